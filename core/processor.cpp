@@ -109,18 +109,6 @@ void KestrunAudioProcessor::applyLatency()
         setLatencySamples(latency);
 }
 
-void KestrunAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    applyLatency();
-    data.sidechainAvailable = getTotalNumInputChannels() >= 4;
-
-    // Channels the host gave us for output only carry no input: keep them silent.
-    const int mainInputs = juce::jmin(2, getTotalNumInputChannels());
-    for (int ch = mainInputs; ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear(ch, 0, buffer.getNumSamples());
-}
-
 void KestrunAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     data.pgm.storeUndoStep(KIND_HOST);

@@ -28,6 +28,9 @@ public:
     // Refuses a node of another kind. [any]
     bool load(const juce::ValueTree& node);
 
+    // The curve's value at x (0..1). Until the curve model lands this is a flat, neutral 1.
+    double valueAt(double /*x*/, bool /*highQuality*/) { return 1.0; }
+
     int kind = 0;
     std::atomic<bool> isOn{false};
     std::atomic<float> dryWet{1.0f};

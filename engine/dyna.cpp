@@ -1,5 +1,7 @@
 #include "engine/dyna.h"
 
+void DYNA::process(juce::dsp::AudioBlock<float>, CV_CURVE&, bool) {}
+
 void DYNA::prepare(const juce::dsp::ProcessSpec&) {}
 
 void DYNA::save(juce::ValueTree, juce::UndoManager*) const {}

@@ -4,6 +4,8 @@
 
 void TENV_FOLLOWER::prepare(const juce::dsp::ProcessSpec&) {}
 
+void TENV_FOLLOWER::process(const juce::AudioBuffer<float>&, bool) {}
+
 void TENV_FOLLOWER::save(juce::ValueTree node, juce::UndoManager* undo) const
 {
     node.setProperty(KEYS::IS_ON, isOn(), undo);

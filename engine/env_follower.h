@@ -1,6 +1,7 @@
 #pragma once
 // The envelope follower, a modulation source following the main or side-chain level.
 
+#include "engine/delay_ring.h"
 #include "engine/mod_matrix.h"
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
@@ -15,5 +16,14 @@ public:
     bool isOn() const override { return on.load(std::memory_order_relaxed); }
     void toggleOn() override { on.store(!isOn(), std::memory_order_relaxed); }
 
+    // Once per block while on and playing: follows the summed main or side-chain input. [audio]
+    void process(const juce::AudioBuffer<float>& block, bool sidechainAvailable);
+
     std::atomic<bool> on{false};
+    // Not stored: the block's output is replaced by the follower's input.
+    std::atomic<bool> listen{false};
+    juce::AudioBuffer<float> monoBuffer;
+    // env delayed by the total latency (read delayed) and by the modulation delay.
+    DELAY_RING<float> alignedDelay;
+    DELAY_RING<float> spectralDelay;
 };

@@ -6,6 +6,8 @@ void GAIN_STAGE::prepare(const juce::dsp::ProcessSpec&) {}
 
 void GAIN_STAGE::update() {}
 
+void GAIN_STAGE::process(const juce::dsp::ProcessContextReplacing<float>&) {}
+
 void GAIN_STAGE::save(juce::ValueTree node, juce::UndoManager* undo) const
 {
     node.setProperty(KEYS::VOL, (double)volume.load(std::memory_order_relaxed), undo);

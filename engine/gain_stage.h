@@ -19,6 +19,9 @@ public:
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
     void load(const juce::ValueTree& node);                           // [any]
 
+    // Volume, mute and limiter over all channels of the block. [audio]
+    void process(const juce::dsp::ProcessContextReplacing<float>& context);
+
     const bool isMaster;
     std::atomic<float> volume{1.0f};
     std::atomic<bool> mute{false};

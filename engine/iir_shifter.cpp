@@ -1,5 +1,9 @@
 #include "engine/iir_shifter.h"
 
+void IIR_SHIFTER::process(juce::dsp::AudioBlock<float>, float) {}
+
+void IIR_SHIFTER::processStereo(juce::dsp::AudioBlock<float>, juce::dsp::AudioBlock<float>, float) {}
+
 void IIR_SHIFTER::prepare(const juce::dsp::ProcessSpec&) {}
 
 void IIR_SHIFTER::save(juce::ValueTree, juce::UndoManager*) const {}

@@ -1,5 +1,6 @@
 #pragma once
-// Detects transients that retrigger the LFOs in "Audio" mode.
+// Detects transients that retrigger the LFOs in "Audio" mode: the difference of a fast and a
+// slow envelope, squared into a smoothed level.
 
 #include "engine/delay_ring.h"
 #include <juce_data_structures/juce_data_structures.h>
@@ -7,8 +8,14 @@
 
 struct TRANSIENT_DETECTOR
 {
-    TRANSIENT_DETECTOR() { delay.length = 4096; }
+    TRANSIENT_DETECTOR() { delay.setLength(4096); }
     void prepare(double sampleRate); // [audio] or [message]
+    // Release time of both envelopes, in ms. [audio]
+    void setRelease(float ms);
+    // Fills envelope[0..n-1] from the mono input x. [audio]
+    void analyse(const float* x, int n);
+    // The trigger test on one delayed envelope sample: true on a rising crossing of 1.0. [audio]
+    bool trigger(float y);
 
     float previous = 0.0f;
     bool wasAbove = false;
