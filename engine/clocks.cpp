@@ -86,17 +86,22 @@ void TCLOCK::buildReadIndices(int n)
 {
     n = juce::jlimit(0, maxBlock, n);
     const double scaled = std::round(cycleSamples * 1024.0);
-    // A cycle shorter than 1/1024 sample maps everything to index 0.
-    const uint64_t m = scaled >= 1.0 && scaled < 1.8e19 ? (uint64_t)scaled : 0;
-    const int64_t counter = sampleCounter < 0 ? 0 : sampleCounter;
-    const double fromMark = std::isfinite(samplesToWrapAt) && samplesToWrapAt > 0.0 ? samplesToWrapAt : 0.0;
+    // A cycle shorter than 1/1024 sample (or absurdly long) maps everything to index 0.
+    const uint64_t m = scaled >= 1.0 && scaled < 1.0e15 ? (uint64_t)scaled : 0;
+    const uint64_t counter = sampleCounter < 0 ? 0 : (uint64_t)sampleCounter;
+    const double fromMark =
+        std::isfinite(samplesToWrapAt) && samplesToWrapAt > 0.0 ? std::min(samplesToWrapAt, cycleSamples) : 0.0;
+    // Reduced first, so far-off host positions cannot overflow the fixed point.
+    const uint64_t base = m != 0 ? (counter % m) * 1024u % m : 0;
+    const uint64_t mark = m != 0 ? (uint64_t)(fromMark * 1024.0) % m : 0;
     for (int i = 0; i < n; ++i)
     {
         uint64_t a = 0, b = 0;
         if (m != 0)
         {
-            a = (((uint64_t)(counter + i) * 1024u) % m) / 1024u;
-            b = ((uint64_t)(((double)(counter + i) + fromMark) * 1024.0) % m) / 1024u;
+            const uint64_t t = (base + (uint64_t)i * 1024u) % m;
+            a = t / 1024u;
+            b = ((t + mark) % m) / 1024u;
         }
         positionFromMark[i] = (int64_t)b;
         readIndex[i] = (int)std::min<uint64_t>(a, lastHistoryIndex);

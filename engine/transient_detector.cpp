@@ -8,11 +8,14 @@ void TRANSIENT_DETECTOR::prepare(double sampleRate)
     slow.prepare(spec);
     fast.setAttackTime(0.0001f);
     slow.setAttackTime(10.0f);
-    setRelease(releaseMs);
+    setRelease(releaseMs.load(std::memory_order_relaxed));
 }
 
 void TRANSIENT_DETECTOR::setRelease(float ms)
 {
+    if (!std::isfinite(ms))
+        ms = 50.0f;
+    appliedReleaseMs = ms;
     fast.setReleaseTime(ms);
     slow.setReleaseTime(ms);
 }
@@ -20,11 +23,14 @@ void TRANSIENT_DETECTOR::setRelease(float ms)
 void TRANSIENT_DETECTOR::analyse(const float* x, int n)
 {
     n = juce::jlimit(0, 4096, n);
+    if (const float ms = releaseMs.load(std::memory_order_relaxed); ms != appliedReleaseMs)
+        setRelease(ms);
+    const float sc = scale.load(std::memory_order_relaxed);
     for (int i = 0; i < n; ++i)
     {
         const float d = fast.processSample(0, x[i]) - slow.processSample(0, x[i]);
         difference = d;
-        const float t = (d - threshold) * scale * 10.0f;
+        const float t = (d - threshold) * sc * 10.0f;
         const float sq = t * t;
         level = (float)((1.0 - 0.99) * (double)sq + 0.99 * (double)level);
         // A level beyond float range would stay infinite for ever; so would a NaN input.

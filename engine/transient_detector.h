@@ -5,12 +5,14 @@
 #include "engine/delay_ring.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>
+#include <atomic>
 
 struct TRANSIENT_DETECTOR
 {
     TRANSIENT_DETECTOR() { delay.setLength(4096); }
     void prepare(double sampleRate); // [audio] or [message]
-    // Release time of both envelopes, in ms. [audio]
+    // Release time of both envelopes, in ms. The menu writes releaseMs; the next analyse applies
+    // it on the audio thread, so the filters are never changed while they run. [audio]
     void setRelease(float ms);
     // Fills envelope[0..n-1] from the mono input x. [audio]
     void analyse(const float* x, int n);
@@ -24,8 +26,9 @@ struct TRANSIENT_DETECTOR
     float envelope[4096] = {};
     DELAY_RING<float> delay;
     float difference = 0.0f;
-    float scale = 0.5f;
-    float releaseMs = 50.0f;
+    std::atomic<float> scale{0.5f};
+    std::atomic<float> releaseMs{50.0f};
+    float appliedReleaseMs = 50.0f;
     float threshold = 0.0f;
     float level = 0.0f;
 };

@@ -92,6 +92,12 @@ TEST(Clock, ReadIndicesFollowTheCycleAndStayInsideTheHistory)
     EXPECT_EQ(clock.readIndex[10], 0); // wrapped at the cycle length
     EXPECT_EQ(clock.readIndexFromMark[0], (22040 + 21950) % 22050);
 
+    // A host position far into a long session does not overflow the fixed point.
+    clock.sampleCounter = (int64_t)22050 * 1000000000000LL + 7;
+    clock.buildReadIndices(2);
+    EXPECT_EQ(clock.readIndex[0], 7);
+    EXPECT_EQ(clock.readIndex[1], 8);
+
     // A cycle longer than the history pins the scope's indices but not the position.
     clock.setCycleBeats(16.0); // 352,800 samples: exactly the history
     clock.applyTempo(60.0);    // 705,600 samples
