@@ -13,7 +13,11 @@ public:
     void load(const juce::ValueTree& node);                           // [any]
 
     bool isOn() const override { return on.load(std::memory_order_relaxed); }
-    void toggleOn() override { on.store(!isOn(), std::memory_order_relaxed); }
+    bool toggleOn() override
+    {
+        on.store(!isOn(), std::memory_order_relaxed);
+        return isOn();
+    }
 
     std::atomic<bool> on{false};
 };
