@@ -1,0 +1,117 @@
+#include "core/data_manager.h"
+#include <juce_events/juce_events.h>
+#include "core/state_io.h"
+#include <cstring>
+
+static bool isStandaloneApplication()
+{
+    return juce::JUCEApplicationBase::createInstance != nullptr;
+}
+
+DATA_MANAGER::DATA_MANAGER() : runningStandalone(isStandaloneApplication())
+{
+    std::memset(scopeHistory, 0, sizeof(scopeHistory));
+    midiDelay.length = maxBlock;
+    for (auto& e : midiDelay.data)
+        e = MIDI_EVENT{};
+    for (auto& e : midiDelay.out)
+        e = MIDI_EVENT{};
+
+    lastSpec = {44100.0, 256, 2};
+    installCallbacks();
+
+    for (int i = 0; i < 7; ++i)
+    {
+        curves[i].setKind(i);
+        curves[i].isOn = false;
+        curves[i].dryWetScale = &dryWetApplied;
+    }
+    curves[5].isOn = true;
+    for (int i = 0; i < 3; ++i)
+        curves[i].snapX = false;
+
+    updateCurveTables(-1, -1);
+    prepare(lastSpec);
+    modMatrix.refresh();
+    pgm.storeUndoStep(KIND_FULL);
+    pgm.initTree.copyPropertiesAndChildrenFrom(pgm.pgmTree, nullptr);
+}
+
+DATA_MANAGER::~DATA_MANAGER() = default;
+
+void DATA_MANAGER::installCallbacks()
+{
+    modMatrix.addSource(&lfos.lfo[0]);
+    modMatrix.addSource(&lfos.lfo[1]);
+    modMatrix.addSource(&recorder);
+    modMatrix.addSource(&envFollower);
+
+    fftSettings.stft = &stft;
+    stft.curves = curves;
+
+    auto& recorderClock = clocks.clocks[4];
+    recorderClock.cycleBeats = 4.0;
+    recorderClock.cycleSamples = 4.0 * recorderClock.samplesPerBeat;
+
+    lfos.lfo[0].clock = &clocks.clocks[2];
+    lfos.lfo[0].curve = &curves[5];
+    lfos.lfo[1].clock = &clocks.clocks[3];
+    lfos.lfo[1].curve = &curves[6];
+
+    for (int i = 0; i < 7; ++i)
+    {
+        curves[i].onChange = [this, i] { onCurveChanged(i); };
+        curves[i].dragState = &mouseTracker;
+    }
+
+    auto& volRoute = lfos.lfo[0].routes[MOD_VOL];
+    volRoute.affects = true;
+    volRoute.vmin = 0.0f;
+}
+
+void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    lastSpec = spec;
+
+    iirShifter.prepare(spec);
+    masterGain.prepare(spec);
+    masterGain.update();
+    inputGain.prepare(spec);
+    inputGain.update();
+
+    if (dryBuffer.getNumChannels() != (int)spec.numChannels || dryBuffer.getNumSamples() != (int)spec.maximumBlockSize)
+        dryBuffer.setSize((int)spec.numChannels, (int)spec.maximumBlockSize);
+    dryDelay.prepare(spec);
+    lookAheadDelay.prepare(spec);
+
+    dyna.prepare(spec);
+    shaper.prepare(spec);
+    corro.prepare(spec);
+    transientDetector.prepare(spec.sampleRate);
+    envFollower.prepare(spec);
+    scDelay.prepare({spec.sampleRate, spec.maximumBlockSize, 2});
+    triggerFilter.prepare(spec);
+
+    clocks.setSampleRate(spec.sampleRate);
+    auto& host = clocks.clocks[0];
+    // NaN falls to the lower bound as well.
+    const double tempo = stateio::clampSafe(host.bpm, 20.0, 600000.0);
+    for (int c : {0, 2, 3, 4})
+        clocks.clocks[(size_t)c].setTempo(tempo);
+
+    updateCurveTables(-1, -1);
+}
+
+void DATA_MANAGER::updateCurveTables(int, int) {}
+
+void DATA_MANAGER::onCurveChanged(int curveIndex)
+{
+    updateCurveTables(curveIndex, -1);
+}
+
+void DATA_MANAGER::updateDryWetApplied()
+{
+    dryWetApplied.store(bypass.load(std::memory_order_relaxed) ? 0.0f : dryWetGlobal.load(std::memory_order_relaxed),
+                        std::memory_order_relaxed);
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The engine data object: every setting, engine member, large buffer and editor flag of one
+// plug-in instance. It lives by value inside the processor, which lives on the heap (~24 MB).
+
+#include "core/constants.h"
+#include "core/gui_links.h"
+#include "core/mouse_tracker.h"
+#include "core/pgm_manager.h"
+#include "core/switcher_state.h"
+#include "engine/clocks.h"
+#include "engine/corro.h"
+#include "engine/curve.h"
+#include "engine/delay_ring.h"
+#include "engine/dyna.h"
+#include "engine/env_follower.h"
+#include "engine/fir_octaver.h"
+#include "engine/gain_stage.h"
+#include "engine/iir_shifter.h"
+#include "engine/lfos.h"
+#include "engine/mod_matrix.h"
+#include "engine/recorder.h"
+#include "engine/scope_settings.h"
+#include "engine/shaper.h"
+#include "engine/spectrogram.h"
+#include "engine/stft.h"
+#include "engine/stft_settings.h"
+#include "engine/transient_detector.h"
+#include "engine/trigger_filter.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <functional>
+
+namespace juce { class AudioProcessor; }
+
+class DATA_MANAGER
+{
+public:
+    using STFT = STFT_ENGINE;
+
+    static constexpr int scopeChannels = 14;
+    static constexpr int scopeLength = 352800;
+    static constexpr int numBins = 8193;
+    static constexpr int maxBlock = 4096;
+    static constexpr int minEditorWidth = 599, maxEditorWidth = 1920;
+    static constexpr int minEditorHeight = 599, maxEditorHeight = 1080;
+
+    DATA_MANAGER();
+    ~DATA_MANAGER();
+
+    void installCallbacks();
+    void prepare(const juce::dsp::ProcessSpec& spec); // [audio] or [message]
+    // Rebuilds the per-frequency tables of one curve (or all, curveIndex -1); slot is the program
+    // slot being loaded or -1.
+    void updateCurveTables(int curveIndex, int slot); // [any]
+    void onCurveChanged(int curveIndex);
+    // dryWetApplied follows bypass and the global dry/wet.
+    void updateDryWetApplied(); // [any]
+
+    float scopeHistory[scopeChannels][scopeLength];
+    bool minimalMode = false;
+    BYTE_FLAG hostParamChanged{0};
+    std::atomic<float> dryWetGlobal{1.0f};
+    std::atomic<float> dryWetApplied{1.0f};
+    std::function<void()> compactViewToggle;
+    bool keystrokes = true;
+    MOD_MATRIX modMatrix;
+    BYTE_FLAG programLoaded{0};
+    juce::AudioProcessor* processor = nullptr;
+    std::function<void(const juce::String&)> statusLineSetter;
+    GUI_LINKS gui;
+    float displayTilt[numBins];
+    juce::dsp::ProcessSpec lastSpec{44100.0, 256, 2};
+    MOD_HISTORY modHistory[MOD_DEST_COUNT];
+    SPECTROGRAM spectrogram{*this};
+    double sampleRate = 44100.0;
+    BYTE_FLAG lfoPanelDirty{0};
+    STFT stft{*this};
+    PGM_MANAGER pgm{this};
+    MIDI_EVENT midiEvents[maxBlock];
+    DELAY_RING<MIDI_EVENT> midiDelay;
+    TENV_FOLLOWER envFollower;
+    IIR_SHIFTER iirShifter{&sampleRate};
+    GAIN_STAGE masterGain{true};
+    GAIN_STAGE inputGain{false};
+    FIR_OCTAVER firPhase;
+    CORRO corro;
+    DYNA dyna;
+    SHAPER shaper;
+    TRECORDER recorder;
+    SWITCHER_STATE switcher;
+    TRANSIENT_DETECTOR transientDetector;
+    TRIGGER_FILTER triggerFilter{&sampleRate};
+    SCOPE_SETTINGS scopeSettings;
+    ZOOM_WINDOW scopeZoom;
+    BYTE_FLAG scopeFullRepaint{0};
+    std::atomic<int> scopeWriteIndex{0};
+    int lastSizeX = 800, lastSizeY = 600;
+    BYTE_FLAG windowSizeChanged{0};
+    MOUSE_TRACKER mouseTracker;
+
+    // Display block: editor display settings (fonts live with the editor).
+    bool softwareRenderer = false;
+    bool useGradients = false;
+    int frameModulo = 1;
+    bool showFps = false;
+    bool flashActive = false;
+    std::atomic<int> flashCount{0};
+    int flashFrames = 20;
+    float uiScale = 1.0f;
+    float fontSize = 16.0f;
+    float smallFontFactor = 0.9f;
+    float largeFontFactor = 1.2f;
+    juce::String fontName{"arial"};
+
+    juce::dsp::DelayLine<float> dryDelay{16384};
+    juce::dsp::DelayLine<float> lookAheadDelay{16384};
+    juce::AudioBuffer<float> dryBuffer;
+    juce::dsp::DelayLine<float> scDelay{16384};
+    TCLOCKS clocks;
+    TLFOS lfos;
+    CV_CURVE curves[7];
+    CV_CURVE* currentCurve = &curves[5];
+    int currentCurveIndex = 5;
+    bool linkTangents = false;
+    bool moveX = true, moveY = true;
+    bool drawMode = false;
+    std::atomic<bool> removeLatency{false};
+    bool optiRepaint = true;
+    std::atomic<int> globalLatency{0};
+    std::atomic<bool> isPlaying{false};
+    std::atomic<bool> bypass{false};
+    std::atomic<bool> sidechainAvailable{true};
+    std::atomic<bool> autoBypass{false};
+    BYTE_FLAG playheadChanged{1};
+    STFT_SETTINGS fftSettings;
+    // The processing-mode switch lives in the spectral settings ("IS_MONO").
+    std::atomic<bool>& mono = fftSettings.isMono;
+    float slotPhaseTables[12][numBins];
+    float slotMagTables[12][numBins];
+    float slotCorrTables[12][numBins];
+    bool tablesFromSlot = false;
+    bool slotTablesValid[12] = {};
+
+    // True inside the stand-alone application (an application factory is registered).
+    const bool runningStandalone;
+};

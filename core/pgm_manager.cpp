@@ -1,0 +1,233 @@
+#include "core/pgm_manager.h"
+#include "core/data_manager.h"
+#include "core/state_io.h"
+
+void PGM_MANAGER::storeUndoStep(int kind)
+{
+    undoManager.beginNewTransaction();
+    undoPending = true;
+    storeState(kind);
+}
+
+void PGM_MANAGER::storeState(int kind)
+{
+    auto& d = *owner;
+    auto* um = &undoManager;
+
+    pgmTree.setProperty(KEYS::VERSION, kestrunVersionNumber, um);
+    pgmTree.setProperty(KEYS::MINIMAL_MODE, d.minimalMode, um);
+    pgmTree.setProperty(KEYS::DRY_WET_GLOBAL, (double)d.dryWetGlobal.load(), um);
+    pgmTree.setProperty(KEYS::REMOVE_LATENCY, d.removeLatency.load(), um);
+    pgmTree.setProperty(KEYS::GLOBAL_LATENCY, d.globalLatency.load(), um);
+    pgmTree.setProperty(KEYS::OPTI_REPAINT, d.optiRepaint, um);
+    pgmTree.setProperty(KEYS::FRAME_MODULO, d.frameModulo, um);
+    pgmTree.setProperty(KEYS::SPECTRO_GAIN, (double)d.spectrogram.spectroGain, um);
+    pgmTree.setProperty(KEYS::USE_GRADIENTS, d.useGradients, um);
+
+    auto mainNode = pgmTree.getOrCreateChildWithName(KEYS::main, um);
+
+    // The window size belongs to the session, not to the program: undo must not resize.
+    if (kind == KIND_HOST || d.runningStandalone)
+    {
+        mainNode.setProperty(KEYS::LAST_SIZE_X, d.lastSizeX, nullptr);
+        mainNode.setProperty(KEYS::LAST_SIZE_Y, d.lastSizeY, nullptr);
+    }
+
+    if (kind == KIND_CURVE)
+    {
+        auto curvesNode = mainNode.getOrCreateChildWithName(KEYS::curves, um);
+        const int index = juce::jlimit(0, 6, d.currentCurveIndex);
+        auto node = curvesNode.getOrCreateChildWithName(KEYS::cv[(size_t)index], um);
+        d.curves[index].save(node, um);
+        return;
+    }
+
+    storeSections(mainNode, kind);
+
+    if (kind == KIND_HOST || kind == KIND_FULL)
+        storeSwitcher();
+}
+
+void PGM_MANAGER::storeSections(juce::ValueTree& mainNode, int kind)
+{
+    auto& d = *owner;
+    auto* um = &undoManager;
+    const bool full = isFullKind(kind);
+    auto section = [&](const juce::Identifier& type) { return mainNode.getOrCreateChildWithName(type, um); };
+
+    if (full)
+    {
+        auto curvesNode = section(KEYS::curves);
+        for (int i = 0; i < 7; ++i)
+            d.curves[i].save(curvesNode.getOrCreateChildWithName(KEYS::cv[(size_t)i], um), um);
+    }
+    if (full || kind == KIND_LFO1 || kind == KIND_LFO2)
+        d.lfos.save(section(KEYS::lfos), um, full ? 2 : (kind == KIND_LFO1 ? 0 : 1));
+    if (full || kind == KIND_PHASE)
+    {
+        d.firPhase.save(section(KEYS::phase), um);
+        d.iirShifter.save(section(KEYS::tap), um);
+    }
+    if (full || kind == KIND_FFT)
+        d.fftSettings.save(section(KEYS::fft), um);
+    if (full || kind == KIND_CORRO)
+        d.corro.save(section(KEYS::corro), um);
+    if (full || kind == KIND_SHAPER)
+        d.shaper.save(section(KEYS::shaper), um);
+    if (full || kind == KIND_SCOPE)
+        d.scopeSettings.save(section(KEYS::scope), um);
+    if (full || kind == KIND_MASTER)
+        d.masterGain.save(section(KEYS::master), um);
+    if (full || kind == KIND_INPUT)
+        d.inputGain.save(section(KEYS::input), um);
+    if (full || kind == KIND_DYNA)
+        d.dyna.save(section(KEYS::dyna), um);
+    if (full || kind == KIND_RECORDER)
+        d.recorder.save(section(KEYS::recorder), um);
+    if (full || kind == KIND_ENV)
+        d.envFollower.save(section(KEYS::env), um);
+}
+
+void PGM_MANAGER::storeSwitcher()
+{
+    auto& sw = owner->switcher;
+    sw.tree.removeAllChildren(nullptr);
+    for (auto& slot : sw.slots)
+    {
+        // A slot tree may still hang in the tree it was loaded from.
+        if (slot.getParent().isValid())
+            slot.getParent().removeChild(slot, nullptr);
+        sw.tree.appendChild(slot, nullptr);
+    }
+    sw.tree.setProperty(KEYS::USE_MIDI_IN, sw.useMidiIn.load(), nullptr);
+    sw.tree.setProperty(KEYS::selected_id, sw.selectedId, nullptr);
+    pgmTree.getOrCreateChildWithName(KEYS::switcher, nullptr).copyPropertiesAndChildrenFrom(sw.tree, nullptr);
+}
+
+void PGM_MANAGER::loadState(int kind, int slot)
+{
+    if (!pgmTree.isValid())
+        return;
+    auto& d = *owner;
+
+    if (stateio::readFloat(pgmTree, KEYS::DRY_WET_GLOBAL, d.dryWetGlobal, 0.0f, 1.0f))
+        d.updateDryWetApplied();
+
+    if (kind != KIND_INIT)
+    {
+        stateio::readBool(pgmTree, KEYS::REMOVE_LATENCY, d.removeLatency);
+        stateio::readInt(pgmTree, KEYS::GLOBAL_LATENCY, d.globalLatency, 0, 65536);
+        stateio::readBool(pgmTree, KEYS::OPTI_REPAINT, d.optiRepaint);
+        stateio::readInt(pgmTree, KEYS::FRAME_MODULO, d.frameModulo, 1, 8);
+        stateio::readFloat(pgmTree, KEYS::SPECTRO_GAIN, d.spectrogram.spectroGain, 0.25f, 4.0f);
+        stateio::readBool(pgmTree, KEYS::USE_GRADIENTS, d.useGradients);
+    }
+
+    auto mainNode = pgmTree.getChildWithName(KEYS::main);
+    if (mainNode.isValid())
+        loadSections(mainNode, kind, slot);
+
+    if (kind == KIND_HOST || kind == KIND_PRESET)
+    {
+        auto switcherNode = pgmTree.getChildWithName(KEYS::switcher);
+        if (switcherNode.isValid())
+        {
+            for (auto& valid : d.slotTablesValid)
+                valid = false;
+            d.switcher.tree = switcherNode.createCopy();
+            d.switcher.load();
+        }
+    }
+
+    for (auto& curve : d.curves)
+        curve.modAmount = 1.0f;
+    d.flashCount = 1;
+    raise(d.programLoaded);
+    raise(d.lfoPanelDirty);
+    d.modMatrix.refresh();
+    d.gui.repaintAll();
+}
+
+void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int slot)
+{
+    auto& d = *owner;
+
+    if (d.runningStandalone || kind == KIND_HOST)
+    {
+        const bool x = stateio::readInt(mainNode, KEYS::LAST_SIZE_X, d.lastSizeX, DATA_MANAGER::minEditorWidth,
+                                        DATA_MANAGER::maxEditorWidth);
+        const bool y = stateio::readInt(mainNode, KEYS::LAST_SIZE_Y, d.lastSizeY, DATA_MANAGER::minEditorHeight,
+                                        DATA_MANAGER::maxEditorHeight);
+        if (x || y)
+            raise(d.windowSizeChanged);
+    }
+
+    auto curvesNode = mainNode.getChildWithName(KEYS::curves);
+    if (curvesNode.isValid())
+        for (int i = 0; i < 7; ++i)
+        {
+            auto node = curvesNode.getChildWithName(KEYS::cv[(size_t)i]);
+            if (node.isValid())
+                d.curves[i].load(node);
+        }
+
+    auto withNode = [&](const juce::Identifier& type, auto&& load) {
+        auto node = mainNode.getChildWithName(type);
+        if (node.isValid())
+            load(node);
+    };
+    withNode(KEYS::lfos, [&](const juce::ValueTree& n) { d.lfos.load(n, kind); });
+    withNode(KEYS::phase, [&](const juce::ValueTree& n) { d.firPhase.load(n); });
+    withNode(KEYS::fft, [&](const juce::ValueTree& n) { d.fftSettings.load(n, kind); });
+    withNode(KEYS::corro, [&](const juce::ValueTree& n) { d.corro.load(n); });
+    withNode(KEYS::shaper, [&](const juce::ValueTree& n) { d.shaper.load(n); });
+    withNode(KEYS::master, [&](const juce::ValueTree& n) { d.masterGain.load(n); });
+    withNode(KEYS::input, [&](const juce::ValueTree& n) { d.inputGain.load(n); });
+    withNode(KEYS::tap, [&](const juce::ValueTree& n) { d.iirShifter.load(n); });
+    withNode(KEYS::env, [&](const juce::ValueTree& n) { d.envFollower.load(n); });
+    withNode(KEYS::dyna, [&](const juce::ValueTree& n) { d.dyna.load(n); });
+    withNode(KEYS::recorder, [&](const juce::ValueTree& n) { d.recorder.load(n); });
+
+    // The tables depend on the FFT size just loaded, so they are rebuilt after "fft".
+    d.updateCurveTables(-1, slot);
+
+    if (kind != KIND_SLOT)
+    {
+        withNode(KEYS::scope, [&](const juce::ValueTree& n) { d.scopeSettings.load(n); });
+        auto& hostClock = d.clocks.clocks[0];
+        hostClock.setCycleBeats(syncRateBeats[juce::jlimit(0, 17, d.scopeSettings.syncChoice)]);
+    }
+}
+
+void PGM_MANAGER::undo()
+{
+    if (!undoManager.canUndo())
+        return;
+    if (!undoManager.canRedo() && undoPending)
+    {
+        storeUndoStep(KIND_FULL);
+        undoPending = false;
+    }
+    undoManager.undo();
+    loadState(KIND_GLOBALS, -1);
+}
+
+void PGM_MANAGER::redo()
+{
+    if (!undoManager.canRedo())
+        return;
+    undoManager.redo();
+    loadState(KIND_GLOBALS, -1);
+}
+
+void PGM_MANAGER::initProgram()
+{
+    storeUndoStep(KIND_FULL);
+    // The factory program goes in a transaction of its own: sharing one with the store above
+    // would make undo skip back past the last edit made before Init.
+    undoManager.beginNewTransaction();
+    pgmTree.copyPropertiesAndChildrenFrom(initTree, &undoManager);
+    loadState(KIND_INIT, -1);
+    presetName = "Init";
+    owner->gui.repaintAll();
+}

@@ -1,0 +1,173 @@
+#include "core/processor.h"
+
+juce::AudioProcessor::BusesProperties KestrunAudioProcessor::makeBuses()
+{
+    return juce::AudioProcessor::BusesProperties()
+        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+        .withInput("Sidechain", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+KestrunAudioProcessor::KestrunAudioProcessor()
+    : juce::AudioProcessor(makeBuses()), isStandalone(juce::JUCEApplicationBase::createInstance != nullptr),
+      isPlugin(!isStandalone)
+{
+    data.processor = this;
+    const int fftSize = data.stft.getFftSize();
+    if (getLatencySamples() != fftSize)
+        setLatencySamples(fftSize);
+    createParameters();
+}
+
+KestrunAudioProcessor::~KestrunAudioProcessor() = default;
+
+void KestrunAudioProcessor::createParameters()
+{
+    auto* d = &data;
+    auto addBool = [this, d](zubprmBool*& member, const char* id, std::function<void(float)> callback) {
+        member = new zubprmBool(d, id, id, false);
+        addParameter(member);
+        member->onChange = std::move(callback);
+    };
+    auto addFloat = [this, d](zubprmFloat*& member, const char* id, float lo, float hi, float def,
+                              std::function<void(float)> callback) {
+        member = new zubprmFloat(d, id, id, lo, hi, def);
+        addParameter(member);
+        member->onChange = std::move(callback);
+    };
+    auto on = [](float v) { return v != 0.0f; };
+
+    addBool(globalBypassParam, "global_bypass", [d, on](float v) {
+        d->bypass = on(v);
+        d->updateDryWetApplied();
+    });
+    addFloat(globalDwParam, "global_dw", 0.0f, 1.0f, 1.0f, [d](float v) {
+        d->dryWetGlobal = v;
+        d->updateDryWetApplied();
+    });
+    addBool(monoParam, "mono", [d, on](float v) { d->mono = on(v); });
+    addBool(switcherMidiParam, "switcher_midi", [d, on](float v) { d->switcher.useMidiIn = on(v); });
+    addBool(inputMuteParam, "input_mute", [d, on](float v) { d->inputGain.mute = on(v); });
+    addFloat(inputVolParam, "input_vol", 0.0f, 2.0f, 1.0f, [d](float v) { d->inputGain.volume = v; });
+    addBool(outputMuteParam, "output_mute", [d, on](float v) { d->masterGain.mute = on(v); });
+    addFloat(outputVolParam, "output_vol", 0.0f, 2.0f, 1.0f, [d](float v) { d->masterGain.volume = v; });
+
+    struct CurveParams
+    {
+        zubprmFloat*& dw;
+        zubprmBool*& isOn;
+        const char* dwId;
+        const char* onId;
+        bool rebuildsTables;
+    };
+    CurveParams curveParams[] = {
+        {cvPhaseDwParam, cvPhaseOnParam, "cv_phase_dw", "cv_phase_on", true},
+        {cvFreqDwParam, cvFreqOnParam, "cv_freq_dw", "cv_freq_on", true},
+        {cvCorrDwParam, cvCorrOnParam, "cv_corr_dw", "cv_corr_on", true},
+        {cvDynaDwParam, cvDynaOnParam, "cv_dyna_dw", "cv_dyna_on", false},
+        {cvShaperDwParam, cvShaperOnParam, "cv_shaper_dw", "cv_shaper_on", false},
+        {cvLfo1DwParam, cvLfo1OnParam, "cv_lfo1_dw", "cv_lfo1_on", false},
+        {cvLfo2DwParam, cvLfo2OnParam, "cv_lfo2_dw", "cv_lfo2_on", false},
+    };
+    for (int i = 0; i < 7; ++i)
+    {
+        auto& p = curveParams[i];
+        addFloat(p.dw, p.dwId, 0.0f, 1.0f, 1.0f, [d, i](float v) { d->curves[i].dryWet = v; });
+        addBool(p.isOn, p.onId, [d, i, on, rebuild = p.rebuildsTables](float v) {
+            d->curves[i].isOn = on(v);
+            if (rebuild)
+                d->updateCurveTables(i, -1);
+        });
+    }
+
+    addBool(recorderOnParam, "recorder_on", [d, on](float v) { d->recorder.on = on(v); });
+    addBool(envFollowerOnParam, "env_follower_on", [d, on](float v) { d->envFollower.on = on(v); });
+    addFloat(cutoffParam, "cutoff", -1.0f, 1.0f, 0.0f, [d](float v) {
+        d->fftSettings.cutoffFader = v;
+        d->updateCurveTables(1, -1);
+    });
+}
+
+void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    data.clocks.setSampleRate(sampleRate);
+    data.prepare({sampleRate, (juce::uint32)juce::jmax(1, maximumExpectedSamplesPerBlock), 2});
+}
+
+int KestrunAudioProcessor::computeLatency() const
+{
+    const int lookAhead = data.lfos.lookAheadSamples;
+    const bool spectralOn = data.curves[0].isOn || data.curves[1].isOn || data.curves[2].isOn;
+    const bool removed = data.removeLatency && (!spectralOn || data.bypass);
+    return removed ? lookAhead : lookAhead + data.stft.getFftSize();
+}
+
+void KestrunAudioProcessor::applyLatency()
+{
+    const int latency = computeLatency();
+    if (latency != getLatencySamples())
+        setLatencySamples(latency);
+}
+
+void KestrunAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    applyLatency();
+    data.sidechainAvailable = getTotalNumInputChannels() >= 4;
+
+    // Channels the host gave us for output only carry no input: keep them silent.
+    const int mainInputs = juce::jmin(2, getTotalNumInputChannels());
+    for (int ch = mainInputs; ch < getTotalNumOutputChannels(); ++ch)
+        buffer.clear(ch, 0, buffer.getNumSamples());
+}
+
+void KestrunAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    data.pgm.storeUndoStep(KIND_HOST);
+    if (auto xml = data.pgm.pgmTree.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void KestrunAudioProcessor::setStateInformation(const void* blob, int sizeInBytes)
+{
+    if (blob == nullptr || sizeInBytes <= 0)
+        return;
+    auto xml = getXmlFromBinary(blob, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(KEYS::pgm_node.toString()))
+    {
+        juce::Logger::writeToLog("Kestrun: the host's saved state is not a Kestrun program; kept the current state.");
+        return;
+    }
+    auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.isValid())
+        return;
+    data.pgm.pgmTree = tree;
+    data.pgm.loadState(KIND_HOST, -1);
+}
+
+bool KestrunAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    if (layouts.getMainInputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto sc = layouts.inputBuses[1];
+        if (!sc.isDisabled() && sc != juce::AudioChannelSet::stereo())
+            return false;
+    }
+    return true;
+}
+
+juce::AudioProcessorEditor* KestrunAudioProcessor::createEditor()
+{
+    // Stands in until the real editor window exists.
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KestrunAudioProcessor();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Scope options kept in the state, and the scope's visible window.
+
+#include <juce_data_structures/juce_data_structures.h>
+#include "core/constants.h"
+
+class SCOPE_SETTINGS
+{
+public:
+    void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
+    void load(const juce::ValueTree& node);                           // [any]
+
+    const juce::StringArray channelNames{"L", "R", "M", "S", "LR", "MS"};
+    int syncChoice = defaultSyncIndex;
+    int chanChoice = 2;
+    float scale = 0.9f;
+    bool showTransport = false;
+    bool showMain = true;
+    bool showSc = true;
+    bool showSum = false;
+    bool hzMode = false;
+};
+
+struct ZOOM_WINDOW
+{
+    float size = 1.0f;
+    float offset = 0.0f;
+    float start = 0.0f;
+    float end = 1.0f;
+    float minSize = 0.0025f;
+};
