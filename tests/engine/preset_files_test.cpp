@@ -20,8 +20,10 @@ public:
     {
         if (const char* old = std::getenv("HOME"))
             oldHome = old;
+        // Test processes run in parallel: the name must not be chosen by a check-then-create.
         home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("kestrun_home", "", false);
+                   .getChildFile("kestrun_home_" + juce::String((int)::getpid()) + "_" +
+                                 juce::String::toHexString(juce::Random().nextInt64()));
         home.createDirectory();
         ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
