@@ -158,6 +158,13 @@ void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, Block
         spec.numChannels = (juce::uint32)s.channels;
         d.prepare(spec);
     }
+    // A host sending more than it announced: the modules are sized for the longest chunk.
+    if ((int)d.lastSpec.maximumBlockSize < s.n)
+    {
+        auto spec = d.lastSpec;
+        spec.maximumBlockSize = (juce::uint32)maxChunk;
+        d.prepare(spec);
+    }
     s.sidechain = getTotalNumInputChannels() >= 4 && buffer.getNumChannels() >= 4;
     d.sidechainAvailable.store(s.sidechain, std::memory_order_relaxed);
 
@@ -221,52 +228,11 @@ void KestrunAudioProcessor::runInputStage(juce::AudioBuffer<float>& buffer, cons
 
 void KestrunAudioProcessor::runIirShifter(juce::AudioBuffer<float>& buffer, const BlockState& s)
 {
-    auto& d = data;
-    auto& shifter = d.iirShifter;
-    if (!shifter.isOn.load(std::memory_order_relaxed)
-        || !(s.phaseOn || shifter.evenIfSpectralOff.load(std::memory_order_relaxed)))
+    auto& shifter = data.iirShifter;
+    if (!shifter.shouldRun(s.phaseOn))
         return;
-
-    // Fixed per instance: another instance at another rate must not change ours.
-    if (iirFadeLength <= 0)
-        iirFadeLength = juce::jmax(1, (int)(d.sampleRate * 0.125));
-    const uint32_t F = (uint32_t)iirFadeLength;
-    const uint32_t F2 = 2u * F;
-
-    if (shifter.fading.load(std::memory_order_relaxed))
-    {
-        // At exactly 2F the previous fade is over, so a change there fades too.
-        if (iirFadeCounter >= F2)
-            iirFadeCounter = 0;
-        if (iirFadeCounter >= F)
-            shifter.fading.store(false, std::memory_order_relaxed);
-    }
-
-    const float wet = curveAmount(d.curves[0]);
-    juce::dsp::AudioBlock<float> block(buffer);
-    if (s.mono)
-        shifter.process(block.getSingleChannelBlock(0), wet);
-    else
-        shifter.processStereo(block.getSingleChannelBlock(0), block.getSingleChannelBlock(1), wet);
-
-    // Mute fade around a stage-count change: out over F samples, in over the next F.
-    const uint32_t c = iirFadeCounter;
-    if (c < F2 && !buffer.hasBeenCleared())
-    {
-        const double from = c < F ? 1.0 - (double)c / F : (double)(c - F) / F;
-        const double to = c < F ? 1.0 - (double)(c + (uint32_t)s.n) / F : (double)(c + (uint32_t)s.n - F) / F;
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        {
-            auto* x = buffer.getWritePointer(ch);
-            for (int i = 0; i < s.n; ++i)
-            {
-                const double g = from + (to - from) * (double)i / (double)s.n;
-                x[i] *= (float)juce::jlimit(0.0, 1.0, g);
-            }
-        }
-    }
-    // Stops counting once idle, so the counter never wraps back into the fade.
-    iirFadeCounter = c >= F2 ? c : c + (uint32_t)s.n;
+    // The shifter keeps its own fade (length fixed per instance) and ramps every channel.
+    shifter.run(juce::dsp::AudioBlock<float>(buffer), curveAmount(data.curves[0]), s.mono);
 }
 
 void KestrunAudioProcessor::runTransientDetector(const juce::AudioBuffer<float>& buffer, const BlockState& s)
@@ -375,26 +341,16 @@ void KestrunAudioProcessor::runPreProcessing(juce::AudioBuffer<float>& buffer, B
 void KestrunAudioProcessor::runMidiProgramSwitch(const BlockState& s)
 {
     auto& d = data;
-    for (int i = 0; i < s.n; ++i)
-    {
-        const auto& e = d.midiDelay.out[i];
-        if (e.channel != 1 || e.note == 0)
-            continue;
-        // Debounced in samples, so offline renders switch as they would in real time.
-        const int64_t now = processedSamples + i;
-        if ((double)(now - lastMidiSwitchSample) < 0.5 * d.sampleRate)
-            return;
-        const int slot = e.note % 12;
-        auto& sw = d.switcher;
-        sw.selectedId = slot;
-        auto mainNode = d.pgm.pgmTree.getChildWithName(KEYS::main);
-        if (mainNode.isValid() && sw.slots[(size_t)slot].isValid())
-            mainNode.copyPropertiesAndChildrenFrom(sw.slots[(size_t)slot], nullptr);
-        d.pgm.audioThreadLoad = true;
-        d.pgm.loadState(KIND_SLOT, slot);
-        d.pgm.audioThreadLoad = false;
-        lastMidiSwitchSample = now;
-        raise(sw.slotChangedByMidi);
+    const auto* events = d.midiDelay.out;
+    int first = 0;
+    while (first < s.n && !(events[first].noteOn != 0 && events[first].channel == 1 && events[first].note > 0))
+        ++first;
+    if (first >= s.n)
         return;
-    }
+    // Time counted in samples, so offline renders switch as they would in real time. It starts at
+    // 1 ms because 0 stands for "never switched".
+    const auto nowMs = (juce::int64)(1.0 + (double)(processedSamples + first) * 1000.0 / d.sampleRate);
+    d.pgm.audioThreadLoad = true;
+    d.switcher.loadSlotFromMidi(d, events + first, s.n - first, nowMs);
+    d.pgm.audioThreadLoad = false;
 }

@@ -67,8 +67,6 @@ public:
     const bool isPlugin;
     float volModGain = 0.0f;
     uint32_t iirFadeCounter = 0;
-    // The shifter's fade length, fixed the first time it runs in this instance (0 = not yet).
-    int iirFadeLength = 0;
 
     zubprmBool* globalBypassParam = nullptr;
     zubprmFloat* globalDwParam = nullptr;
@@ -115,6 +113,7 @@ private:
     void runListenTaps(juce::AudioBuffer<float>& buffer, const BlockState& s);
 
     juce::Random noise;
+    float volGains[maxChunk] = {};
     // Stand-in for hosts that hand over fewer than two channels.
     juce::AudioBuffer<float> scratch{4, maxChunk};
     // Samples processed so far and the sample of the last MIDI slot switch (debounce).

@@ -75,55 +75,27 @@ void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffe
 void KestrunAudioProcessor::runVolModulation(juce::AudioBuffer<float>& buffer, const BlockState& s)
 {
     auto& d = data;
-    auto& m = d.modMatrix;
-    const bool perSample = m.perSample.load(std::memory_order_relaxed);
     const float smooth = d.lfos.smoothCoeff.load(std::memory_order_relaxed);
     auto* l = buffer.getWritePointer(0);
     auto* r = buffer.getWritePointer(1);
-    auto& history = d.modHistory[MOD_VOL];
-
+    // The routed sources' sums per sample, then the smoothed gain in the same array.
+    d.modMatrix.getBlock(MOD_VOL, volGains, s.n, true);
     for (int i = 0; i < s.n; ++i)
     {
-        // The routed sources' sum, summed here without the matrix's list copy.
-        float sum = 0.0f;
-        for (int k = 0; k < m.numSources; ++k)
-        {
-            auto* src = m.sources[(size_t)k];
-            if (src->isOn() && src->routes[MOD_VOL].affects)
-                sum += src->getSampleValue(MOD_VOL, perSample ? i : 0, true);
-        }
-        const float target = stateio::clampSafe(sum, 0.0f, 1.0f);
+        const float target = stateio::clampSafe(volGains[i], 0.0f, 1.0f);
         volModGain = (1.0f - smooth) * target + smooth * volModGain;
-        history.push(volModGain);
+        volGains[i] = volModGain;
         l[i] *= volModGain;
         if (!s.mono)
             r[i] *= volModGain;
     }
+    d.modHistory[MOD_VOL].pushBlock(volGains, s.n);
 }
 
 void KestrunAudioProcessor::runRecorder(const BlockState& s)
 {
     auto& rec = data.recorder;
-    const auto& clock = data.clocks.clocks[4];
-    const int count = juce::jlimit(0, 512, rec.pointsCount);
-    const bool recording = rec.recording.load(std::memory_order_relaxed);
-    const float level = rec.recordLevel.load(std::memory_order_relaxed);
-    float pos = rec.playPos.load(std::memory_order_relaxed);
-    for (int i = 0; i < s.n; ++i)
-    {
-        const double p = clock.cycleSamples > 0.0 ? (double)clock.positionFromMark[i] / clock.cycleSamples : 0.0;
-        pos = (float)juce::jlimit(0.0, 1.0, p);
-        // A position of exactly 1 would index one past the recorded points.
-        const int k = juce::jlimit(0, juce::jmax(0, count - 1), (int)((float)count * pos));
-        if (recording)
-        {
-            rec.points[k] = level;
-            raise(rec.pathDirty);
-        }
-        rec.currentValue = rec.points[k];
-        rec.values[i] = rec.currentValue;
-    }
-    rec.playPos.store(pos, std::memory_order_relaxed);
+    rec.process(s.n);
     rec.history.pushBlock(rec.values, s.n);
 }
 

@@ -14,18 +14,21 @@ TLFOS::Tlfo::Tlfo()
 
 float TLFOS::Tlfo::getCurrentValue(int dest) const
 {
-    const auto& r = routes[(size_t)juce::jlimit(0, MOD_DEST_COUNT - 1, dest)];
-    return r.vmin + (r.vmax - r.vmin) * values[0];
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    return route(dest).map(values[0]);
 }
 
-float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed)
+float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed) const
 {
-    const auto& r = routes[(size_t)juce::jlimit(0, MOD_DEST_COUNT - 1, dest)];
-    if (curve == nullptr || !curve->isOn.load(std::memory_order_relaxed) || !r.affects)
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    const auto& r = route(dest);
+    if (curve == nullptr || !curve->isOn.load(std::memory_order_relaxed) || !r.affects.load(std::memory_order_relaxed))
         return 0.0f;
     const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
     const float v = delayed ? valueDelay.out[i] : values[i];
-    const float routed = (float)(v * (r.vmax - r.vmin) + r.vmin);
+    const float routed = r.map(v);
     float depth = curve->dryWet.load(std::memory_order_relaxed);
     if (curve->dryWetScale != nullptr)
         depth *= curve->dryWetScale->load(std::memory_order_relaxed);
@@ -45,10 +48,11 @@ bool TLFOS::Tlfo::isOn() const
     return curve != nullptr && curve->isOn.load(std::memory_order_relaxed);
 }
 
-void TLFOS::Tlfo::toggleOn()
+bool TLFOS::Tlfo::toggleOn()
 {
     if (curve != nullptr)
         curve->isOn.store(!isOn(), std::memory_order_relaxed);
+    return isOn();
 }
 
 void TLFOS::Tlfo::restart()

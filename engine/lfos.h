@@ -24,11 +24,11 @@ public:
     public:
         Tlfo();
         float getCurrentValue(int dest) const override;
-        float getSampleValue(int dest, int sampleIndex, bool delayed) override; // [audio]
+        float getSampleValue(int dest, int sampleIndex, bool delayed) const override; // [audio]
         void setRate(int index) override;
         int getRate() const override { return syncIndex; }
         bool isOn() const override;
-        void toggleOn() override;
+        bool toggleOn() override;
         // Restarts the phase from 0 (MIDI or audio trigger). [audio]
         void restart();
         // Sets trigMode, activeTrigMode and the clock's loop together. [message]

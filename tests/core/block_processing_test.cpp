@@ -327,24 +327,26 @@ TEST(BlockChain, ShifterFadeStaysWithinUnityAndRestartsAtExactlyTwoFadeLengths)
     d.removeLatency = true;
     d.iirShifter.isOn = true;
     d.iirShifter.evenIfSpectralOff = true;
+    d.curves[0].dryWet = 0.0f; // the shifter's output fully dry: what remains is the fade
     // A new instance fades the shifter out over F and in over the next F.
     const int F = (int)(44100.0 * 0.125);
     const auto out = render(*p, std::vector<float>((size_t)(3 * F), 1.0f), 16);
     float lowest = 1.0f;
-    for (size_t i = 100; i < out.left.size(); ++i)
+    // From 100 ms on, once the shifter's dry/wet mixer has glided to fully dry.
+    for (size_t i = 4410; i < out.left.size(); ++i)
     {
         ASSERT_LE(out.left[i], 1.0f) << i;
         ASSERT_GE(out.left[i], 0.0f) << i;
         lowest = std::min(lowest, out.left[i]);
     }
     EXPECT_LT(lowest, 0.01f);
-    EXPECT_EQ(p->iirFadeLength, F);
+    EXPECT_EQ(d.iirShifter.fadeLength, F);
 
     // A stage-count change when the counter stands at exactly 2F fades again.
-    p->iirFadeCounter = (uint32_t)(2 * F);
+    d.iirShifter.fadeCounter = 2 * F;
     d.iirShifter.fading = true;
     processSilence(*p, 16);
-    EXPECT_EQ(p->iirFadeCounter, 16u);
+    EXPECT_EQ(d.iirShifter.fadeCounter, 16);
     EXPECT_TRUE(d.iirShifter.fading.load());
 }
 

@@ -160,7 +160,7 @@ TEST(Lfo, StateRoundTripsAndOutOfRangeValuesAreClamped)
     EXPECT_EQ(b->lfos.lfo[1].syncIndex, 14);
     EXPECT_EQ(b->lfos.lfo[1].activeTrigMode.load(), 2);
     EXPECT_FALSE(b->clocks.clocks[3].loop);
-    EXPECT_TRUE(b->lfos.lfo[1].routes[MOD_DRIVE].affects);
+    EXPECT_TRUE(b->lfos.lfo[1].routes[MOD_DRIVE].affects.load());
     EXPECT_FLOAT_EQ(b->lfos.lfo[1].routes[MOD_DRIVE].vmin, -0.25f);
     EXPECT_EQ(b->lfos.activeAudioSrc.load(), 1);
     EXPECT_EQ(b->lfos.lookAheadSamples.load(), 220);
