@@ -26,8 +26,14 @@ struct ExpectedParameter
     double defaultValue;
 };
 
-constexpr ExpectedParameter onOff(const char* id) { return {id, true, 0.0, 1.0, 0.0}; }
-constexpr ExpectedParameter dryWet(const char* id) { return {id, false, 0.0, 1.0, 1.0}; }
+constexpr ExpectedParameter onOff(const char* id)
+{
+    return {id, true, 0.0, 1.0, 0.0};
+}
+constexpr ExpectedParameter dryWet(const char* id)
+{
+    return {id, false, 0.0, 1.0, 1.0};
+}
 
 constexpr std::array<ExpectedParameter, 25> expectedParameters{{
     onOff("global_bypass"),
@@ -60,7 +66,7 @@ constexpr std::array<ExpectedParameter, 25> expectedParameters{{
 // Non-default values for a handful of parameters, so a state that merely resets to the
 // defaults cannot pass for a restored one.
 const juce::StringArray nonDefaultSettings{"global_dw=0.25", "input_vol=1.5", "mono=1",
-                                           "output_vol=0.5", "cutoff=-0.5", "cv_dyna_on=1"};
+                                           "output_vol=0.5", "cutoff=-0.5",   "cv_dyna_on=1"};
 
 RenderResult renderNoise(juce::AudioPluginInstance& plugin, const juce::StringArray& assignments,
                          int samples = 4096)
@@ -258,7 +264,8 @@ TEST(HostedKestrun, DamagedStateChangesNothing)
     const std::array<Case, 7> cases{{
         {"random bytes", noise},
         {"first half of a good state", juce::MemoryBlock(before.getData(), before.getSize() / 2)},
-        {"good state less its last byte", juce::MemoryBlock(before.getData(), before.getSize() - 1)},
+        {"good state less its last byte",
+         juce::MemoryBlock(before.getData(), before.getSize() - 1)},
         {"binary XML header and junk", binaryXmlWithJunk},
         {"XML with another root", text("<SOMETHING_ELSE version=\"1\"/>")},
         {"plain text", text("not a state")},
