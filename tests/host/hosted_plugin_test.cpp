@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace kestrun::host::test
@@ -213,8 +214,7 @@ TEST(HostedKestrun, StateRestoresIntoAFreshInstanceByteForByte)
 {
     auto defaults = loadKestrun();
     auto source = loadKestrun();
-    auto restored = loadKestrun();
-    ASSERT_TRUE(defaults && source && restored);
+    ASSERT_TRUE(defaults && source);
 
     ASSERT_TRUE(renderNoise(*source, nonDefaultSettings).error.isEmpty());
     const auto saved = getPluginState(*source);
@@ -222,16 +222,46 @@ TEST(HostedKestrun, StateRestoresIntoAFreshInstanceByteForByte)
     EXPECT_FALSE(sameBytes(saved, getPluginState(*defaults)))
         << "parameter changes made by the host never reached the saved state";
 
-    setPluginState(*restored, saved);
-    EXPECT_TRUE(sameBytes(getPluginState(*restored), saved));
-
-    // The same through the host's own blob, as a DAW session stores it.
     juce::MemoryBlock hostBlob;
     source->getStateInformation(hostBlob);
-    auto reopened = loadKestrun();
-    ASSERT_NE(reopened, nullptr);
-    reopened->setStateInformation(hostBlob.getData(), (int)hostBlob.getSize());
-    EXPECT_TRUE(sameBytes(getPluginState(*reopened), saved));
+    const juce::TemporaryFile savedFile, hostBlobFile;
+    ASSERT_TRUE(savedFile.getFile().replaceWithData(saved.getData(), saved.getSize()));
+    ASSERT_TRUE(hostBlobFile.getFile().replaceWithData(hostBlob.getData(), hostBlob.getSize()));
+
+    // Every way a state comes back: the plug-in's own bytes, the blob a DAW session stores,
+    // and either one from a file as kestrun_host --state reads it.
+    using Restore = std::function<void(juce::AudioPluginInstance&)>;
+    struct Route
+    {
+        const char* name;
+        Restore restore;
+    };
+    const std::array<Route, 4> routes{{
+        {"plug-in bytes", [&](auto& p) { setPluginState(p, saved); }},
+        {"host blob",
+         [&](auto& p) { p.setStateInformation(hostBlob.getData(), (int)hostBlob.getSize()); }},
+        {"plug-in bytes file",
+         [&](auto& p)
+         {
+             juce::String error;
+             EXPECT_TRUE(loadStateFile(p, savedFile.getFile(), error)) << error;
+         }},
+        {"host blob file",
+         [&](auto& p)
+         {
+             juce::String error;
+             EXPECT_TRUE(loadStateFile(p, hostBlobFile.getFile(), error)) << error;
+         }},
+    }};
+
+    for (const auto& route : routes)
+    {
+        SCOPED_TRACE(route.name);
+        auto restored = loadKestrun();
+        ASSERT_NE(restored, nullptr);
+        route.restore(*restored);
+        EXPECT_TRUE(sameBytes(getPluginState(*restored), saved));
+    }
 }
 
 TEST(HostedKestrun, DamagedStateChangesNothing)

@@ -548,10 +548,11 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
 
     const juce::int64 firstBlockEnd = std::min<juce::int64>(settings.blockSize, inputLength);
 
-    // The parameter settings go in on the audio thread with the first block, and the message
-    // loop is held until that block is done. Otherwise JUCE could first hand them to the
-    // controller on the message thread, where a plug-in whose message thread is the host's
-    // (as once an editor has opened) ignores them, leaving no change for the audio thread.
+    // The parameter settings go in on the audio thread with the first block, as automation
+    // does, and the message loop is held until that block is done. Otherwise JUCE's timer could
+    // first hand them to the controller on the message thread, and a plug-in that leaves
+    // message-thread changes to its editor would drop them with nothing left for the audio
+    // thread to apply.
     runOnAudioThread(
         [&]
         {
