@@ -23,6 +23,7 @@ DATA_MANAGER::DATA_MANAGER() : runningStandalone(isStandaloneApplication())
     for (int i = 0; i < 7; ++i)
     {
         curves[i].setKind(i);
+        curves[i].initDefault();
         curves[i].isOn = false;
         curves[i].dryWetScale = &dryWetApplied;
     }

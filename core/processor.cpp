@@ -141,11 +141,28 @@ void KestrunAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
         copyXmlToBinary(*xml, destData);
 }
 
+// The framework's reader trusts the blob's length and text; a damaged session must be refused
+// before it gets there.
+static std::unique_ptr<juce::XmlElement> decodeStateBlob(const void* blob, int sizeInBytes)
+{
+    constexpr juce::uint32 xmlMagic = 0x21324356;
+    constexpr int headerBytes = 8;
+    if (blob == nullptr || sizeInBytes <= headerBytes)
+        return nullptr;
+    const auto* bytes = static_cast<const char*>(blob);
+    if (juce::ByteOrder::littleEndianInt(bytes) != xmlMagic)
+        return nullptr;
+    const auto textBytes = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (textBytes <= 0 || textBytes > sizeInBytes - headerBytes)
+        return nullptr;
+    if (!juce::CharPointer_UTF8::isValidString(bytes + headerBytes, textBytes))
+        return nullptr;
+    return juce::parseXML(juce::String::fromUTF8(bytes + headerBytes, textBytes));
+}
+
 void KestrunAudioProcessor::setStateInformation(const void* blob, int sizeInBytes)
 {
-    if (blob == nullptr || sizeInBytes <= 0)
-        return;
-    auto xml = getXmlFromBinary(blob, sizeInBytes);
+    auto xml = decodeStateBlob(blob, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(KEYS::pgm_node.toString()))
     {
         juce::Logger::writeToLog("Kestrun: the host's saved state is not a Kestrun program; kept the current state.");

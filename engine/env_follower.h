@@ -72,7 +72,11 @@ public:
     void load(const juce::ValueTree& node);                          // [any]
 
     bool isOn() const override { return on.load(std::memory_order_relaxed); }
-    void toggleOn() override { on.store(!isOn(), std::memory_order_relaxed); }
+    bool toggleOn() override
+    {
+        on.store(!isOn(), std::memory_order_relaxed);
+        return isOn();
+    }
     // The follower has no tempo sync.
     void setRate(int) override {}
     int getRate() const override { return 0; }

@@ -31,7 +31,11 @@ public:
     void load(const juce::ValueTree& node);
 
     bool isOn() const override { return on.load(std::memory_order_relaxed); }
-    void toggleOn() override { on.store(!isOn(), std::memory_order_relaxed); }
+    bool toggleOn() override
+    {
+        on.store(!isOn(), std::memory_order_relaxed);
+        return isOn();
+    }
     // Loop length: also sets clock 4's cycle and the number of points (32 per beat). [message]
     void setRate(int rateIndex) override;
     int getRate() const override { return syncIndex.load(std::memory_order_relaxed); }
