@@ -14,10 +14,7 @@ bool curveOn(const DATA_MANAGER& d, int index)
 
 float curveAmount(const CV_CURVE& c)
 {
-    float a = c.modAmount.load(std::memory_order_relaxed) * c.dryWet.load(std::memory_order_relaxed);
-    if (c.dryWetScale != nullptr)
-        a *= c.dryWetScale->load(std::memory_order_relaxed);
-    return a;
+    return c.effectiveAmount();
 }
 } // namespace
 

@@ -62,14 +62,31 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
     }
 }
 
+namespace
+{
+// Transfer curves start at the origin: silence in, silence out.
+void pinFirstPointAtOrigin(CV_CURVE& curve)
+{
+    if (!curve.points.empty())
+        curve.points[0].x = curve.points[0].y = 0.0f;
+    curve.pointX[0] = curve.pointY[0] = 0.0f;
+}
+} // namespace
+
 void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffer, const BlockState& s)
 {
     auto& d = data;
     auto stereo = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2);
     if (s.dynaOn)
+    {
+        pinFirstPointAtOrigin(d.curves[3]);
         d.dyna.process(stereo, d.curves[3], s.mono);
+    }
     if (s.shaperOn)
+    {
+        pinFirstPointAtOrigin(d.curves[4]);
         d.shaper.process(stereo, d.curves[4], s.mono);
+    }
 }
 
 void KestrunAudioProcessor::runVolModulation(juce::AudioBuffer<float>& buffer, const BlockState& s)
@@ -94,9 +111,8 @@ void KestrunAudioProcessor::runVolModulation(juce::AudioBuffer<float>& buffer, c
 
 void KestrunAudioProcessor::runRecorder(const BlockState& s)
 {
-    auto& rec = data.recorder;
-    rec.process(s.n);
-    rec.history.pushBlock(rec.values, s.n);
+    // Plays clock 4's positions and pushes its own history.
+    data.recorder.process(s.n);
 }
 
 void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const BlockState& s)
