@@ -311,6 +311,31 @@ TEST(BlockChain, MonoCopiesChannelZeroAndANewPlayingInstanceIsNotSilent)
     p->setPlayHead(nullptr);
 }
 
+TEST(BlockChain, StereoKeepsTheChannelsApart)
+{
+    auto p = makeQuietProcessor(44100.0, 512);
+    p->data.mono = false;
+    juce::MidiBuffer midi;
+    double diff = 0.0;
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer(4, 512);
+        buffer.clear();
+        for (int i = 0; i < 512; ++i)
+        {
+            buffer.setSample(0, i, 0.5f);
+            buffer.setSample(1, i, -0.25f);
+        }
+        p->processBlock(buffer, midi);
+        if (block >= 10) // past the latency of 4140 samples
+            for (int i = 0; i < 512; ++i)
+            {
+                EXPECT_FLOAT_EQ(buffer.getSample(0, i), 0.5f);
+                EXPECT_FLOAT_EQ(buffer.getSample(1, i), -0.25f);
+            }
+    }
+}
+
 TEST(BlockChain, EnvelopeListenIsSilentWhenTheFollowerDidNotRun)
 {
     auto p = makeQuietProcessor();
