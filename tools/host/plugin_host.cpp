@@ -1,3 +1,10 @@
+// The VST3 SDK's interface headers only; JUCE's own hosting code defines their IIDs.
+#include <juce_core/system/juce_CompilerWarnings.h>
+#include <juce_core/system/juce_TargetPlatform.h>
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
 #include "plugin_host.h"
 
 #include <dlfcn.h>
@@ -437,6 +444,49 @@ void pumpMessageLoop(int milliseconds)
             1, std::min<juce::uint32>(10, end - juce::Time::getMillisecondCounter())));
 }
 
+std::optional<int> queryPluginLatency(juce::AudioPluginInstance& plugin)
+{
+    struct ComponentFinder final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override
+        {
+            component = client.getIComponentPtr();
+        }
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+
+    ComponentFinder finder;
+    plugin.getExtensions(finder);
+    if (finder.component == nullptr)
+        return std::nullopt;
+
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    if (finder.component->queryInterface(Steinberg::Vst::IAudioProcessor::iid,
+                                         reinterpret_cast<void**>(&processor)) !=
+            Steinberg::kResultOk ||
+        processor == nullptr)
+        return std::nullopt;
+
+    const auto latency = (int)processor->getLatencySamples();
+    processor->release();
+    return latency;
+}
+
+int settleReportedLatency(juce::AudioPluginInstance& plugin, int timeoutMilliseconds)
+{
+    const auto target = queryPluginLatency(plugin);
+    if (!target)
+    {
+        pumpMessageLoop(50);
+        return plugin.getLatencySamples();
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
+    while (plugin.getLatencySamples() != *target && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    return plugin.getLatencySamples();
+}
+
 PlayingTransport::PlayingTransport(double rate, double tempo) : sampleRate(rate), bpm(tempo) {}
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> PlayingTransport::getPosition() const
@@ -561,12 +611,9 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
             processRange(0, firstBlockEnd);
         },
         false);
-    pumpMessageLoop(20);
-    result.firstBlockLatencySamples = plugin.getLatencySamples();
 
     runOnAudioThread([&] { processRange(firstBlockEnd, inputLength); }, true);
-    pumpMessageLoop(20);
-    result.latencySamples = plugin.getLatencySamples();
+    result.latencySamples = settleReportedLatency(plugin);
 
     const juce::int64 total = inputLength + result.latencySamples;
     if (total > std::numeric_limits<int>::max())
@@ -578,7 +625,6 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
     }
     rendered.setSize(mainOut, (int)total, true, true);
     runOnAudioThread([&] { processRange(inputLength, total); }, true);
-    pumpMessageLoop(10);
 
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);
@@ -722,8 +768,7 @@ PluginSummary describePlugin(juce::AudioPluginInstance& plugin, double sampleRat
     block.clear();
     juce::MidiBuffer midi;
     runOnAudioThread([&] { plugin.processBlock(block, midi); }, true);
-    pumpMessageLoop(50);
-    summary.latencyAfterFirstBlock = plugin.getLatencySamples();
+    summary.latencyAfterFirstBlock = settleReportedLatency(plugin);
 
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);
