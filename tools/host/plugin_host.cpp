@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
 
 namespace kestrun::host
@@ -37,9 +38,15 @@ bool isBooleanParameter(const juce::AudioProcessorParameter& p)
     return p.isBoolean() || (p.isDiscrete() && p.getNumSteps() == 2);
 }
 
+struct LibraryCloser
+{
+    void operator()(void* handle) const { dlclose(handle); }
+};
+using LibraryHandle = std::unique_ptr<void, LibraryCloser>;
+
 // JUCE's VST3 loader looks for Contents/<machine>-linux/<name>.so and only asserts when the
-// factory is missing; checking first gives the user the loader's own reason instead.
-bool checkBundleLoads(const juce::File& bundle, juce::String& error)
+// factory is missing; opening it first gives the user the dynamic loader's own reason.
+LibraryHandle openBundleLibrary(const juce::File& bundle, juce::String& error)
 {
     struct utsname machine
     {
@@ -53,27 +60,25 @@ bool checkBundleLoads(const juce::File& bundle, juce::String& error)
     {
         error = "Cannot load " + bundle.getFullPathName() + ": it has no " +
                 library.getFullPathName() + " (not a VST3 bundle built for this machine)";
-        return false;
+        return nullptr;
     }
 
-    void* handle = dlopen(library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    LibraryHandle handle(dlopen(library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL));
     if (handle == nullptr)
     {
         const char* reason = dlerror();
         error = "Cannot load " + library.getFullPathName() + ": " +
                 juce::String(reason != nullptr ? reason : "unknown dynamic loader error");
-        return false;
+        return nullptr;
     }
 
-    const bool hasFactory = dlsym(handle, "GetPluginFactory") != nullptr;
-    dlclose(handle); // JUCE opens its own handle; the library stays loaded only if it succeeds
-    if (!hasFactory)
+    if (dlsym(handle.get(), "GetPluginFactory") == nullptr)
     {
         error = "Cannot load " + library.getFullPathName() +
                 ": it does not export GetPluginFactory (not a VST3 plug-in)";
-        return false;
+        return nullptr;
     }
-    return true;
+    return handle;
 }
 
 // Processes on a thread of its own, as a host's audio thread would. While waiting, this
@@ -166,7 +171,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundlePa
         error = "Cannot load " + bundle.getFullPathName() + ": a VST3 bundle's name ends in .vst3";
         return nullptr;
     }
-    if (!checkBundleLoads(bundle, error))
+    // Held until JUCE has opened the library as well, so it is loaded (and initialised) once.
+    const auto library = openBundleLibrary(bundle, error);
+    if (library == nullptr)
         return nullptr;
 
     juce::VST3PluginFormat format;
