@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -50,6 +53,19 @@ float matrixValue(const MOD_MATRIX& matrix, int dest, int sampleIndex)
             sum += src->getSampleValue(sampleIndex);
     }
     return juce::jlimit(-1.0f, 1.0f, sum);
+}
+
+// Square roots of a block of non-negative values. std::sqrt keeps errno semantics, which stops
+// the compiler from vectorising it; the instruction itself is exact either way.
+void sqrtBlock(float* values, int n)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps(values + k, _mm_sqrt_ps(_mm_loadu_ps(values + k)));
+#endif
+    for (; k < n; ++k)
+        values[k] = std::sqrt(values[k]);
 }
 
 float clamp01(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
@@ -155,10 +171,30 @@ void STFT_ENGINE::buildGainTable()
 {
     const int nb = active->numBins;
     const double w = hop.freqAmount;
+    // Rebuilt only when something it is made of has changed since the last hop.
+    GAIN_KEY key;
+    key.freqAmount = hop.freqAmount;
+    key.bandSplit = hop.bandSplit;
+    key.crossShape = hop.crossShape;
+    key.numBins = nb;
+    for (int i = 0; i < 3; ++i)
+    {
+        key.gain[i] = bands[i].gain.load(std::memory_order_relaxed);
+        key.lowBin[i] = bands[i].lowBin;
+        key.highBin[i] = bands[i].highBin;
+    }
+    const size_t tableBytes = sizeof(float) * (size_t)nb;
+    const bool tableChanged = std::memcmp(magTableSeen, magTable, tableBytes) != 0;
+    if (!tableChanged && gainKeyValid && key == gainKey)
+        return;
+    if (tableChanged)
+        std::memcpy(magTableSeen, magTable, tableBytes);
+    gainKey = key;
+    gainKeyValid = true;
     if (!hop.bandSplit)
     {
         for (int k = 0; k < nb; ++k)
-            gainTable[k] = (float)((double)magTable[k] * w + (1.0 - w));
+            gainTable[k] = (float)((double)magTableSeen[k] * w + (1.0 - w));
         return;
     }
     const float g0 = bands[0].gain.load(std::memory_order_relaxed);
@@ -180,7 +216,7 @@ void STFT_ENGINE::buildGainTable()
             band = fade(zonePosition(k, lo1, hi1), g1, g2);
         else
             band = g2;
-        gainTable[k] = (float)((double)(float)(band * magTable[k]) * w + (1.0 - w));
+        gainTable[k] = (float)((double)(float)(band * magTableSeen[k]) * w + (1.0 - w));
     }
 }
 
@@ -219,6 +255,11 @@ void STFT_ENGINE::processSpectrum(int channel)
     float* om = outMag[channel];
     const float* G = gainTable;
     std::memcpy(raw, x, sizeof(float) * 2 * (size_t)nb);
+    for (int k = 0; k < nb; ++k)
+        m[k] = x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1];
+    sqrtBlock(m, nb);
+    for (int k = 0; k < nb; ++k)
+        om[k] = m[k] * G[k];
     const bool rotate = hop.rotate[channel];
     if (rotate)
     {
@@ -228,9 +269,6 @@ void STFT_ENGINE::processSpectrum(int channel)
         for (int k = 0; k < nb; ++k)
         {
             const float re = x[2 * k], im = x[2 * k + 1];
-            const float a = std::sqrt(re * re + im * im);
-            m[k] = a;
-            om[k] = a * G[k];
             const float gr = G[k] * cr[k], gi = G[k] * ci[k];
             x[2 * k] = re * gr - im * gi;
             x[2 * k + 1] = re * gi + im * gr;
@@ -240,12 +278,8 @@ void STFT_ENGINE::processSpectrum(int channel)
     {
         for (int k = 0; k < nb; ++k)
         {
-            const float re = x[2 * k], im = x[2 * k + 1];
-            const float a = std::sqrt(re * re + im * im);
-            m[k] = a;
-            om[k] = a * G[k];
-            x[2 * k] = re * G[k];
-            x[2 * k + 1] = im * G[k];
+            x[2 * k] *= G[k];
+            x[2 * k + 1] *= G[k];
         }
     }
 

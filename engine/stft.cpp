@@ -96,6 +96,7 @@ STFT_ENGINE::STFT_ENGINE(DATA_MANAGER& ownerToUse) : owner(ownerToUse)
     std::memset(baseFrame, 0, sizeof(baseFrame));
     std::fill(std::begin(gainTable), std::end(gainTable), 1.0f);
     std::memcpy(phaseTableSeen, phaseTable, sizeof(phaseTable));
+    std::memcpy(magTableSeen, magTable, sizeof(magTable));
     clearSpectraNow();
 
     active = STFT_FRAMING::build(4096, 16, 2, 256);

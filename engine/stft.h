@@ -230,7 +230,27 @@ private:
     STAGE stage = STAGE::whole;
     float frame[2][frameFloats];
     float baseFrame[2][frameFloats];
+    // What the per-hop gain table was built from.
+    struct GAIN_KEY
+    {
+        float freqAmount = 0.0f;
+        float gain[3] = {};
+        int lowBin[3] = {}, highBin[3] = {};
+        int numBins = 0;
+        bool bandSplit = false, crossShape = false;
+        bool operator==(const GAIN_KEY& o) const
+        {
+            for (int i = 0; i < 3; ++i)
+                if (gain[i] != o.gain[i] || lowBin[i] != o.lowBin[i] || highBin[i] != o.highBin[i])
+                    return false;
+            return freqAmount == o.freqAmount && numBins == o.numBins &&
+                   bandSplit == o.bandSplit && crossShape == o.crossShape;
+        }
+    };
     float gainTable[maxBins];
+    float magTableSeen[maxBins];
+    GAIN_KEY gainKey;
+    bool gainKeyValid = false;
     float phaseTableSeen[maxBins];
     uint32_t phaseTableVersion = 1;
     ROTOR rotor[2];
