@@ -23,6 +23,7 @@ DATA_MANAGER::DATA_MANAGER() : runningStandalone(isStandaloneApplication())
     for (int i = 0; i < 7; ++i)
     {
         curves[i].setKind(i);
+        curves[i].initDefault();
         curves[i].isOn = false;
         curves[i].dryWetScale = &dryWetApplied;
     }
@@ -56,6 +57,7 @@ void DATA_MANAGER::installCallbacks()
     auto& recorderClock = clocks.clocks[4];
     recorderClock.cycleBeats = 4.0;
     recorderClock.cycleSamples = 4.0 * recorderClock.samplesPerBeat;
+    recorder.clock = &recorderClock;
 
     lfos.lfo[0].clock = &clocks.clocks[2];
     lfos.lfo[0].curve = &curves[5];

@@ -223,6 +223,9 @@ void PGM_MANAGER::redo()
 void PGM_MANAGER::initProgram()
 {
     storeUndoStep(KIND_FULL);
+    // The factory program goes in a transaction of its own: sharing one with the store above
+    // would make undo skip back past the last edit made before Init.
+    undoManager.beginNewTransaction();
     pgmTree.copyPropertiesAndChildrenFrom(initTree, &undoManager);
     loadState(KIND_INIT, -1);
     presetName = "Init";

@@ -46,6 +46,17 @@ public:
 
     static bool isFullKind(int kind) { return kind == KIND_SLOT || kind == KIND_HOST || kind == KIND_FULL; }
 
+    // Preset files (core/preset_files.cpp). A failure comes back as a message naming the file and
+    // the reason, for the editor to show; it is also logged.
+    juce::File presetRoot(bool setFolder);                        // [message]
+    juce::File currentPresetFolder();                             // [message]
+    bool scanPresetFolder();                                      // [message]
+    juce::File presetPath(int index);                             // [message]
+    juce::Result loadPresetFile(const juce::File& file);          // [message]
+    juce::Result loadPreviousPreset();                            // [message]
+    juce::Result loadNextPreset();                                // [message]
+    juce::Result writePresetFile(const juce::String& name = {});  // [message]
+
     juce::StringArray presetFiles;
     juce::StringArray presetFolders;
     int selectedFolderIndex = 0;
@@ -62,4 +73,10 @@ private:
     void storeSections(juce::ValueTree& mainNode, int kind);
     void storeSwitcher();
     void loadSections(const juce::ValueTree& mainNode, int kind, int slot);
+    juce::Result stepPreset(int direction);
+
+    // The file that "<" and ">" step from after a load that failed, while the shown name is
+    // still the one it was then: stepping must get past a broken file.
+    juce::String failedPresetName;
+    juce::String nameAtFailure;
 };

@@ -109,11 +109,24 @@ void KestrunAudioProcessor::applyLatency()
         setLatencySamples(latency);
 }
 
-void KestrunAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void KestrunAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     applyLatency();
     data.sidechainAvailable = getTotalNumInputChannels() >= 4;
+
+    // Note-ons as per-sample records, then the program switch (no modulation delay yet).
+    const int numSamples = juce::jmin(buffer.getNumSamples(), DATA_MANAGER::maxBlock);
+    std::fill(data.midiEvents, data.midiEvents + numSamples, MIDI_EVENT{});
+    for (const auto m : midi)
+    {
+        const int status = m.numBytes >= 3 ? m.data[0] : 0;
+        if ((status & 0xF0) == 0x90 && m.data[2] > 0 && m.samplePosition >= 0 && m.samplePosition < numSamples &&
+            data.midiEvents[m.samplePosition].noteOn == 0)
+            data.midiEvents[m.samplePosition] = {1, m.data[1], (uint8_t)((status & 0x0F) + 1)};
+    }
+    data.switcher.loadSlotFromMidi(data, data.midiEvents, numSamples,
+                                   (juce::int64)juce::Time::getMillisecondCounter());
 
     // Channels the host gave us for output only carry no input: keep them silent.
     const int mainInputs = juce::jmin(2, getTotalNumInputChannels());
@@ -128,11 +141,28 @@ void KestrunAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
         copyXmlToBinary(*xml, destData);
 }
 
+// The framework's reader trusts the blob's length and text; a damaged session must be refused
+// before it gets there.
+static std::unique_ptr<juce::XmlElement> decodeStateBlob(const void* blob, int sizeInBytes)
+{
+    constexpr juce::uint32 xmlMagic = 0x21324356;
+    constexpr int headerBytes = 8;
+    if (blob == nullptr || sizeInBytes <= headerBytes)
+        return nullptr;
+    const auto* bytes = static_cast<const char*>(blob);
+    if (juce::ByteOrder::littleEndianInt(bytes) != xmlMagic)
+        return nullptr;
+    const auto textBytes = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (textBytes <= 0 || textBytes > sizeInBytes - headerBytes)
+        return nullptr;
+    if (!juce::CharPointer_UTF8::isValidString(bytes + headerBytes, textBytes))
+        return nullptr;
+    return juce::parseXML(juce::String::fromUTF8(bytes + headerBytes, textBytes));
+}
+
 void KestrunAudioProcessor::setStateInformation(const void* blob, int sizeInBytes)
 {
-    if (blob == nullptr || sizeInBytes <= 0)
-        return;
-    auto xml = getXmlFromBinary(blob, sizeInBytes);
+    auto xml = decodeStateBlob(blob, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(KEYS::pgm_node.toString()))
     {
         juce::Logger::writeToLog("Kestrun: the host's saved state is not a Kestrun program; kept the current state.");

@@ -16,5 +16,9 @@ void SWITCHER_STATE::load()
             slots[i] = child;
     }
     stateio::readBool(tree, KEYS::USE_MIDI_IN, useMidiIn);
-    stateio::readInt(tree, KEYS::selected_id, selectedId, 0, 11);
+
+    // A slot index outside the panel is refused rather than clamped onto another slot.
+    double id = 0.0;
+    if (stateio::readNumber(tree, KEYS::selected_id, id) && id >= 0.0 && id < (double)numSlots)
+        selectedId = (int)id;
 }

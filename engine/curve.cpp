@@ -1,29 +1,491 @@
 #include "engine/curve.h"
 #include "core/keys.h"
 #include "core/state_io.h"
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+const std::array<const char*, CV_SEG_TYPE_COUNT> CV_CURVE::segTypeNames = {
+    "bezier2", "bezier1", "quadratic", "linear", "sinus", "triangle", "saw", "square", "step"};
+
+double nextCurveJitter()
+{
+    // juce::Random's generator with seed 1, one per thread, so each thread's sequence is
+    // reproducible and no thread shares state with another.
+    thread_local juce::Random generator(1);
+    return generator.nextDouble();
+}
+
+namespace
+{
+double clamp01(double v)
+{
+    return stateio::clampSafe(v, 0.0, 1.0);
+}
+
+float floatBits(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+} // namespace
+
+double fastCubeRoot(double v)
+{
+    const float f = (float)v;
+    uint32_t i;
+    std::memcpy(&i, &f, sizeof i);
+    const float m = floatBits((i & 0x7FFFFFu) | 0x3F000000u);
+    const float l =
+        (float)i * 1.1920929e-7f - 124.22552f - 1.4980303f * m - 1.72588f / (m + 0.35208872f);
+    const float p = (float)((double)(l * 0.6931472f) * 0.33333333) * 1.442695f;
+    const float a = p < 0.0f ? 1.0f : 0.0f;
+    const float c = p < -126.0f ? -126.0f : p;
+    const int w = (int)c;
+    const float z = c - (float)w + a;
+    const float scaled =
+        (c + 121.274055f + 27.728024f / (4.8425255f - z) - 1.4901291f * z) * 8388608.0f;
+    // Through int64 so that no input can make the conversion overflow.
+    const auto bits = (uint32_t)(int64_t)scaled;
+    return (double)floatBits(bits);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CV_CURVE::CV_CURVE()
+{
+    initDefault();
+}
+
+CV_CURVE::CV_CURVE(const CV_CURVE& other)
+{
+    copyContentFrom(other);
+    kind = other.kind;
+}
 
 CV_CURVE& CV_CURVE::operator=(const CV_CURVE& other)
 {
     if (this != &other)
-    {
-        isOn.store(other.isOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        dryWet.store(other.dryWet.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        snapX = other.snapX;
-    }
+        copyContentFrom(other);
     return *this;
 }
+
+void CV_CURVE::copyContentFrom(const CV_CURVE& other)
+{
+    lastSegType = other.lastSegType;
+    snapX = other.snapX;
+    snapY = other.snapY;
+    xGrid = other.xGrid;
+    yGrid = other.yGrid;
+    snapToleranceX = other.snapToleranceX;
+    snapToleranceY = other.snapToleranceY;
+    peakX = other.peakX;
+    peakValue = other.peakValue;
+    isOn.store(other.isOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    dryWet.store(other.dryWet.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    tangentGap = other.tangentGap;
+    mainPointGap = other.mainPointGap;
+    points.assign(other.points);
+    dragSnapshot.assign(other.dragSnapshot);
+    // The caches are rebuilt from the copied points rather than copied, so they always match.
+    computeBezierCoeffs();
+    cachePoints();
+}
+
+float CV_CURVE::effectiveAmount() const
+{
+    const float scale =
+        dryWetScale != nullptr ? dryWetScale->load(std::memory_order_relaxed) : 1.0f;
+    return modAmount.load(std::memory_order_relaxed) * dryWet.load(std::memory_order_relaxed) *
+           scale;
+}
+
+// ---- default shapes ---------------------------------------------------------------------------
+
+namespace
+{
+template <size_t N>
+void setShape(CV_POINT_LIST<CV_CURVE::maxPoints>& points, const float (&xy)[N][2])
+{
+    points.clear();
+    for (const auto& p : xy)
+    {
+        CV_POINT pt;
+        pt.x = p[0];
+        pt.y = p[1];
+        points.push_back(pt);
+    }
+}
+} // namespace
+
+void CV_CURVE::initDefault()
+{
+    switch (kind)
+    {
+    case 2:
+        initCorrelation();
+        break;
+    case 3:
+    case 4:
+        initDiagonal();
+        break;
+    case 5:
+    case 6:
+        initLfoShape();
+        break;
+    default:
+        initFlat();
+        break;
+    }
+}
+
+void CV_CURVE::initFlat()
+{
+    static const float xy[][2] = {{0.0f, 0.5f},  {0.25f, 0.5f}, {0.33f, 0.5f}, {0.5f, 0.5f},
+                                  {0.66f, 0.5f}, {0.75f, 0.5f}, {1.0f, 0.5f}};
+    setShape(points, xy);
+    refresh();
+}
+
+void CV_CURVE::initCorrelation()
+{
+    static const float xy[][2] = {{0.2f, 1.0f}, {0.3f, 1.0f}, {0.25f, 0.0f}, {0.4f, 0.0f}};
+    setShape(points, xy);
+    refresh();
+}
+
+void CV_CURVE::initDiagonal()
+{
+    static const float xy[][2] = {{0.0f, 0.0f}, {0.25f, 0.25f}, {0.75f, 0.75f}, {1.0f, 1.0f}};
+    setShape(points, xy);
+    refresh();
+}
+
+void CV_CURVE::initLfoShape()
+{
+    static const float xy[][2] = {{0.125f, 0.0f}, {0.3f, 0.0f},  {0.33f, 1.0f}, {0.5f, 1.0f},
+                                  {0.6f, 1.0f},   {0.75f, 1.0f}, {0.95f, 1.0f}, {0.97f, 1.0f},
+                                  {0.98f, 0.0f},  {1.0f, 0.0f}};
+    setShape(points, xy);
+    refresh();
+}
+
+// ---- refresh chain ----------------------------------------------------------------------------
+
+void CV_CURVE::refresh()
+{
+    computeBezierCoeffs();
+    cachePoints();
+    if (kind == 3 || kind == 4)
+        findPeak();
+    if (onChange)
+        onChange();
+}
+
+void CV_CURVE::computeBezierCoeffs()
+{
+    const int count = points.size();
+    const int segments = juce::jlimit(0, maxSegments, (count + 2) / 3 - 1);
+    // Readers see fewer records while they are rewritten; a missing record evaluates as zeros.
+    numCoeffs.store(0, std::memory_order_release);
+    for (int k = 0; k < segments; ++k)
+    {
+        const int c = 3 * k;
+        const double y0 = points[c].y, y1 = points[c + 1].y, y2 = points[c + 2].y,
+                     y3 = points[c + 3].y;
+        double x0 = points[c].x, x1 = points[c + 1].x, x2 = points[c + 2].x, x3 = points[c + 3].x;
+        CV_BEZIER_COEFFS r;
+        r.c1 = 3.0 * (y1 - y0);
+        r.c2 = 3.0 * y0 - 6.0 * y1 + 3.0 * y2;
+        r.c3 = -y0 + 3.0 * y1 - 3.0 * y2 + y3;
+        r.a3 = -x0 + 3.0 * x1 - 3.0 * x2 + x3;
+        if (std::abs(r.a3) <= 0.001)
+        {
+            // A near-zero cubic term would blow up the division in valueAt: jitter it away.
+            x0 += (2.0 * nextCurveJitter() - 1.0) * 0.001;
+            x3 += (2.0 * nextCurveJitter() - 1.0) * 0.001;
+            x1 += (2.0 * nextCurveJitter() - 1.0) * 0.001;
+            x2 += (2.0 * nextCurveJitter() - 1.0) * 0.001;
+            r.a3 = -x0 + 3.0 * x1 - 3.0 * x2 + x3;
+        }
+        bezierCoeffs[(size_t)k] = r;
+    }
+    numCoeffs.store(segments, std::memory_order_release);
+}
+
+void CV_CURVE::cachePoints()
+{
+    const int count = points.size();
+    // Shrink first, grow last: a concurrent reader never indexes entries not yet written.
+    if (count < cachedCount.load(std::memory_order_relaxed))
+        cachedCount.store(count, std::memory_order_release);
+    for (int i = 0; i < count; ++i)
+    {
+        pointX[i] = points[i].x;
+        pointY[i] = points[i].y;
+    }
+    cachedCount.store(count, std::memory_order_release);
+}
+
+void CV_CURVE::findPeak()
+{
+    float best = 0.0f, bestX = 0.0f;
+    for (int i = 0; i < 1024; ++i)
+    {
+        const float x = (float)(i / 1023.0);
+        const float v = (float)valueAt(x, false);
+        if (v >= best)
+        {
+            best = v;
+            bestX = x;
+        }
+    }
+    peakX = bestX;
+    peakValue = best;
+}
+
+// ---- evaluation -------------------------------------------------------------------------------
+
+double CV_CURVE::valueAt(double x, bool highQuality) const
+{
+    const int count = juce::jlimit(0, maxPoints, cachedCount.load(std::memory_order_acquire));
+    if (count <= 0)
+        return 0.0;
+    const int n = (count + 2) / 3;
+    if (n < 2 || x <= pointX[0])
+        return clamp01(pointY[0]);
+    if (x >= pointX[count - 1])
+        return clamp01(pointY[count - 1]);
+
+    int b = 0;
+    for (int k = 1; k < n; ++k)
+        if (pointX[3 * k] > x)
+        {
+            b = k - 1;
+            break;
+        }
+    return clamp01(valueInSegment(3 * b, x, highQuality, count));
+}
+
+double CV_CURVE::valueInSegment(int c, double x, bool highQuality, int count) const
+{
+    juce::ignoreUnused(count);
+    const double x0 = pointX[c], x1 = pointX[c + 1], x2 = pointX[c + 2], x3 = pointX[c + 3];
+    const double y0 = pointY[c], y1 = pointY[c + 1], y3 = pointY[c + 3];
+    const double g = (x - x0) / (x3 - x0);
+    const CV_POINT& start = points[c];
+    const int type = start.segType;
+
+    if (g == 0.0)
+    {
+        if (type == CV_BEZIER2)
+            return y0;
+        if (type == CV_STEP)
+            return y1;
+    }
+
+    switch (type)
+    {
+    case CV_QUADRATIC:
+    {
+        // A tangent exactly midway makes the t-quadratic degenerate: nudge a local copy.
+        float fx0 = pointX[c], fx1 = pointX[c + 1];
+        const float fx3 = pointX[c + 3];
+        if (fx1 - fx0 == fx3 - fx1)
+            fx1 = (float)(fx1 + 1e-6);
+        const float w = 2.0f * (fx1 - fx0);
+        const float v = fx3 - 2.0f * fx1 + fx0;
+        double t;
+        if (v == 0.0f)
+            t = (x - fx0) / (double)w; // x(t) is linear in t
+        else
+        {
+            const double D = (double)w * (double)w - 4.0 * (double)v * ((double)fx0 - x);
+            t = D > 0.0 ? (std::sqrt(D) - w) / (2.0 * v) : -(double)w / (2.0 * v);
+        }
+        return (1.0 - t) * (1.0 - t) * y0 + 2.0 * (1.0 - t) * t * y1 + t * t * y3;
+    }
+    case CV_LINEAR:
+        return y3 * g + (1.0 - g) * y0;
+    case CV_SINUS:
+    case CV_TRIANGLE:
+    case CV_SAW:
+    case CV_SQUARE:
+    {
+        const float N = (float)(start.prm[2] * 7.0 + 1.0);
+        const float e = (float)stateio::clampSafe((double)start.prm[3], 0.0, 1.0);
+        const double fadeOut = stateio::clampSafe(1.0 - (g - e) / (1.0 - e), 0.0, 1.0);
+        const double fadeIn =
+            stateio::clampSafe(g / stateio::clampSafe((double)start.prm[1], 0.0, 1.0), 0.0, 1.0);
+        const float amp = (float)(2.0 * start.prm[0] - 1.0);
+        const float A = (float)fadeOut * ((float)fadeIn * amp);
+        double o = 0.0;
+        if (type == CV_SINUS)
+            o = std::sin(2.0 * juce::MathConstants<double>::pi * g * N) * A;
+        else if (type == CV_TRIANGLE)
+        {
+            const double z = N * g + 0.25;
+            const float p = (float)(2.0 * (z - std::trunc(z)));
+            const float r = p < 1.0f ? p : 2.0f - p;
+            o = (float)(2.0f * r - 1.0f) * A;
+        }
+        else
+        {
+            const float s = (float)(N * g);
+            const float fr = s - std::trunc(s);
+            if (type == CV_SAW)
+                o = (2.0f * fr - 1.0f) * (-A);
+            else
+                o = fr < 0.5f ? A : -A;
+        }
+        return o + y3 * g + (1.0 - g) * y0;
+    }
+    case CV_STEP:
+        return y1;
+    default:
+        break;
+    }
+
+    // Cubic Bezier (types 0 and 1): solve x(t) = x by Cardano, then evaluate y(t).
+    const int segment = c / 3;
+    CV_BEZIER_COEFFS r;
+    if (segment < numCoeffs.load(std::memory_order_acquire))
+        r = bezierCoeffs[(size_t)segment];
+    constexpr double T = 0.33333333333333;
+    const double d0 = x0 - x, d1 = x1 - x, d2 = x2 - x;
+    const double L = (3.0 * d1 - 3.0 * d0) / r.a3;
+    const double M = (3.0 * d2 + (3.0 * d0 - 6.0 * d1)) / r.a3;
+    const double K = d0 / r.a3;
+    const double p = (3.0 * L - M * M) * T;
+    const double q = (2.0 * M * M * M - 9.0 * M * L + 27.0 * K) / 27.0;
+    const double h = q / 2.0;
+    const double p3 = p / 3.0;
+    const double delta = p3 * p3 * p3 + h * h;
+    auto cbrtOf = [highQuality](double v) { return highQuality ? std::cbrt(v) : fastCubeRoot(v); };
+    auto inUnit = [](double t) { return t >= 0.0 && t <= 1.0; };
+
+    double t;
+    if (delta > 0.0)
+    {
+        const double s = std::sqrt(delta);
+        t = cbrtOf(s - h) - cbrtOf(s + h) - M * T;
+        if (!highQuality && !inUnit(t))
+            t = std::cbrt(s - h) - std::cbrt(s + h) - M * T;
+    }
+    else if (delta < 0.0)
+    {
+        const double pt = -p * T;
+        const double rr = std::sqrt(pt * pt * pt);
+        const double phi = std::acos(stateio::clampSafe(-q / (2.0 * rr), -1.0, 1.0));
+        const double m = 2.0 * cbrtOf(rr);
+        const double twoPi = 2.0 * juce::MathConstants<double>::pi;
+        const double t0 = m * std::cos(phi * T) - M * T;
+        const double t1 = m * std::cos((phi + twoPi) * T) - M * T;
+        const double t2 = m * std::cos((phi + 2.0 * twoPi) * T) - M * T;
+        t = inUnit(t0) ? t0 : (inUnit(t1) ? t1 : t2);
+    }
+    else
+    {
+        const double mag = highQuality ? std::cbrt(std::abs(h)) : fastCubeRoot(std::abs(h));
+        const double u = -h < 0.0 ? -mag : mag;
+        const double tA = 2.0 * u - M * T, tB = -u - M * T;
+        t = inUnit(tA) ? tA : tB;
+    }
+    return ((r.c1 * t + y0) + r.c2 * t * t) + r.c3 * t * t * t;
+}
+
+// ---- state ------------------------------------------------------------------------------------
 
 void CV_CURVE::save(juce::ValueTree node, juce::UndoManager* undo) const
 {
     node.setProperty(KEYS::IS_ON, isOn.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::DRY_WET, (double)dryWet.load(std::memory_order_relaxed), undo);
+    node.setProperty(KEYS::size, points.size(), undo);
+    node.setProperty(KEYS::X_GRID, xGrid, undo);
+    node.setProperty(KEYS::Y_GRID, yGrid, undo);
+    for (int i = 0; i < points.size() && i < (int)KEYS::pt.size(); ++i)
+    {
+        const auto& key = KEYS::pt[(size_t)i];
+        auto child = node.getChildWithName(key);
+        if (!child.isValid())
+        {
+            child = juce::ValueTree(key);
+            node.addChild(child, i, undo);
+        }
+        const CV_POINT& p = points[i];
+        child.setProperty(KEYS::X, (double)p.x, undo);
+        child.setProperty(KEYS::Y, (double)p.y, undo);
+        if (i % 3 == 0)
+        {
+            child.setProperty(KEYS::seg_type, p.segType, undo);
+            if (isPeriodicSegType(p.segType))
+            {
+                child.setProperty(KEYS::prm_0, (double)p.prm[0], undo);
+                child.setProperty(KEYS::prm_1, (double)p.prm[1], undo);
+                child.setProperty(KEYS::prm_2, (double)p.prm[2], undo);
+                child.setProperty(KEYS::prm_3, (double)p.prm[3], undo);
+            }
+        }
+    }
 }
 
 bool CV_CURVE::load(const juce::ValueTree& node)
 {
-    if (!node.isValid() || node.getType() != KEYS::cv[(size_t)kind])
+    if (!node.isValid() || node.getType() != KEYS::cv[(size_t)juce::jlimit(0, 6, kind)])
         return false;
+
     stateio::readBool(node, KEYS::IS_ON, isOn);
     stateio::readFloat(node, KEYS::DRY_WET, dryWet, 0.0f, 1.0f);
+    stateio::readInt(node, KEYS::X_GRID, xGrid, 0, 32);
+    stateio::readInt(node, KEYS::Y_GRID, yGrid, 0, 32);
+
+    double storedSize = 0.0;
+    if (!stateio::readNumber(node, KEYS::size, storedSize))
+        return false;
+    // Only whole lists of main, tangent, tangent ... main are taken.
+    const int size = (int)storedSize;
+    if ((double)size != storedSize || size < 4 || size > 127 || (size + 2) % 3 != 0)
+        return false;
+
+    // Built aside and taken only when every point is sound.
+    CV_POINT_LIST<maxPoints> loaded;
+    loaded.assign(points);
+    loaded.resize(size);
+    static const juce::Identifier* prmKeys[4] = {&KEYS::prm_0, &KEYS::prm_1, &KEYS::prm_2,
+                                                 &KEYS::prm_3};
+    for (int i = 0; i < size; ++i)
+    {
+        auto child = node.getChildWithName(KEYS::pt[(size_t)i]);
+        if (!child.isValid())
+            continue;
+        CV_POINT& p = loaded[i];
+        for (auto [key, target] : {std::pair{&KEYS::X, &p.x}, std::pair{&KEYS::Y, &p.y}})
+        {
+            if (!child.hasProperty(*key))
+            {
+                *target = 0.0f;
+                continue;
+            }
+            double v;
+            if (!stateio::readNumber(child, *key, v) || !std::isfinite((float)v))
+                return false;
+            *target = (float)v;
+        }
+        if (i % 3 == 0)
+        {
+            stateio::readInt(child, KEYS::seg_type, p.segType, 0, CV_SEG_TYPE_COUNT - 1);
+            if (isPeriodicSegType(p.segType))
+                for (int k = 0; k < 4; ++k)
+                    stateio::readFloat(child, *prmKeys[k], p.prm[k], 0.0f, 1.0f);
+        }
+    }
+
+    points.assign(loaded);
+    // The state manager rebuilds the tables once after all curves: no onChange here.
+    computeBezierCoeffs();
+    cachePoints();
+    if (kind == 3 || kind == 4)
+        findPeak();
     return true;
 }

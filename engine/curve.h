@@ -1,39 +1,236 @@
 #pragma once
-// A drawn curve: points, segment shapes, grid, on/off and dry/wet.
+// A drawn curve y = f(x) on the unit square: main points joined by segments of nine shapes,
+// with grid, on/off and dry/wet. Everything downstream reads it through valueAt.
+//
+// Every array the audio thread reads (points, cached x/y, coefficient records) is fixed storage
+// held by value: an edit on the message thread rewrites values but never moves or frees memory
+// that an evaluation may be reading.
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <array>
 #include <atomic>
 #include <functional>
 
 struct MOUSE_TRACKER;
 
+// Segment shapes, in the order of the shape menu.
+enum CV_SEG_TYPE
+{
+    CV_BEZIER2 = 0,
+    CV_BEZIER1,
+    CV_QUADRATIC,
+    CV_LINEAR,
+    CV_SINUS,
+    CV_TRIANGLE,
+    CV_SAW,
+    CV_SQUARE,
+    CV_STEP,
+    CV_SEG_TYPE_COUNT
+};
+
+inline bool isPeriodicSegType(int type)
+{
+    return type >= CV_SINUS && type <= CV_SQUARE;
+}
+
 struct CV_POINT
 {
-    float x = 0.0f, y = 0.0f;
-    int segType = 0;
-    float prm[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float x = 0.0f;
+    float y = 0.0f;
+    // Shape of the segment that starts here; meaningful on main points only.
+    int segType = CV_BEZIER2;
+    // Periodic shapes: amplitude, fade-in end, cycles, fade-out start.
+    float prm[4] = {0.75f, 0.5f, 0.75f, 0.5f};
 };
+
+// A list of at most `Capacity` points with a vector-like interface over fixed storage.
+template <int Capacity> class CV_POINT_LIST
+{
+  public:
+    static constexpr int capacity = Capacity;
+
+    int size() const { return count; }
+    bool empty() const { return count == 0; }
+    CV_POINT& operator[](int i) { return items[(size_t)i]; }
+    const CV_POINT& operator[](int i) const { return items[(size_t)i]; }
+    CV_POINT* begin() { return items.data(); }
+    CV_POINT* end() { return items.data() + count; }
+    const CV_POINT* begin() const { return items.data(); }
+    const CV_POINT* end() const { return items.data() + count; }
+    CV_POINT& back() { return items[(size_t)(count - 1)]; }
+    const CV_POINT& back() const { return items[(size_t)(count - 1)]; }
+
+    void clear() { count = 0; }
+    // New entries are default points; a size beyond the capacity is cut to it.
+    void resize(int n)
+    {
+        n = n < 0 ? 0 : (n > Capacity ? Capacity : n);
+        for (int i = count; i < n; ++i)
+            items[(size_t)i] = CV_POINT{};
+        count = n;
+    }
+    bool push_back(const CV_POINT& p)
+    {
+        if (count >= Capacity)
+            return false;
+        items[(size_t)count++] = p;
+        return true;
+    }
+    // Inserts before index `at` (0..size); false when full.
+    bool insert(int at, const CV_POINT& p)
+    {
+        if (count >= Capacity || at < 0 || at > count)
+            return false;
+        for (int i = count; i > at; --i)
+            items[(size_t)i] = items[(size_t)(i - 1)];
+        items[(size_t)at] = p;
+        ++count;
+        return true;
+    }
+    // Removes `n` entries starting at `at`.
+    void erase(int at, int n = 1)
+    {
+        if (at < 0 || n <= 0 || at >= count)
+            return;
+        if (at + n > count)
+            n = count - at;
+        for (int i = at; i + n < count; ++i)
+            items[(size_t)i] = items[(size_t)(i + n)];
+        count -= n;
+    }
+    template <int Other> void assign(const CV_POINT_LIST<Other>& other)
+    {
+        resize(other.size());
+        for (int i = 0; i < count; ++i)
+            items[(size_t)i] = other[i];
+    }
+
+  private:
+    std::array<CV_POINT, (size_t)Capacity> items{};
+    int count = 0;
+};
+
+// Cubic-Bezier coefficients of one segment: y(t) = y0 + c1 t + c2 t^2 + c3 t^3, and a3 the cubic
+// coefficient of x(t).
+struct CV_BEZIER_COEFFS
+{
+    double c1 = 0.0, c2 = 0.0, c3 = 0.0, a3 = 0.0;
+};
+
+// A rectangle in curve units, y measured downwards (on 1 - y), for selection mapping.
+struct CV_RECT
+{
+    float x = 0.0f, y = 0.0f, width = 1.0f, height = 1.0f;
+};
+
+// Approximate cube root (a few 1e-4 relative); negative input yields a huge positive value,
+// which callers detect by the root leaving 0..1.
+double fastCubeRoot(double v);
 
 class CV_CURVE
 {
-public:
-    CV_CURVE() = default;
-    CV_CURVE(const CV_CURVE& other) { *this = other; }
-    // Copies curve content only; the target keeps its kind and its bindings.
+  public:
+    static constexpr int maxPoints = 128;
+    // 3n - 2 points for n main points never exceeds 127.
+    static constexpr int maxMainPoints = 43;
+    static constexpr int maxSegments = maxMainPoints - 1;
+
+    CV_CURVE(); // [message]
+    CV_CURVE(const CV_CURVE& other);
+    // Copies the curve's content (points, caches, grid, on/off, dry/wet); the target keeps its
+    // kind, change callback, dry/wet scale, drag state and modulation amount. [message]
     CV_CURVE& operator=(const CV_CURVE& other);
 
-    void setKind(int newKind) { kind = newKind; }
+    void setKind(int newKind) { kind = juce::jlimit(0, 6, newKind); }
+
+    // Default shape of the current kind, then the refresh chain. [message]
+    void initDefault();
+    void initFlat();
+    void initCorrelation();
+    void initDiagonal();
+    void initLfoShape();
+
+    // Coefficients, caches, peak (kinds 3 and 4), then onChange. [message]
+    void refresh();
+    void computeBezierCoeffs();
+    void cachePoints();
+    void findPeak();
+
+    // The curve at x, in 0..1. highQuality solves Bezier segments with exact cube roots. [any]
+    double valueAt(double x, bool highQuality) const;
+
+    // modAmount x dryWet x the applied global dry/wet. [any]
+    float effectiveAmount() const;
 
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
-    // Refuses a node of another kind. [any]
+    // Refuses a node of another kind (false). A stored size other than 3n - 2 within 4..127, or
+    // a point with a non-finite coordinate, leaves the points as they were; the curve's own
+    // properties are still taken. Returns true when the points were loaded. [any]
     bool load(const juce::ValueTree& node);
 
-    int kind = 0;
-    std::atomic<bool> isOn{false};
-    std::atomic<float> dryWet{1.0f};
-    const std::atomic<float>* dryWetScale = nullptr;
-    std::atomic<float> modAmount{1.0f};
-    bool snapX = true;
+    // ---- editing operations (curve_edit.cpp), all [message] ----
+    int getSegType(int i);
+    void setSegType(int m, int type);
+    void resetTangents(int i);
+    bool isValidIndex(int i) const { return i >= 0 && i < points.size(); }
+    static int mainPointIndex(int i) { return i - (i % 3); }
+    void setPointsFromCache(bool invert);
+    void invertY();
+    void invertX();
+    void makeRandomSteps(int n);
+    void doubleSize();
+    void clampPoints();
+    int insertPoint(float x, float y);
+    void deletePoint(int m);
+    void stretchAroundPoint(float dx, int m);
+    void stretchRange(float dx, int first, int end);
+    void applySegmentRules();
+    void drawValueAt(float x, float y);
+    void wheelAt(int i, float delta);
+    void dragPoint(int i, float x, float y, int width, int height, bool link, bool fine, bool moveX,
+                   bool moveY);
+    void moveSelection(int first, int last, float dx, float dy, CV_RECT from, CV_RECT to, bool mapX,
+                       bool mapY);
+    // Copy of the points that drags and selection moves start from.
+    void takeDragSnapshot() { dragSnapshot.assign(points); }
+    static double solveBezierT(double a, double b, double c, double d);
+
+    int numMainPoints() const { return (points.size() + 2) / 3; }
+
+    static const std::array<const char*, CV_SEG_TYPE_COUNT> segTypeNames;
+
+    int lastSegType = 0;
     std::function<void()> onChange;
+    bool snapX = true, snapY = true;
+    int xGrid = 4, yGrid = 4;
+    float snapToleranceX = 0.01f, snapToleranceY = 0.02f;
+    float peakX = 0.0f, peakValue = 0.0f;
+    std::array<CV_BEZIER_COEFFS, (size_t)maxSegments> bezierCoeffs{};
+    // Number of valid records in bezierCoeffs.
+    std::atomic<int> numCoeffs{0};
+    float pointX[maxPoints] = {};
+    float pointY[maxPoints] = {};
+    // Number of valid entries in pointX/pointY: what valueAt evaluates.
+    std::atomic<int> cachedCount{0};
+    int kind = 0;
+    std::atomic<bool> isOn{true};
+    const std::atomic<float>* dryWetScale = nullptr;
+    std::atomic<float> dryWet{1.0f};
+    std::atomic<float> modAmount{1.0f};
     MOUSE_TRACKER* dragState = nullptr;
+    float tangentGap = 0.00025f;
+    float mainPointGap = 0.0005f;
+    CV_POINT_LIST<maxPoints> points;
+    CV_POINT_LIST<maxPoints> dragSnapshot;
+
+  private:
+    void copyContentFrom(const CV_CURVE& other);
+    double valueInSegment(int c, double x, bool highQuality, int count) const;
+    void placeTangent(int tangentIndex, int from, int to, float fraction);
+    void applyRulesToSegment(int m);
+    void dragTangentOfPeriodic(int i);
+    void snapValue(float& v, int divisions, float tolerance) const;
 };
+
+// Process-wide jitter generator of curve code: one per thread, seeded with 1 at first use.
+double nextCurveJitter();

@@ -1,7 +1,68 @@
 #include "engine/shaper.h"
+#include "core/keys.h"
 
-void SHAPER::prepare(const juce::dsp::ProcessSpec&) {}
+OVERSAMPLERS::OVERSAMPLERS()
+{
+    using OS = juce::dsp::Oversampling<float>;
+    for (size_t i = 0; i < 4; ++i)
+        byFactor[i] = std::make_unique<OS>(2, i + 1, OS::filterHalfBandPolyphaseIIR, true, false);
+}
 
-void SHAPER::save(juce::ValueTree, juce::UndoManager*) const {}
+SHAPER::SHAPER() { current = stereoSet.byFactor[0].get(); }
 
-void SHAPER::load(const juce::ValueTree&) {}
+void SHAPER::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    const auto maxBlock = (size_t)juce::jmax(1u, spec.maximumBlockSize);
+    for (auto* set : {&stereoSet, &monoSet})
+        for (auto& os : set->byFactor)
+        {
+            os->initProcessing(maxBlock);
+            os->reset();
+        }
+    inputMeter.setTimes(sampleRate);
+    outputMeter.setTimes(sampleRate);
+    activeIndex = -1; // the next block takes the wanted oversampler afresh
+}
+
+void SHAPER::setOversampling(bool monoSetChosen)
+{
+    mono.store(monoSetChosen, std::memory_order_relaxed);
+    int factor = ovrFactor.load(std::memory_order_relaxed);
+    if (factor < 1 || factor > 3)
+        factor = 0;
+    wanted.store((monoSetChosen ? 4 : 0) + factor, std::memory_order_relaxed);
+}
+
+void SHAPER::pickUpOversampler()
+{
+    const int index = wanted.load(std::memory_order_relaxed);
+    if (index == activeIndex && current != nullptr)
+        return;
+    activeIndex = index;
+    auto& set = index >= 4 ? monoSet : stereoSet;
+    current = set.byFactor[index & 3].get();
+    // A filter state left from the last time this oversampler ran belongs to old audio.
+    current->reset();
+    inputMeter.setTimes(sampleRate);
+    outputMeter.setTimes(sampleRate);
+}
+
+void SHAPER::save(juce::ValueTree node, juce::UndoManager* undo) const
+{
+    node.setProperty(KEYS::In_gain_DB, (double)inGainDb.load(std::memory_order_relaxed), undo);
+    node.setProperty(KEYS::Out_gain_DB, (double)outGainDb.load(std::memory_order_relaxed), undo);
+    node.setProperty(KEYS::Auto_comp_cv, autoCompensate.load(std::memory_order_relaxed), undo);
+    node.setProperty(KEYS::ovr_factor, ovrFactor.load(std::memory_order_relaxed), undo);
+    node.setProperty(KEYS::HI_Q_BEZIER, hiQBezier.load(std::memory_order_relaxed), undo);
+}
+
+void SHAPER::load(const juce::ValueTree& node)
+{
+    stateio::readFloat(node, KEYS::In_gain_DB, inGainDb, -24.0f, 24.0f);
+    stateio::readFloat(node, KEYS::Out_gain_DB, outGainDb, -12.0f, 12.0f);
+    stateio::readBool(node, KEYS::Auto_comp_cv, autoCompensate);
+    stateio::readBool(node, KEYS::HI_Q_BEZIER, hiQBezier);
+    stateio::readChoice(node, KEYS::ovr_factor, ovrFactor, 4);
+    setOversampling(mono.load(std::memory_order_relaxed));
+}

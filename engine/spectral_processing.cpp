@@ -29,32 +29,6 @@ float effectiveAmount(const CV_CURVE& c)
            scale;
 }
 
-// A destination counts as active while a source that is on routes to it.
-bool destinationActive(const MOD_MATRIX& matrix, int dest)
-{
-    for (int s = 0; s < matrix.numSources; ++s)
-    {
-        const Tmods* src = matrix.sources[(size_t)s];
-        if (src != nullptr && src->isOn() && src->routes[(size_t)dest].affects)
-            return true;
-    }
-    return false;
-}
-
-// The routed sources' sum at a sample of the block, clipped to -1..1. Walks the fixed source
-// array, so nothing is copied or allocated per hop.
-float matrixValue(const MOD_MATRIX& matrix, int dest, int sampleIndex)
-{
-    float sum = 0.0f;
-    for (int s = 0; s < matrix.numSources; ++s)
-    {
-        const Tmods* src = matrix.sources[(size_t)s];
-        if (src != nullptr && src->isOn() && src->routes[(size_t)dest].affects)
-            sum += src->getSampleValue(sampleIndex);
-    }
-    return juce::jlimit(-1.0f, 1.0f, sum);
-}
-
 // Square roots of a block of non-negative values. std::sqrt keeps errno semantics, which stops
 // the compiler from vectorising it; the instruction itself is exact either way.
 void sqrtBlock(float* values, int n)
@@ -99,11 +73,13 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
     for (int i = 0; i < 3; ++i)
     {
         const int d = amountDests[i];
-        const float amount =
-            destinationActive(matrix, d) ? clamp01(matrixValue(matrix, d, sampleIndex)) : 1.0f;
+        const float amount = matrix.isDestinationActive(d)
+                                 ? clamp01(matrix.getValue(d, sampleIndex, false))
+                                 : 1.0f;
         curves[i].modAmount.store(amount, std::memory_order_relaxed);
+        owner.modHistory[d].pushConstant(amount, f.hopSize);
     }
-    if (destinationActive(matrix, MOD_CUTOFF))
+    if (matrix.isDestinationActive(MOD_CUTOFF))
         owner.updateCurveTables(1, -1);
     updateBandGains(sampleIndex);
 
@@ -129,10 +105,11 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
     hop.octaveGain = fir.octaveLevel.load(std::memory_order_relaxed) * a;
     hop.baseGain = fir.baseLevel.load(std::memory_order_relaxed) * a + (1.0f - a);
 
-    hop.bandSplit = freqOn && (destinationActive(matrix, MOD_SUB) ||
-                               destinationActive(matrix, MOD_MID) || destinationActive(matrix, MOD_HI));
-    hop.crossShape = false;
-    hop.monoRefChan = false;
+    hop.bandSplit = freqOn && (matrix.isDestinationActive(MOD_SUB) ||
+                               matrix.isDestinationActive(MOD_MID) ||
+                               matrix.isDestinationActive(MOD_HI));
+    hop.crossShape = owner.corro.crossShape.load(std::memory_order_relaxed);
+    hop.monoRefChan = owner.corro.monoRefChan.load(std::memory_order_relaxed);
 
     // The channel tasks read this copy, never the live table that an edit may be rewriting.
     const size_t tableBytes = sizeof(float) * (size_t)f.numBins;
@@ -149,19 +126,25 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
 void STFT_ENGINE::updateBandGains(int sampleIndex)
 {
     static constexpr int bandDests[3] = {MOD_SUB, MOD_MID, MOD_HI};
-    static constexpr double edgeHz[3] = {200.0, 2000.0, 22050.0};
-    const double crossSlope = 0.25;
+    const auto& split = owner.fftSettings.bandSplit;
+    const double crossSlope = split.crossSlope.load(std::memory_order_relaxed);
+    // The same sampleRate / N as the settings' derived bin width, taken from the framing in
+    // force so it can never lag behind a reconfiguration.
     const float binWidth = (float)(owner.sampleRate / active->fftSize);
     const auto& matrix = owner.modMatrix;
+    const int hopSamples = active->hopSize;
     for (int i = 0; i < 3; ++i)
     {
         auto& b = bands[i];
-        const double edge = edgeHz[i];
+        const double edge = i < (int)split.edges.size()
+                                ? (double)split.edges[(size_t)i].freq.load(std::memory_order_relaxed)
+                                : 200.0;
         b.centreBin = (int)(edge / binWidth);
         float gain = 1.0f;
-        if (destinationActive(matrix, bandDests[i]))
-            gain = clamp01(matrixValue(matrix, bandDests[i], sampleIndex));
+        if (matrix.isDestinationActive(bandDests[i]))
+            gain = clamp01(matrix.getValue(bandDests[i], sampleIndex, false));
         b.gain.store(gain, std::memory_order_relaxed);
+        owner.modHistory[bandDests[i]].pushConstant(gain, hopSamples);
         b.highBin = (int)((float)((1.0 + crossSlope) * edge) / binWidth);
         b.lowBin = (int)((float)((1.0 - crossSlope) * edge) / binWidth);
     }

@@ -1,0 +1,249 @@
+#include "engine/shaper.h"
+#include "core/keys.h"
+#include "support/alloc_counter.h"
+#include "test_curve.h"
+#include <gtest/gtest.h>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 480;
+
+std::unique_ptr<SHAPER> makeShaper(int maxBlock = blockSize)
+{
+    auto shaper = std::make_unique<SHAPER>();
+    shaper->prepare({rate, (juce::uint32)maxBlock, 2});
+    return shaper;
+}
+
+void fillSine(juce::AudioBuffer<float>& buffer, float amplitude, double hz, int offset)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float x = amplitude * (float)std::sin(juce::MathConstants<double>::twoPi * hz * (offset + i) / rate);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.setSample(c, i, x);
+    }
+}
+
+double halfLine(double x) { return 0.5 * x; }
+double zero(double) { return 0.0; }
+} // namespace
+
+TEST(Shaper, TransferAtBaseRate)
+{
+    struct Row
+    {
+        const char* name;
+        TEST_CURVE::Shape shape;
+        float peak;
+        bool compensate;
+        float inDb, outDb;
+        float amount; // the curve's modulation amount
+        float input;
+        float expected;
+    };
+    const std::array<Row, 8> rows{{
+        {"identity passes", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, -0.6f, -0.6f},
+        {"identity clips above 1", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, 1.5f, 1.0f},
+        {"identity clips below -1", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, -1.5f, -1.0f},
+        {"compensation doubles a half-height curve", halfLine, 0.5f, true, 0.0f, 0.0f, 1.0f, 0.3f, 0.3f},
+        {"no compensation", halfLine, 0.5f, false, 0.0f, 0.0f, 1.0f, -0.3f, -0.15f},
+        {"drive and output gain", identityShape, 1.0f, true, 6.0f, -6.0f, 1.0f, 0.2f, 0.2f},
+        {"amount 0 returns the input before the drive", halfLine, 0.5f, true, 12.0f, 6.0f, 0.0f, 0.4f, 0.4f},
+        // A flat-zero curve has no peak to compensate by: the output is silence, not NaN.
+        {"flat-zero curve", zero, 0.0f, true, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f},
+    }};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto shaper = makeShaper();
+        TEST_CURVE curve(row.shape, row.peak);
+        curve.modAmount = row.amount;
+        shaper->autoCompensate = row.compensate;
+        shaper->inGainDb = row.inDb;
+        shaper->outGainDb = row.outDb;
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        for (int b = 0; b < 200; ++b) // the gains' per-block smoothing settles
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill(buffer.getWritePointer(c), row.input, blockSize);
+            shaper->process(juce::dsp::AudioBlock<float>(buffer), curve, false);
+        }
+        ASSERT_TRUE(std::isfinite(buffer.getSample(1, 0)));
+        EXPECT_NEAR(buffer.getSample(0, blockSize - 1), row.expected, 1e-5f);
+        EXPECT_NEAR(buffer.getSample(1, 0), row.expected, 1e-5f);
+    }
+}
+
+TEST(Shaper, DriveModulationAddsUpTo12DbAndShaperModulationSetsTheAmount)
+{
+    struct Row
+    {
+        const char* name;
+        float drive, shaperAmount;
+        float expectedGain;
+        float expectedDriveHistory;
+    };
+    const float twelve = juce::Decibels::decibelsToGain(12.0f);
+    const std::array<Row, 4> rows{{{"drive +1", 1.0f, 1.0f, twelve, 1.0f},
+                                   {"drive -1", -1.0f, 1.0f, 1.0f / twelve, 0.0f},
+                                   {"drive beyond +1 is clipped", 3.0f, 1.0f, twelve, 1.0f},
+                                   {"shaper amount 0", 1.0f, 0.0f, 1.0f, 1.0f}}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto shaper = makeShaper();
+        TEST_CURVE curve(identityShape);
+        std::array<float, blockSize> drive, amount, driveHistory, shaperHistory;
+        drive.fill(row.drive);
+        amount.fill(row.shaperAmount);
+        SHAPER_MOD mod{drive.data(), amount.data(), driveHistory.data(), shaperHistory.data()};
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        fillSine(buffer, 0.02f, 1000.0, 0); // small enough that +12 dB stays on the identity's slope
+        shaper->process(juce::dsp::AudioBlock<float>(buffer), curve, false, mod);
+        const float in = 0.02f * (float)std::sin(juce::MathConstants<double>::twoPi * 1000.0 * 12 / rate);
+        EXPECT_NEAR(buffer.getSample(0, 12), in * row.expectedGain, 1e-6f);
+        EXPECT_NEAR(buffer.getSample(1, 12), in * row.expectedGain, 1e-6f);
+        EXPECT_FLOAT_EQ(driveHistory[blockSize - 1], row.expectedDriveHistory);
+        EXPECT_FLOAT_EQ(shaperHistory[0], row.shaperAmount);
+        EXPECT_FLOAT_EQ(curve.modAmount.load(), row.shaperAmount);
+    }
+}
+
+TEST(Shaper, OversampledIdentityKeepsTheLevelAtEveryFactor)
+{
+    for (int factorIndex = 0; factorIndex < 4; ++factorIndex)
+        for (bool mono : {false, true})
+        {
+            SCOPED_TRACE(juce::String(2 << factorIndex) + "x" + (mono ? " mono" : " stereo"));
+            auto shaper = makeShaper();
+            TEST_CURVE curve(identityShape);
+            shaper->oversamplingOn = true;
+            shaper->ovrFactor = factorIndex;
+            shaper->setOversampling(mono);
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            double inEnergy = 0.0, outEnergy = 0.0;
+            for (int b = 0; b < 20; ++b)
+            {
+                fillSine(buffer, 0.5f, 1000.0, b * blockSize);
+                shaper->process(juce::dsp::AudioBlock<float>(buffer), curve, mono);
+                if (b >= 10) // past the filters' start-up
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const double x = 0.5 * std::sin(juce::MathConstants<double>::twoPi * 1000.0 *
+                                                        (b * blockSize + i) / rate);
+                        inEnergy += x * x;
+                        outEnergy += std::pow(buffer.getSample(0, i), 2.0);
+                    }
+            }
+            EXPECT_EQ(shaper->getActiveFactor(), 2 << factorIndex);
+            // The half-band filters are flat to well under 0.1 dB at 1 kHz.
+            EXPECT_NEAR(10.0 * std::log10(outEnergy / inEnergy), 0.0, 0.1);
+        }
+}
+
+TEST(Shaper, FactorSwitchedFromAnotherThreadNeverBreaksABlock)
+{
+    auto shaper = makeShaper(512);
+    TEST_CURVE curve(identityShape);
+    shaper->oversamplingOn = true;
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        std::mt19937 rng(1);
+        while (!done.load())
+        {
+            shaper->ovrFactor = (int)(rng() % 4);
+            shaper->setOversampling(rng() % 2 == 0);
+            std::this_thread::yield();
+        }
+    });
+    juce::AudioBuffer<float> buffer(2, 512);
+    bool finite = true;
+    for (int b = 0; b < 400 && finite; ++b)
+    {
+        fillSine(buffer, 0.9f, 440.0, b * 512);
+        shaper->process(juce::dsp::AudioBlock<float>(buffer), curve, b % 3 == 0);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                finite = finite && std::isfinite(buffer.getSample(c, i)) && std::abs(buffer.getSample(c, i)) < 2.0f;
+    }
+    done = true;
+    editor.join();
+    EXPECT_TRUE(finite);
+}
+
+TEST(Shaper, MetersFollowTheShaperAtTheBaseRate)
+{
+    auto shaper = makeShaper();
+    TEST_CURVE curve(halfLine, 0.5f);
+    shaper->autoCompensate = false;
+    shaper->oversamplingOn = true;
+    shaper->ovrFactor = 2;
+    shaper->setOversampling(false);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (int b = 0; b < 20; ++b)
+    {
+        fillSine(buffer, 0.8f, 100.0, b * blockSize);
+        shaper->process(juce::dsp::AudioBlock<float>(buffer), curve, false);
+    }
+    // The peaks of a 100 Hz sine, seen through the half-band filters' small passband ripple.
+    EXPECT_NEAR(shaper->inputMeter.getPeak(0), 0.8f, 0.01f);
+    EXPECT_NEAR(shaper->outputMeter.getPeak(1), 0.4f, 0.005f);
+}
+
+TEST(Shaper, StateRoundTripsAndRefusesBadValues)
+{
+    SHAPER source;
+    source.inGainDb = 7.5f;
+    source.outGainDb = -3.0f;
+    source.autoCompensate = false;
+    source.ovrFactor = 3;
+    source.hiQBezier = true;
+    juce::ValueTree node(KEYS::shaper);
+    source.save(node, nullptr);
+
+    SHAPER target;
+    target.load(node);
+    EXPECT_FLOAT_EQ(target.inGainDb.load(), 7.5f);
+    EXPECT_FLOAT_EQ(target.outGainDb.load(), -3.0f);
+    EXPECT_FALSE(target.autoCompensate.load());
+    EXPECT_EQ(target.ovrFactor.load(), 3);
+    EXPECT_TRUE(target.hiQBezier.load());
+
+    juce::ValueTree bad(KEYS::shaper);
+    bad.setProperty(KEYS::ovr_factor, 9, nullptr);
+    bad.setProperty(KEYS::Out_gain_DB, 40.0, nullptr);
+    target.load(bad);
+    EXPECT_EQ(target.ovrFactor.load(), 3);            // not a factor: refused
+    EXPECT_FLOAT_EQ(target.outGainDb.load(), 12.0f);  // clamped
+}
+
+TEST(Shaper, ProcessingAllocatesNothingAtAnyFactorAndBlockSize)
+{
+    auto shaper = makeShaper(4096);
+    TEST_CURVE curve(identityShape);
+    std::array<float, 4096> drive{}, amount{}, history{}, amountHistory{};
+    amount.fill(0.7f);
+    SHAPER_MOD mod{drive.data(), amount.data(), history.data(), amountHistory.data()};
+    juce::AudioBuffer<float> buffer(2, 4096);
+    buffer.clear();
+    for (int factor = -1; factor < 4; ++factor)
+        for (int n : {4096, 1, 37})
+        {
+            SCOPED_TRACE(juce::String(factor) + " / " + juce::String(n));
+            shaper->oversamplingOn = factor >= 0;
+            shaper->ovrFactor = juce::jmax(0, factor);
+            shaper->setOversampling(n == 37);
+            juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), 2, (size_t)n);
+            alloc_counter::start();
+            shaper->process(block, curve, n == 37, mod);
+            EXPECT_EQ(alloc_counter::stop(), 0u);
+        }
+}

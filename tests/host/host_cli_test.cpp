@@ -1,0 +1,203 @@
+// The kestrun_host tool as a user runs it: errors are one line on stderr with a non-zero exit
+// and no output file; renders and info work end to end on the built bundle.
+
+#include "host_test_support.h"
+
+#include <array>
+
+namespace kestrun::host::test
+{
+namespace
+{
+
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output; // stdout or stderr, as asked
+};
+
+ToolRun runTool(const juce::StringArray& arguments, bool wantStdErr)
+{
+    juce::StringArray command{hostToolPath().getFullPathName()};
+    command.addArray(arguments);
+
+    juce::ChildProcess process;
+    ToolRun run;
+    if (!process.start(command, wantStdErr ? juce::ChildProcess::wantStdErr
+                                           : juce::ChildProcess::wantStdOut))
+    {
+        ADD_FAILURE() << "cannot start " << command[0];
+        return run;
+    }
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    run.exitCode = (int)process.getExitCode();
+    return run;
+}
+
+class HostTool : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(hostToolPath().existsAsFile()) << hostToolPath().getFullPathName();
+        ASSERT_TRUE(folder.createDirectory());
+
+        juce::String error;
+        const auto noise = makeNoise(2, inputLength, 9);
+        ASSERT_TRUE(writeWavFile(noiseWav(), noise, 44100.0, 32, error)) << error;
+        ASSERT_TRUE(writeWavFile(monoWav(), makeNoise(1, inputLength, 10), 44100.0, 24, error))
+            << error;
+        ASSERT_TRUE(textFile().replaceWithText("this is not audio\n"));
+        ASSERT_TRUE(folder.getChildFile("Fake.vst3").replaceWithText("not a plug-in\n"));
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File noiseWav() const { return folder.getChildFile("noise.wav"); }
+    juce::File monoWav() const { return folder.getChildFile("mono.wav"); }
+    juce::File textFile() const { return folder.getChildFile("notes.txt"); }
+    juce::File outWav() const { return folder.getChildFile("out.wav"); }
+    juce::String bundle() const { return bundlePath().getFullPathName(); }
+
+    static constexpr int inputLength = 8000;
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getNonexistentChildFile("kestrun_host_cli", "", false);
+};
+
+TEST_F(HostTool, HelpAndNoArgumentsPrintUsage)
+{
+    const auto help = runTool({"--help"}, false);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.contains("Usage:")) << help.output;
+    EXPECT_TRUE(help.output.contains("--param")) << help.output;
+
+    const auto bare = runTool({}, false);
+    EXPECT_NE(bare.exitCode, 0);
+    EXPECT_TRUE(bare.output.contains("Usage:")) << bare.output;
+}
+
+TEST_F(HostTool, BadRequestsFailWithOneLine)
+{
+    const auto in = noiseWav().getFullPathName();
+    const auto out = outWav().getFullPathName();
+    const auto missing = folder.getChildFile("missing.wav").getFullPathName();
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        int exitCode;
+        const char* messagePart;
+    };
+    const std::vector<Case> cases{
+        {"unknown command", {"play", bundle()}, 2, "Unknown command"},
+        {"render without files", {"render", bundle()}, 2, "takes a bundle, an input and an output"},
+        {"unknown option", {"render", bundle(), in, out, "--loud"}, 2, "Unknown option"},
+        {"option without value", {"render", bundle(), in, out, "--block"}, 2, "needs a value"},
+        {"block not a number", {"render", bundle(), in, out, "--block", "12x"}, 2, "Bad --block"},
+        {"block zero", {"render", bundle(), in, out, "--block", "0"}, 2, "Bad --block"},
+        {"negative rate", {"render", bundle(), in, out, "--rate", "-48000"}, 2, "Bad --rate"},
+        {"16-bit output", {"render", bundle(), in, out, "--bits", "16"}, 2, "Bad --bits"},
+        {"info with render options", {"info", bundle(), "--param", "mono=1"}, 2, "info takes only"},
+        {"missing bundle", {"info", folder.getChildFile("None.vst3").getFullPathName()}, 1,
+         "no such file"},
+        {"text file as bundle", {"info", folder.getChildFile("Fake.vst3").getFullPathName()}, 1,
+         "not a VST3 bundle"},
+        {"missing input", {"render", bundle(), missing, out}, 1, "no such file"},
+        {"text file as input", {"render", bundle(), textFile().getFullPathName(), out}, 1,
+         "not an audio file"},
+        {"text file as side-chain",
+         {"render", bundle(), in, out, "--sidechain", textFile().getFullPathName()}, 1,
+         "not an audio file"},
+        {"output folder missing",
+         {"render", bundle(), in, folder.getChildFile("no/such/dir/out.wav").getFullPathName()}, 1,
+         "folder does not exist"},
+        {"unknown parameter", {"render", bundle(), in, out, "--param", "volume=1"}, 1,
+         "Unknown parameter ID 'volume'"},
+        {"value out of range", {"render", bundle(), in, out, "--param", "input_vol=3"}, 1,
+         "range is 0 to 2"},
+        {"value not a number", {"render", bundle(), in, out, "--param", "cutoff=low"}, 1,
+         "not a number"},
+        {"bad on/off value", {"render", bundle(), in, out, "--param", "mono=maybe"}, 1, "give 1 or 0"},
+        {"missing state file", {"render", bundle(), in, out, "--state", missing}, 1, "no such file"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto run = runTool(c.arguments, true);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        const auto message = run.output.trimEnd();
+        EXPECT_TRUE(message.contains(c.messagePart)) << message;
+        EXPECT_FALSE(message.containsChar('\n')) << message;
+        EXPECT_FALSE(outWav().exists());
+    }
+}
+
+TEST_F(HostTool, RendersWithParametersStateAndSidechain)
+{
+    const auto state = folder.getChildFile("state.bin");
+    const auto first = runTool({"render", bundle(), noiseWav().getFullPathName(),
+                                outWav().getFullPathName(), "--param", "global_dw=0.5", "mono=on",
+                                "--param", "cutoff=-0.25", "--bits", "24", "--save-state",
+                                state.getFullPathName()},
+                               false);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_TRUE(first.output.contains(outWav().getFullPathName())) << first.output;
+    ASSERT_TRUE(state.existsAsFile());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(outWav()));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->numChannels, 2u);
+        EXPECT_EQ(reader->bitsPerSample, 24u);
+        EXPECT_EQ(reader->lengthInSamples, inputLength);
+    }
+
+    // The saved state reloads, and the tail is kept when asked: the file grows by the latency.
+    const auto second = runTool({"render", bundle(), monoWav().getFullPathName(),
+                                 outWav().getFullPathName(), "--state", state.getFullPathName(),
+                                 "--sidechain", monoWav().getFullPathName(), "--keep-latency",
+                                 "--block", "300"},
+                                false);
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+
+    juce::String error;
+    const auto rendered = readAudioFile(outWav(), error);
+    ASSERT_TRUE(rendered.has_value()) << error;
+    EXPECT_EQ(rendered->audio.getNumChannels(), 2);
+    EXPECT_EQ(rendered->audio.getNumSamples(), inputLength + 4140);
+    EXPECT_EQ(rendered->sampleRate, 44100.0);
+    EXPECT_TRUE(allFinite(rendered->audio));
+}
+
+TEST_F(HostTool, RunsAtAnotherRateWithoutResampling)
+{
+    const auto run = runTool({"render", bundle(), noiseWav().getFullPathName(),
+                              outWav().getFullPathName(), "--rate", "48000"},
+                             false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output.contains("without resampling")) << run.output;
+
+    juce::String error;
+    const auto rendered = readAudioFile(outWav(), error);
+    ASSERT_TRUE(rendered.has_value()) << error;
+    EXPECT_EQ(rendered->sampleRate, 48000.0);
+    EXPECT_EQ(rendered->audio.getNumSamples(), inputLength);
+}
+
+TEST_F(HostTool, InfoListsBusesParametersAndLatency)
+{
+    const auto run = runTool({"info", bundle()}, false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* part : {"Kestrun 1.1.04 by ZR61", "Sidechain", "Parameters in host order (25)",
+                             "env_follower_on", "Bypass parameter: global_bypass",
+                             "4096 samples after prepareToPlay, 4140 after the first block"})
+        EXPECT_TRUE(run.output.contains(part)) << part << "\n" << run.output;
+}
+
+} // namespace
+} // namespace kestrun::host::test

@@ -1,0 +1,353 @@
+// kestrun_host: loads a VST3 bundle offline to describe it or render audio through it.
+
+#include "plugin_host.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+
+using namespace kestrun::host;
+
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+const char* const usageText = R"(kestrun_host: load a VST3 plug-in offline, describe it or render audio through it.
+
+Usage:
+  kestrun_host info <bundle.vst3> [--rate R] [--block B]
+  kestrun_host render <bundle.vst3> <in> <out.wav> [options]
+  kestrun_host --help
+
+info prints the name, vendor, version, buses, the parameters in host order and the
+latency: after prepareToPlay, and after one processed block once the message loop has
+delivered the plug-in's update.
+
+render options:
+  --state <file>        load this state first: a JUCE host's state blob, or the plug-in's
+                        own state bytes (given unchanged to its setStateInformation)
+  --param <id>=<value>  set a parameter by ID (or name, or host ID) to a value in its real
+                        range; on/off parameters take 1/0, on/off or true/false. Repeatable,
+                        and one --param may be followed by several id=value words.
+  --sidechain <file>    feed this file to the side-chain input; without it the side-chain
+                        bus is disabled
+  --rate <Hz>           process at this rate (default: the input file's rate). Nothing is
+                        resampled: the samples are played at this rate, so a rate unlike the
+                        file's shifts pitch and tempo, and the output is written at this rate.
+  --block <n>           block size in samples (default 512)
+  --bits <24|32>        output WAV sample format: 32 = float (default), 24 = integer
+  --keep-latency        keep the plug-in's latency at the start of the output; by default
+                        it is dropped so the output lines up with the input
+  --save-state <file>   after rendering, write the plug-in's own state bytes to this file
+
+Input files: WAV or AIFF, mono (fed to every input channel) or as many channels as the
+input bus. The output has the plug-in's output channel count. The transport plays at
+120 bpm in 4/4 from the start of the file. After the input, silence is fed until the
+reported latency's worth of tail has come out. Parameters arrive with the first block.
+
+Exit status: 0 success, 1 failure, 2 bad arguments; every failure prints one line on stderr.
+)";
+
+// Keeps the tool's stderr to real problems: the one assertion every headless VST3 host sees
+// is dropped, anything else JUCE logs (other assertions included) is shown.
+class StderrLogger final : public juce::Logger
+{
+    void logMessage(const juce::String& message) override
+    {
+        if (!isExpectedHostingAssertion(message))
+            std::cerr << message << "\n";
+    }
+};
+
+struct UsageError
+{
+    juce::String message;
+};
+
+struct Options
+{
+    juce::String command;
+    juce::StringArray positional;
+    std::optional<double> sampleRate;
+    int blockSize = 512;
+    int bits = 32;
+    bool keepLatency = false;
+    juce::String stateFile;
+    juce::String saveStateFile;
+    juce::String sidechainFile;
+    juce::StringArray parameters;
+};
+
+Options parseArguments(const juce::StringArray& args)
+{
+    Options options;
+    options.command = args[0];
+
+    auto valueFor = [&](int& i) -> juce::String
+    {
+        if (i + 1 >= args.size() || args[i + 1].startsWith("--"))
+            throw UsageError{args[i] + " needs a value"};
+        return args[++i];
+    };
+
+    for (int i = 1; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        if (arg == "--rate")
+        {
+            const auto text = valueFor(i);
+            const auto rate = parseNumber(text);
+            if (!rate || *rate < 1000.0 || *rate > 1.0e6)
+                throw UsageError{"Bad --rate '" + text + "': give a sample rate in Hz, e.g. 48000"};
+            options.sampleRate = *rate;
+        }
+        else if (arg == "--block")
+        {
+            const auto text = valueFor(i);
+            const auto block = parseNumber(text);
+            if (!block || *block != std::floor(*block) || *block < 1 || *block > 65536)
+                throw UsageError{"Bad --block '" + text + "': give a whole number from 1 to 65536"};
+            options.blockSize = (int)*block;
+        }
+        else if (arg == "--bits")
+        {
+            const auto text = valueFor(i);
+            if (text != "24" && text != "32")
+                throw UsageError{"Bad --bits '" + text + "': give 24 or 32"};
+            options.bits = text.getIntValue();
+        }
+        else if (arg == "--state")
+            options.stateFile = valueFor(i);
+        else if (arg == "--save-state")
+            options.saveStateFile = valueFor(i);
+        else if (arg == "--sidechain")
+            options.sidechainFile = valueFor(i);
+        else if (arg == "--keep-latency")
+            options.keepLatency = true;
+        else if (arg == "--param")
+        {
+            options.parameters.add(valueFor(i));
+            while (i + 1 < args.size() && !args[i + 1].startsWith("--") &&
+                   args[i + 1].containsChar('='))
+                options.parameters.add(args[++i]);
+        }
+        else if (arg.startsWith("-") && arg.length() > 1)
+            throw UsageError{"Unknown option '" + arg + "' (kestrun_host --help lists them)"};
+        else
+            options.positional.add(arg);
+    }
+
+    const int wanted = options.command == "info" ? 1 : 3;
+    if (options.positional.size() != wanted)
+        throw UsageError{options.command + " takes " +
+                         (wanted == 1 ? juce::String("a bundle") : juce::String("a bundle, an input and an output file")) +
+                         ", got " + juce::String(options.positional.size()) + " arguments"};
+    if (options.command == "info" &&
+        (options.bits != 32 || options.keepLatency || options.stateFile.isNotEmpty() ||
+         options.saveStateFile.isNotEmpty() || options.sidechainFile.isNotEmpty() ||
+         !options.parameters.isEmpty()))
+        throw UsageError{"info takes only --rate and --block"};
+    return options;
+}
+
+juce::File fileFromArgument(const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
+}
+
+int runInfo(const Options& options)
+{
+    const auto bundle = fileFromArgument(options.positional[0]);
+    juce::String error;
+    auto plugin = loadBundle(bundle, error);
+    if (plugin == nullptr)
+    {
+        std::cerr << error << "\n";
+        return exitFailure;
+    }
+
+    const double rate = options.sampleRate.value_or(44100.0);
+    const auto summary = describePlugin(*plugin, rate, options.blockSize);
+
+    std::cout << summary.name << " " << summary.version << " by " << summary.vendor << "\n"
+              << "Bundle: " << bundle.getFullPathName() << "\n\nBuses:\n";
+    for (const auto& bus : summary.buses)
+        std::cout << "  " << juce::String(bus.isInput ? "input " : "output").paddedRight(' ', 7)
+                  << bus.name.paddedRight(' ', 12) << juce::String(bus.channels) << " ch  "
+                  << (bus.enabled ? "enabled" : "disabled") << "\n";
+
+    std::cout << "\nParameters in host order (" << summary.parameters.size() << "):\n"
+              << "  index  name                 host ID      range            default\n";
+    for (const auto& p : summary.parameters)
+    {
+        const auto range = p.isBoolean ? juce::String("on/off")
+                                       : formatNumber(p.minValue) + " .. " + formatNumber(p.maxValue);
+        const auto def = p.isBoolean ? juce::String(p.defaultValue >= 0.5 ? "on" : "off")
+                                     : formatNumber(p.defaultValue);
+        std::cout << "  " << juce::String(p.index).paddedLeft(' ', 5) << "  "
+                  << p.name.paddedRight(' ', 20) << " " << p.hostId.paddedRight(' ', 12) << " "
+                  << range.paddedRight(' ', 16) << " " << def
+                  << (p.label.isNotEmpty() ? " " + p.label : juce::String()) << "\n";
+    }
+
+    std::cout << "\nBypass parameter: "
+              << (summary.hasBypassParameter ? summary.bypassParameterName : juce::String("none"))
+              << "\nLatency at " << formatNumber(rate) << " Hz, block " << options.blockSize << ": "
+              << summary.latencyAfterPrepare << " samples after prepareToPlay, "
+              << summary.latencyAfterFirstBlock << " after the first block\n";
+    return 0;
+}
+
+int runRender(const Options& options)
+{
+    const auto bundle = fileFromArgument(options.positional[0]);
+    const auto inputFile = fileFromArgument(options.positional[1]);
+    const auto outputFile = fileFromArgument(options.positional[2]);
+    juce::String error;
+
+    // Check every file before the (slower) plug-in load, so mistakes are reported at once.
+    const auto input = readAudioFile(inputFile, error);
+    if (!input)
+    {
+        std::cerr << error << "\n";
+        return exitFailure;
+    }
+    std::optional<AudioFile> sidechain;
+    if (options.sidechainFile.isNotEmpty())
+    {
+        sidechain = readAudioFile(fileFromArgument(options.sidechainFile), error);
+        if (!sidechain)
+        {
+            std::cerr << error << "\n";
+            return exitFailure;
+        }
+    }
+    if (!outputFile.getParentDirectory().isDirectory() || outputFile.isDirectory())
+    {
+        std::cerr << "Cannot write " << outputFile.getFullPathName() << ": "
+                  << (outputFile.isDirectory() ? "it is a folder" : "its folder does not exist")
+                  << "\n";
+        return exitFailure;
+    }
+
+    auto plugin = loadBundle(bundle, error);
+    if (plugin == nullptr)
+    {
+        std::cerr << error << "\n";
+        return exitFailure;
+    }
+
+    RenderSettings settings;
+    settings.sampleRate = options.sampleRate.value_or(input->sampleRate);
+    settings.blockSize = options.blockSize;
+    settings.compensateLatency = !options.keepLatency;
+
+    for (const auto& assignment : options.parameters)
+    {
+        const auto setting = parseParameterSetting(*plugin, assignment, error);
+        if (!setting)
+        {
+            std::cerr << error << "\n";
+            return exitFailure;
+        }
+        settings.parameters.push_back(*setting);
+    }
+
+    if (options.stateFile.isNotEmpty() &&
+        !loadStateFile(*plugin, fileFromArgument(options.stateFile), error))
+    {
+        std::cerr << error << "\n";
+        return exitFailure;
+    }
+
+    if (settings.sampleRate != input->sampleRate)
+        std::cout << "Note: " << inputFile.getFileName() << " is " << formatNumber(input->sampleRate)
+                  << " Hz; rendering at " << formatNumber(settings.sampleRate)
+                  << " Hz without resampling\n";
+    if (sidechain && sidechain->sampleRate != settings.sampleRate)
+        std::cout << "Note: the side-chain file is " << formatNumber(sidechain->sampleRate)
+                  << " Hz; used at " << formatNumber(settings.sampleRate)
+                  << " Hz without resampling\n";
+
+    auto result = render(*plugin, input->audio, sidechain ? &sidechain->audio : nullptr, settings);
+    if (result.error.isNotEmpty())
+    {
+        std::cerr << "Cannot render " << inputFile.getFullPathName() << ": " << result.error << "\n";
+        return exitFailure;
+    }
+
+    int nonFinite = 0;
+    for (int ch = 0; ch < result.output.getNumChannels(); ++ch)
+        for (int i = 0; i < result.output.getNumSamples(); ++i)
+            nonFinite += std::isfinite(result.output.getSample(ch, i)) ? 0 : 1;
+
+    if (!writeWavFile(outputFile, result.output, settings.sampleRate, options.bits, error))
+    {
+        std::cerr << error << "\n";
+        return exitFailure;
+    }
+
+    if (options.saveStateFile.isNotEmpty())
+    {
+        const auto stateFile = fileFromArgument(options.saveStateFile);
+        const auto state = getPluginState(*plugin);
+        if (!stateFile.replaceWithData(state.getData(), state.getSize()))
+        {
+            std::cerr << "Cannot write state file " << stateFile.getFullPathName() << "\n";
+            return exitFailure;
+        }
+        std::cout << "State (" << state.getSize() << " bytes) written to "
+                  << stateFile.getFullPathName() << "\n";
+    }
+
+    std::cout << "Wrote " << outputFile.getFullPathName() << ": "
+              << result.output.getNumChannels() << " ch, " << formatNumber(settings.sampleRate)
+              << " Hz, " << result.output.getNumSamples() << " samples, "
+              << (options.bits == 32 ? "32-bit float" : "24-bit") << "; latency "
+              << result.latencySamples << " samples "
+              << (options.keepLatency ? "kept at the start" : "removed") << "\n";
+    if (nonFinite > 0)
+        std::cerr << "Warning: the plug-in produced " << nonFinite
+                  << " non-finite samples (NaN or infinity)\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+
+    if (args.isEmpty() || args.contains("--help") || args.contains("-h") || args[0] == "help")
+    {
+        std::cout << usageText;
+        return args.isEmpty() ? exitUsage : 0;
+    }
+    if (args[0] != "info" && args[0] != "render")
+    {
+        std::cerr << "Unknown command '" << args[0] << "': use info or render (kestrun_host --help)\n";
+        return exitUsage;
+    }
+
+    Options options;
+    try
+    {
+        options = parseArguments(args);
+    }
+    catch (const UsageError& e)
+    {
+        std::cerr << e.message << "\n";
+        return exitUsage;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    StderrLogger logger;
+    juce::Logger::setCurrentLogger(&logger);
+    const int result = options.command == "info" ? runInfo(options) : runRender(options);
+    juce::Logger::setCurrentLogger(nullptr);
+    return result;
+}
