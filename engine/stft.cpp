@@ -170,6 +170,8 @@ bool STFT_ENGINE::requestSettingsIfDifferent(int n, int ov, int window)
 
 void STFT_ENGINE::applyPendingSettingsNow()
 {
+    // Always applyMutex before requestMutex, here and in the builder.
+    std::lock_guard<std::mutex> applying(applyMutex);
     std::unique_lock<std::mutex> lock(requestMutex);
     if (requestWaiting)
         applyRequest(lock);
@@ -193,22 +195,28 @@ void STFT_ENGINE::builderLoop()
             requestChanged.wait(lock);
             continue;
         }
-        const auto due = std::chrono::steady_clock::time_point(
-            std::chrono::milliseconds(requestTime + debounceMs + 1));
-        if (std::chrono::steady_clock::now() < due)
+        auto due = [this] {
+            return std::chrono::steady_clock::time_point(
+                std::chrono::milliseconds(requestTime + debounceMs + 1));
+        };
+        if (std::chrono::steady_clock::now() < due())
         {
-            requestChanged.wait_until(lock, due);
+            requestChanged.wait_until(lock, due());
             continue;
         }
-        applyRequest(lock);
+        lock.unlock();
+        std::lock_guard<std::mutex> applying(applyMutex);
+        lock.lock();
+        // A newer request may have come in meanwhile: it waits its own 200 ms.
+        if (requestWaiting && !quitBuilder && std::chrono::steady_clock::now() >= due())
+            applyRequest(lock);
     }
 }
 
-// Called with requestMutex held; releases it while building so requests never wait on an FFT
-// plan, and re-takes it to publish.
+// Called with applyMutex and requestMutex held; releases requestMutex while building so
+// requests never wait on an FFT plan, and re-takes it to publish.
 void STFT_ENGINE::applyRequest(std::unique_lock<std::mutex>& lock)
 {
-    std::lock_guard<std::mutex> applying(applyMutex);
     const int n = pendingFftSize, ov = pendingOverlap, window = pendingWindow;
     const uint32_t sequence = requestSequence;
     requestWaiting = false;
