@@ -2,6 +2,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <chrono>
 
+#if defined(__unix__)
+#include <pthread.h>
+#include <sched.h>
+#endif
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -114,6 +118,24 @@ void PARALLEL_PAIR::workerLoop()
     }
 }
 
+void PARALLEL_PAIR::matchCallerPriority()
+{
+#if defined(__unix__)
+    // The caller waits for the worker, so the worker must not sit below it: a host's real-time
+    // audio thread would otherwise wait on a thread any ordinary one can preempt. Done once per
+    // calling thread; refused (no real-time rights) it leaves the worker as it was.
+    const auto self = pthread_self();
+    if (priorityMatched && pthread_equal(self, priorityCaller))
+        return;
+    priorityMatched = true;
+    priorityCaller = self;
+    int policy = 0;
+    sched_param param{};
+    if (pthread_getschedparam(self, &policy, &param) == 0)
+        pthread_setschedparam(worker.native_handle(), policy, &param);
+#endif
+}
+
 void PARALLEL_PAIR::run(Task task, void* context, bool parallel)
 {
     if (!parallel || serial.load(std::memory_order_relaxed))
@@ -122,6 +144,7 @@ void PARALLEL_PAIR::run(Task task, void* context, bool parallel)
         task(context, 1);
         return;
     }
+    matchCallerPriority();
     pendingTask = task;
     pendingContext = context;
     const uint32_t generation = posted.load(std::memory_order_relaxed) + 1;

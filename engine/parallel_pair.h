@@ -31,6 +31,7 @@ public:
 
 private:
     void workerLoop();
+    void matchCallerPriority();
 
     // Generation counters: the caller bumps `posted`, the worker copies it into `finished`.
     std::atomic<uint32_t> posted{0};
@@ -43,4 +44,6 @@ private:
     Task pendingTask = nullptr;
     void* pendingContext = nullptr;
     std::thread worker;
+    bool priorityMatched = false;
+    std::thread::native_handle_type priorityCaller{};
 };

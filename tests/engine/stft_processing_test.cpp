@@ -90,9 +90,23 @@ TEST(StftProcessing, MagnitudeTableScalesByItsGainFadedByTheAmount)
     }
 }
 
-// The correlation curve moves each bin of the right channel toward the left one ("Mono src: L").
-TEST(StftProcessing, CorrelationCrossMixPullsTheRightChannelToTheLeft)
+// The correlation curve moves each bin of the right channel toward the left one ("Mono src: L"),
+// or the left toward the right with MONO_REF_CHAN on.
+TEST(StftProcessing, CorrelationCrossMixPullsOneChannelToTheOther)
 {
+    {
+        auto d = makeEngine(fftN, 8, 2, false);
+        d->curves[2].isOn = true;
+        d->corro.monoRefChan = true;
+        std::fill(std::begin(d->stft.corrTable), std::end(d->stft.corrTable), 1.0f);
+        const auto in = noise(4 * fftN);
+        const auto out = run(d->stft, in);
+        EXPECT_EQ(out.left, out.right);
+        EXPECT_LT(maxAbsDiff(std::vector<float>(out.left.begin() + fftN, out.left.end()), in.right,
+                             0, 3 * fftN),
+                  1e-4)
+            << "with the right channel as the reference, the left one follows it";
+    }
     for (float amount : {1.0f, 0.5f})
     {
         SCOPED_TRACE(amount);

@@ -62,3 +62,43 @@ TEST(StftSpectrogram, ColoursFollowTheLevel)
     EXPECT_EQ((loud >> 16) & 0xff, (uint32_t)std::lround((0.75 + 0.25 * 0x30 / 255.0) * 255));
     EXPECT_GT((loud >> 8) & 0xff, loud & 0xff);
 }
+
+TEST(ScopeSettings, NodeRoundTripsInStoredOrderAndKeepsMissingKeys)
+{
+    SCOPE_SETTINGS a;
+    a.syncChoice = 3;
+    a.chanChoice = 5;
+    a.scale = 0.5f;
+    a.showTransport = true;
+    a.showMain = false;
+    a.showSum = true;
+    a.hzMode = true;
+    juce::ValueTree node(KEYS::scope);
+    a.save(node, nullptr);
+    const char* order[] = {"SYNC_CHOICE", "CHAN_CHOICE", "SCALE",    "SHOW_TRANSPORT",
+                           "SHOW_MAIN",   "SHOW_SC",     "SHOW_SUM", "HZ_MODE"};
+    ASSERT_EQ(node.getNumProperties(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(node.getPropertyName(i).toString(), order[i]);
+
+    SCOPE_SETTINGS b;
+    b.load(juce::ValueTree::fromXml(node.toXmlString()));
+    EXPECT_EQ(b.syncChoice, 3);
+    EXPECT_EQ(b.chanChoice, 5);
+    EXPECT_FLOAT_EQ(b.scale, 0.5f);
+    EXPECT_TRUE(b.showTransport);
+    EXPECT_FALSE(b.showMain);
+    EXPECT_TRUE(b.showSc);
+    EXPECT_TRUE(b.showSum);
+    EXPECT_TRUE(b.hzMode);
+
+    juce::ValueTree partial(KEYS::scope);
+    partial.setProperty(KEYS::CHAN_CHOICE, 99, nullptr);
+    partial.setProperty(KEYS::SCALE, std::nan(""), nullptr);
+    SCOPE_SETTINGS c;
+    c.load(partial);
+    EXPECT_EQ(c.syncChoice, defaultSyncIndex) << "missing: unchanged";
+    EXPECT_GE(c.chanChoice, 0);
+    EXPECT_LT(c.chanChoice, 6) << "an index past the channel modes never reaches the scope";
+    EXPECT_FLOAT_EQ(c.scale, 0.9f) << "not a number: refused";
+}
