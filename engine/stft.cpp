@@ -92,6 +92,12 @@ STFT_ENGINE::STFT_ENGINE(DATA_MANAGER& ownerToUse) : owner(ownerToUse)
     std::memset(mag, 0, sizeof(mag));
     std::memset(outMag, 0, sizeof(outMag));
     std::memset(rawSpectrum, 0, sizeof(rawSpectrum));
+    for (auto& row : shownMag)
+        for (auto& v : row)
+            v.store(0.0f, std::memory_order_relaxed);
+    for (auto& row : shownSpectrum)
+        for (auto& v : row)
+            v.store(0.0f, std::memory_order_relaxed);
     std::memset(frame, 0, sizeof(frame));
     std::memset(baseFrame, 0, sizeof(baseFrame));
     std::fill(std::begin(gainTable), std::end(gainTable), 1.0f);
@@ -340,7 +346,27 @@ void STFT_ENGINE::processHop(int sampleIndex)
         f.outWritePos -= f.fftSize;
 
     if (hop.process)
+    {
         owner.spectrogram.writeColumn(*this, f.hopSize);
+        samplesSincePublish += f.hopSize;
+        if (samplesSincePublish >= (int)(owner.sampleRate * publishSeconds))
+        {
+            samplesSincePublish = 0;
+            publishDisplays();
+        }
+    }
+}
+
+void STFT_ENGINE::publishDisplays()
+{
+    const int nb = active->numBins;
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int k = 0; k < nb; ++k)
+            shownMag[c][k].store(outMag[c][k], std::memory_order_relaxed);
+        for (int k = 0; k < 2 * nb; ++k)
+            shownSpectrum[c][k].store(rawSpectrum[c][k], std::memory_order_relaxed);
+    }
 }
 
 void STFT_ENGINE::processChannel(int channel, bool analyse, bool synthesise)

@@ -126,7 +126,7 @@ public:
     float magTable[maxBins];
     float corrTable[maxBins];
 
-    // --- Analysis results; outMag and rawSpectrum feed the displays and the spectrogram ---
+    // --- Analysis results (audio side: the hop's tasks write them, the hop driver reads) ---
     STFT_BAND bands[3];
     float mag[2][maxBins];
     float outMag[2][maxBins];
@@ -139,10 +139,20 @@ public:
     double synMagn[2][maxBins];
     double synFreq[2][maxBins];
 
+    // --- What the editor's displays read, value by value, without locks: copies of outMag and
+    // rawSpectrum published by the hop driver about every 10 ms of audio (a display frame may
+    // mix two hops, which it tolerates). ---
+    static constexpr double publishSeconds = 0.01;
+    std::atomic<float> shownMag[2][maxBins];
+    std::atomic<float> shownSpectrum[2][2 * maxBins];
+
     DATA_MANAGER& owner;
     CV_CURVE* curves = nullptr;
 
 private:
+    void publishDisplays();
+    int samplesSincePublish = 0;
+
     // Values of one hop that both channel tasks read; written only by the hop driver.
     struct HOP
     {

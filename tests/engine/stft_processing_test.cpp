@@ -218,3 +218,15 @@ TEST(StftProcessing, ClearSpectraIsAppliedAtTheNextHop)
     EXPECT_EQ(d->stft.anaMagn[0][10], 0.0);
     EXPECT_EQ(d->stft.sumPhase[0][10], 0.0);
 }
+
+// The editor reads published copies: after some audio they hold a recent hop's spectrum.
+TEST(StftProcessing, DisplaysReadAPublishedCopyOfTheSpectrum)
+{
+    auto d = makeEngine(1024, 4, 2, false);
+    const double f = 20.0 / 1024;
+    run(d->stft, sine(44100 / 10, f)); // 100 ms: publications from whole frames of the tone
+    EXPECT_GT(d->stft.shownMag[0][20].load(), 10.0f) << "the tone's bin";
+    EXPECT_LT(d->stft.shownMag[0][200].load(), 1e-3f);
+    const float re = d->stft.shownSpectrum[1][40].load(), im = d->stft.shownSpectrum[1][41].load();
+    EXPECT_NEAR(std::sqrt(re * re + im * im), d->stft.shownMag[1][20].load(), 1e-3f);
+}
