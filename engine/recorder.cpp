@@ -43,7 +43,8 @@ void TRECORDER::process(int numSamples)
 
     for (int i = 0; i < n; ++i)
     {
-        pos = cycle > 0.0 ? (float)stateio::clampSafe((double)clock->readIndexFromMark[i] / cycle, 0.0, 1.0) : 0.0f;
+        // The unpinned position: the scope's indices stop at its history's end, loops need not.
+        pos = cycle > 0.0 ? (float)stateio::clampSafe((double)clock->positionFromMark[i] / cycle, 0.0, 1.0) : 0.0f;
         const int k = pointIndex(count, pos);
         if (rec)
             points[(size_t)k].store(level, std::memory_order_relaxed);
@@ -54,6 +55,27 @@ void TRECORDER::process(int numSamples)
         raise(pathDirty);
     playPos.store(pos, std::memory_order_relaxed);
     currentValue.store(v, std::memory_order_relaxed);
+    history.pushBlock(values, n);
+}
+
+float TRECORDER::getCurrentValue(int dest) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    return route(dest).map(currentValue.load(std::memory_order_relaxed));
+}
+
+float TRECORDER::getSampleValue(int dest, int sampleIndex, bool) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    const auto& r = route(dest);
+    if (!r.affects.load(std::memory_order_relaxed))
+        return 0.0f;
+    const float v = r.map(values[juce::jlimit(0, maxBlock - 1, sampleIndex)]);
+    const float smoothed = v * 0.25f + smoothState.load(std::memory_order_relaxed) * 0.75f;
+    smoothState.store(smoothed, std::memory_order_relaxed);
+    return smoothed;
 }
 
 juce::String TRECORDER::encodePoints() const
@@ -119,6 +141,7 @@ void TRECORDER::save(juce::ValueTree node, juce::UndoManager* undo) const
     node.setProperty(KEYS::SYNC_CHOICE, getRate(), undo);
     node.setProperty(KEYS::DATAS_SIZE, pointsCount.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::DATAS, encodePoints(), undo);
+    saveMods(node.getOrCreateChildWithName(KEYS::MODS, undo), undo);
 }
 
 void TRECORDER::load(const juce::ValueTree& node)
@@ -144,4 +167,5 @@ void TRECORDER::load(const juce::ValueTree& node)
     for (int i = 0; i < count; ++i)
         points[(size_t)i].store(i < floats ? decoded[(size_t)i] : 0.0f, std::memory_order_relaxed);
     raise(pathDirty);
+    loadMods(node.getChildWithName(KEYS::MODS));
 }

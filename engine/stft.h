@@ -120,6 +120,8 @@ public:
     // --- Per-block switches, set by block processing before processSamples ---
     std::atomic<bool> process{true};
     std::atomic<bool> analyseSc{false};
+    // The host block length of the current call; informational, the engine needs no block size.
+    int blockSize = 0;
 
     // --- Per-bin tables, built from curves 0, 1, 2 by the curve-table code ---
     float phaseTable[maxBins];

@@ -1,3 +1,10 @@
+// The VST3 SDK's interface headers only; JUCE's own hosting code defines their IIDs.
+#include <juce_core/system/juce_CompilerWarnings.h>
+#include <juce_core/system/juce_TargetPlatform.h>
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
 #include "plugin_host.h"
 
 #include <dlfcn.h>
@@ -10,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
 
 namespace kestrun::host
@@ -19,7 +27,10 @@ namespace
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-double numberOrNaN(const juce::String& text) { return parseNumber(text).value_or(notANumber); }
+double numberOrNaN(const juce::String& text)
+{
+    return parseNumber(text).value_or(notANumber);
+}
 
 bool isBooleanParameter(const juce::AudioProcessorParameter& p)
 {
@@ -27,9 +38,15 @@ bool isBooleanParameter(const juce::AudioProcessorParameter& p)
     return p.isBoolean() || (p.isDiscrete() && p.getNumSteps() == 2);
 }
 
+struct LibraryCloser
+{
+    void operator()(void* handle) const { dlclose(handle); }
+};
+using LibraryHandle = std::unique_ptr<void, LibraryCloser>;
+
 // JUCE's VST3 loader looks for Contents/<machine>-linux/<name>.so and only asserts when the
-// factory is missing; checking first gives the user the loader's own reason instead.
-bool checkBundleLoads(const juce::File& bundle, juce::String& error)
+// factory is missing; opening it first gives the user the dynamic loader's own reason.
+LibraryHandle openBundleLibrary(const juce::File& bundle, juce::String& error)
 {
     struct utsname machine
     {
@@ -43,27 +60,25 @@ bool checkBundleLoads(const juce::File& bundle, juce::String& error)
     {
         error = "Cannot load " + bundle.getFullPathName() + ": it has no " +
                 library.getFullPathName() + " (not a VST3 bundle built for this machine)";
-        return false;
+        return nullptr;
     }
 
-    void* handle = dlopen(library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    LibraryHandle handle(dlopen(library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL));
     if (handle == nullptr)
     {
         const char* reason = dlerror();
         error = "Cannot load " + library.getFullPathName() + ": " +
                 juce::String(reason != nullptr ? reason : "unknown dynamic loader error");
-        return false;
+        return nullptr;
     }
 
-    const bool hasFactory = dlsym(handle, "GetPluginFactory") != nullptr;
-    dlclose(handle); // JUCE opens its own handle; the library stays loaded only if it succeeds
-    if (!hasFactory)
+    if (dlsym(handle.get(), "GetPluginFactory") == nullptr)
     {
         error = "Cannot load " + library.getFullPathName() +
                 ": it does not export GetPluginFactory (not a VST3 plug-in)";
-        return false;
+        return nullptr;
     }
-    return true;
+    return handle;
 }
 
 // Processes on a thread of its own, as a host's audio thread would. While waiting, this
@@ -102,7 +117,8 @@ void fillBus(juce::AudioBuffer<float>& block, const juce::AudioProcessor& plugin
             continue;
 
         const int sourceChannel = source->getNumChannels() == 1 ? 0 : ch;
-        const int available = (int)std::min<juce::int64>(numSamples, source->getNumSamples() - offset);
+        const int available =
+            (int)std::min<juce::int64>(numSamples, source->getNumSamples() - offset);
         block.copyFrom(dest, 0, *source, sourceChannel, (int)offset, available);
     }
 }
@@ -135,12 +151,14 @@ juce::String formatNumber(double value)
     return text == "-0" ? juce::String("0") : text;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundlePath, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundlePath,
+                                                      juce::String& error)
 {
     // JUCE finds the library from the bundle's own name, so "Kestrun.vst3/Contents/x/../.."
     // (what a build's target directory gives) must become ".../Kestrun.vst3" first.
     std::error_code ec;
-    const auto canonical = std::filesystem::weakly_canonical(bundlePath.getFullPathName().toStdString(), ec);
+    const auto canonical =
+        std::filesystem::weakly_canonical(bundlePath.getFullPathName().toStdString(), ec);
     const juce::File bundle = ec ? bundlePath : juce::File(juce::String(canonical.string()));
 
     if (!bundle.exists())
@@ -153,7 +171,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundlePa
         error = "Cannot load " + bundle.getFullPathName() + ": a VST3 bundle's name ends in .vst3";
         return nullptr;
     }
-    if (!checkBundleLoads(bundle, error))
+    // Held until JUCE has opened the library as well, so it is loaded (and initialised) once.
+    const auto library = openBundleLibrary(bundle, error);
+    if (library == nullptr)
         return nullptr;
 
     juce::VST3PluginFormat format;
@@ -223,8 +243,8 @@ std::vector<BusInfo> describeBuses(const juce::AudioPluginInstance& plugin)
         for (int i = 0; i < plugin.getBusCount(isInput); ++i)
         {
             const auto* bus = plugin.getBus(isInput, i);
-            result.push_back({isInput, bus->getName(), bus->getLastEnabledLayout().size(),
-                              bus->isEnabled()});
+            result.push_back(
+                {isInput, bus->getName(), bus->getLastEnabledLayout().size(), bus->isEnabled()});
         }
     }
     return result;
@@ -245,7 +265,8 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin,
     for (auto* p : plugin.getParameters())
     {
         const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p);
-        if (p->getName(128) == parameterId || (hosted != nullptr && hosted->getParameterID() == parameterId))
+        if (p->getName(128) == parameterId ||
+            (hosted != nullptr && hosted->getParameterID() == parameterId))
             return p;
     }
     return nullptr;
@@ -347,8 +368,8 @@ juce::MemoryBlock getPluginState(juce::AudioPluginInstance& plugin)
     juce::MemoryBlock hostState;
     plugin.getStateInformation(hostState);
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(),
-                                                           (int)hostState.getSize());
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize());
     if (xml == nullptr)
         return {};
     const auto* component = xml->getChildByName("IComponent");
@@ -426,9 +447,51 @@ void pumpMessageLoop(int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(
-            (int)std::max<juce::uint32>(1, std::min<juce::uint32>(
-                                               10, end - juce::Time::getMillisecondCounter())));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil((int)std::max<juce::uint32>(
+            1, std::min<juce::uint32>(10, end - juce::Time::getMillisecondCounter())));
+}
+
+std::optional<int> queryPluginLatency(juce::AudioPluginInstance& plugin)
+{
+    struct ComponentFinder final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override
+        {
+            component = client.getIComponentPtr();
+        }
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+
+    ComponentFinder finder;
+    plugin.getExtensions(finder);
+    if (finder.component == nullptr)
+        return std::nullopt;
+
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    if (finder.component->queryInterface(Steinberg::Vst::IAudioProcessor::iid,
+                                         reinterpret_cast<void**>(&processor)) !=
+            Steinberg::kResultOk ||
+        processor == nullptr)
+        return std::nullopt;
+
+    const auto latency = (int)processor->getLatencySamples();
+    processor->release();
+    return latency;
+}
+
+int settleReportedLatency(juce::AudioPluginInstance& plugin, int timeoutMilliseconds)
+{
+    const auto target = queryPluginLatency(plugin);
+    if (!target)
+    {
+        pumpMessageLoop(50);
+        return plugin.getLatencySamples();
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
+    while (plugin.getLatencySamples() != *target && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    return plugin.getLatencySamples();
 }
 
 PlayingTransport::PlayingTransport(double rate, double tempo) : sampleRate(rate), bpm(tempo) {}
@@ -451,7 +514,10 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> PlayingTransport::getPosition(
     return info;
 }
 
-void PlayingTransport::advance(int numSamples) { samplePosition += numSamples; }
+void PlayingTransport::advance(int numSamples)
+{
+    samplePosition += numSamples;
+}
 
 RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                     const juce::AudioBuffer<float>* sidechain, const RenderSettings& settings)
@@ -492,7 +558,8 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
                        " channels; the plug-in's input takes 1 or " + juce::String(mainIn);
         return result;
     }
-    const int sidechainChannels = plugin.getBusCount(true) > 1 ? plugin.getChannelCountOfBus(true, 1) : 0;
+    const int sidechainChannels =
+        plugin.getBusCount(true) > 1 ? plugin.getChannelCountOfBus(true, 1) : 0;
     if (sidechain != nullptr && !channelCountFits(sidechain->getNumChannels(), sidechainChannels))
     {
         result.error = "The side-chain has " + juce::String(sidechain->getNumChannels()) +
@@ -505,8 +572,8 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
     plugin.setPlayHead(&transport);
     plugin.prepareToPlay(settings.sampleRate, settings.blockSize);
 
-    const int blockChannels = std::max(plugin.getTotalNumInputChannels(),
-                                       plugin.getTotalNumOutputChannels());
+    const int blockChannels =
+        std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
     juce::AudioBuffer<float> block(blockChannels, settings.blockSize);
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> rendered(mainOut, (int)inputLength);
@@ -538,10 +605,11 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
 
     const juce::int64 firstBlockEnd = std::min<juce::int64>(settings.blockSize, inputLength);
 
-    // The parameter settings go in on the audio thread with the first block, and the message
-    // loop is held until that block is done. Otherwise JUCE could first hand them to the
-    // controller on the message thread, where a plug-in whose message thread is the host's
-    // (as once an editor has opened) ignores them, leaving no change for the audio thread.
+    // The parameter settings go in on the audio thread with the first block, as automation
+    // does, and the message loop is held until that block is done. Otherwise JUCE's timer could
+    // first hand them to the controller on the message thread, and a plug-in that leaves
+    // message-thread changes to its editor would drop them with nothing left for the audio
+    // thread to apply.
     runOnAudioThread(
         [&]
         {
@@ -550,12 +618,9 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
             processRange(0, firstBlockEnd);
         },
         false);
-    pumpMessageLoop(20);
-    result.firstBlockLatencySamples = plugin.getLatencySamples();
 
     runOnAudioThread([&] { processRange(firstBlockEnd, inputLength); }, true);
-    pumpMessageLoop(20);
-    result.latencySamples = plugin.getLatencySamples();
+    result.latencySamples = settleReportedLatency(plugin);
 
     const juce::int64 total = inputLength + result.latencySamples;
     if (total > std::numeric_limits<int>::max())
@@ -567,7 +632,6 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
     }
     rendered.setSize(mainOut, (int)total, true, true);
     runOnAudioThread([&] { processRange(inputLength, total); }, true);
-    pumpMessageLoop(10);
 
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);
@@ -602,8 +666,8 @@ std::optional<AudioFile> readAudioFile(const juce::File& file, juce::String& err
         juce::StringArray names;
         for (int i = 0; i < formats.getNumKnownFormats(); ++i)
             names.add(formats.getKnownFormat(i)->getFormatName());
-        error = "Cannot read " + file.getFullPathName() + ": not an audio file in a format read here (" +
-                names.joinIntoString(", ") + ")";
+        error = "Cannot read " + file.getFullPathName() +
+                ": not an audio file in a format read here (" + names.joinIntoString(", ") + ")";
         return std::nullopt;
     }
 
@@ -646,8 +710,8 @@ bool writeWavFile(const juce::File& file, const juce::AudioBuffer<float>& audio,
     }
     if (!file.getParentDirectory().isDirectory())
     {
-        error = what + "the folder " + file.getParentDirectory().getFullPathName() +
-                " does not exist";
+        error =
+            what + "the folder " + file.getParentDirectory().getFullPathName() + " does not exist";
         return false;
     }
 
@@ -661,9 +725,8 @@ bool writeWavFile(const juce::File& file, const juce::AudioBuffer<float>& audio,
         }
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), sampleRate, (unsigned int)audio.getNumChannels(),
-                                bitsPerSample, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+            stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), bitsPerSample, {}, 0));
         if (writer == nullptr)
         {
             error = what + "WAV cannot hold " + juce::String(audio.getNumChannels()) +
@@ -708,13 +771,11 @@ PluginSummary describePlugin(juce::AudioPluginInstance& plugin, double sampleRat
     summary.latencyAfterPrepare = plugin.getLatencySamples();
 
     juce::AudioBuffer<float> block(
-        std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
-        blockSize);
+        std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
     block.clear();
     juce::MidiBuffer midi;
     runOnAudioThread([&] { plugin.processBlock(block, midi); }, true);
-    pumpMessageLoop(50);
-    summary.latencyAfterFirstBlock = plugin.getLatencySamples();
+    summary.latencyAfterFirstBlock = settleReportedLatency(plugin);
 
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);

@@ -95,8 +95,7 @@ void setPluginState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& 
 
 // Applies a state file: a hosted-wrapper blob (as AudioPluginInstance::getStateInformation
 // writes) is restored as such, anything else goes to the plug-in as raw bytes.
-bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file,
-                   juce::String& error);
+bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error);
 
 // True for the one JUCE assertion that headless VST3 hosting always logs. A JUCE plug-in on
 // Linux runs its own message thread until a host run loop is attached, which happens only
@@ -109,17 +108,26 @@ bool isExpectedHostingAssertion(const juce::String& logMessage);
 // plug-in (latency changes above all) reach the host.
 void pumpMessageLoop(int milliseconds);
 
+// The latency the plug-in reports right now, asked directly through its VST3 IAudioProcessor;
+// nullopt if the instance is not a VST3 one. Call only while no block is being processed.
+std::optional<int> queryPluginLatency(juce::AudioPluginInstance& plugin);
+
+// Runs the message loop until the hosted instance's getLatencySamples() agrees with the
+// plug-in's own report, for at most `timeoutMilliseconds`, and returns the hosted value. A
+// plug-in announces a new latency from its message thread; only this loop delivers it.
+int settleReportedLatency(juce::AudioPluginInstance& plugin, int timeoutMilliseconds = 5000);
+
 // A transport that is always playing: 120 bpm, 4/4, position advancing with each block.
 // Without one, the plug-in's tempo-synced parts never run.
 class PlayingTransport final : public juce::AudioPlayHead
 {
-public:
+  public:
     explicit PlayingTransport(double sampleRate, double bpm = 120.0);
 
     juce::Optional<PositionInfo> getPosition() const override; // [audio]
-    void advance(int numSamples);                               // [audio]
+    void advance(int numSamples);                              // [audio]
 
-private:
+  private:
     double sampleRate;
     double bpm;
     juce::int64 samplePosition = 0;
@@ -139,7 +147,6 @@ struct RenderResult
 {
     juce::AudioBuffer<float> output; // main output bus channels
     int latencySamples = 0;          // as reported once the input had been processed
-    int firstBlockLatencySamples = 0;
     juce::String error;
 };
 
@@ -160,8 +167,8 @@ std::optional<AudioFile> readAudioFile(const juce::File& file, juce::String& err
 
 // Writes a WAV file (32-bit float or 24-bit) through a temporary file, so a failed write never
 // destroys an existing file.
-bool writeWavFile(const juce::File& file, const juce::AudioBuffer<float>& audio,
-                  double sampleRate, int bitsPerSample, juce::String& error);
+bool writeWavFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                  int bitsPerSample, juce::String& error);
 
 struct PluginSummary
 {
