@@ -69,12 +69,14 @@ std::unique_ptr<DATA_MANAGER> makeSpectral(int n, int hop, bool serial, bool oct
         d->curves[c].isOn = true;
     d->firPhase.generalL = 30.0f;
     d->firPhase.octaverOn = octaver;
-    for (int k = 0; k < STFT_ENGINE::maxBins; ++k)
+    auto& tables = d->curveTables.beginWrite();
+    for (int k = 0; k < CURVE_TABLE_SET::numBins; ++k)
     {
-        d->stft.phaseTable[k] = std::sin(0.002f * k);
-        d->stft.magTable[k] = 0.5f + 0.5f * std::cos(0.001f * k);
-        d->stft.corrTable[k] = 0.5f;
+        tables.phase[k] = std::sin(0.002f * k);
+        tables.mag[k] = 0.5f + 0.5f * std::cos(0.001f * k);
+        tables.corr[k] = 0.5f;
     }
+    d->curveTables.publish();
     return d;
 }
 

@@ -111,16 +111,19 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
     hop.crossShape = owner.corro.crossShape.load(std::memory_order_relaxed);
     hop.monoRefChan = owner.corro.monoRefChan.load(std::memory_order_relaxed);
 
-    // The channel tasks read this copy, never the live table that an edit may be rewriting.
+    // The tables published last, taken once; the channel tasks read only these copies.
+    const CURVE_TABLE_SET& tables = owner.curveTables.live();
     const size_t tableBytes = sizeof(float) * (size_t)f.numBins;
-    if (std::memcmp(phaseTableSeen, phaseTable, tableBytes) != 0)
+    if (std::memcmp(phaseTableSeen, tables.phase, tableBytes) != 0)
     {
-        std::memcpy(phaseTableSeen, phaseTable, tableBytes);
+        std::memcpy(phaseTableSeen, tables.phase, tableBytes);
         ++phaseTableVersion;
     }
     hop.phaseTableVersion = phaseTableVersion;
+    if (curves[2].isOn.load(std::memory_order_relaxed))
+        std::memcpy(corrTableSeen, tables.corr, tableBytes);
 
-    buildGainTable();
+    buildGainTable(tables.mag);
 }
 
 void STFT_ENGINE::updateBandGains(int sampleIndex)
@@ -150,7 +153,7 @@ void STFT_ENGINE::updateBandGains(int sampleIndex)
     }
 }
 
-void STFT_ENGINE::buildGainTable()
+void STFT_ENGINE::buildGainTable(const float* magTable)
 {
     const int nb = active->numBins;
     const double w = hop.freqAmount;
@@ -301,7 +304,7 @@ void STFT_ENGINE::crossMix()
     const float* src = hop.monoRefChan ? frame[1] : frame[0];
     for (int k = 0; k < nb; ++k)
     {
-        const float l = a * corrTable[k];
+        const float l = a * corrTableSeen[k];
         const float r = 1.0f - l;
         dst[2 * k] = r * dst[2 * k] + l * src[2 * k];
         dst[2 * k + 1] = r * dst[2 * k + 1] + l * src[2 * k + 1];

@@ -86,9 +86,6 @@ void STFT_FRAMING::setWindow(int type)
 
 STFT_ENGINE::STFT_ENGINE(DATA_MANAGER& ownerToUse) : owner(ownerToUse)
 {
-    std::fill(std::begin(phaseTable), std::end(phaseTable), 0.0f);
-    std::fill(std::begin(magTable), std::end(magTable), 1.0f);
-    std::fill(std::begin(corrTable), std::end(corrTable), 0.0f);
     std::memset(mag, 0, sizeof(mag));
     std::memset(outMag, 0, sizeof(outMag));
     std::memset(rawSpectrum, 0, sizeof(rawSpectrum));
@@ -101,8 +98,9 @@ STFT_ENGINE::STFT_ENGINE(DATA_MANAGER& ownerToUse) : owner(ownerToUse)
     std::memset(frame, 0, sizeof(frame));
     std::memset(baseFrame, 0, sizeof(baseFrame));
     std::fill(std::begin(gainTable), std::end(gainTable), 1.0f);
-    std::memcpy(phaseTableSeen, phaseTable, sizeof(phaseTable));
-    std::memcpy(magTableSeen, magTable, sizeof(magTable));
+    std::fill(std::begin(phaseTableSeen), std::end(phaseTableSeen), 0.0f);
+    std::fill(std::begin(magTableSeen), std::end(magTableSeen), 1.0f);
+    std::fill(std::begin(corrTableSeen), std::end(corrTableSeen), 0.0f);
     clearSpectraNow();
 
     active = STFT_FRAMING::build(4096, 16, 2, 256);

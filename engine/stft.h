@@ -123,11 +123,6 @@ public:
     // The host block length of the current call; informational, the engine needs no block size.
     int blockSize = 0;
 
-    // --- Per-bin tables, built from curves 0, 1, 2 by the curve-table code ---
-    float phaseTable[maxBins];
-    float magTable[maxBins];
-    float corrTable[maxBins];
-
     // --- Analysis results (audio side: the hop's tasks write them, the hop driver reads) ---
     STFT_BAND bands[3];
     float mag[2][maxBins];
@@ -196,7 +191,7 @@ private:
     void processHop(int sampleIndex); // [audio]
     void gatherHopSettings(int sampleIndex);
     void updateBandGains(int sampleIndex);
-    void buildGainTable();
+    void buildGainTable(const float* magTable);
     void processChannel(int channel, bool analyse, bool synthesise);
     void analyseChannel(int channel);
     void processSpectrum(int channel);
@@ -263,7 +258,10 @@ private:
     float magTableSeen[maxBins];
     GAIN_KEY gainKey;
     bool gainKeyValid = false;
+    // Copies of the owner's published curve tables, taken at the start of each hop, so the
+    // hop never reads a set that a rebuild may be overwriting.
     float phaseTableSeen[maxBins];
+    float corrTableSeen[maxBins];
     uint32_t phaseTableVersion = 1;
     ROTOR rotor[2];
 

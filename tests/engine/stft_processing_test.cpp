@@ -76,7 +76,7 @@ TEST(StftProcessing, MagnitudeTableScalesByItsGainFadedByTheAmount)
         auto d = makeEngine(fftN, 16, 2, true);
         d->curves[1].isOn = true;
         d->curves[1].dryWet = c.dryWet;
-        std::fill(std::begin(d->stft.magTable), std::end(d->stft.magTable), c.tableGain);
+        setTables(*d, [&](int, float&, float& mag, float&) { mag = c.tableGain; });
         const auto in = noise(4 * fftN);
         const auto out = run(d->stft, in);
         double worst = 0.0;
@@ -90,6 +90,26 @@ TEST(StftProcessing, MagnitudeTableScalesByItsGainFadedByTheAmount)
     }
 }
 
+// Through the real curve tables: a flat Freq curve at 0.25 maps to a gain of (2 x 0.25)^3.
+TEST(StftProcessing, FlatMagnitudeCurveAtAQuarterScalesByAnEighth)
+{
+    auto d = makeEngine(fftN, 16, 2, true);
+    auto& curve = d->curves[1];
+    curve.isOn = true;
+    curve.points.clear();
+    for (int i = 0; i < 4; ++i)
+        curve.points.push_back(CV_POINT{(float)i / 3.0f, 0.25f});
+    curve.points[0].segType = CV_LINEAR;
+    curve.refresh();
+    d->updateCurveTables(1, -1);
+    const auto in = noise(4 * fftN);
+    const auto out = run(d->stft, in);
+    double worst = 0.0;
+    for (int i = fftN; i < 4 * fftN; ++i)
+        worst = std::max(worst, (double)std::abs(out.left[(size_t)i] - 0.125f * in.left[(size_t)(i - fftN)]));
+    EXPECT_LT(worst, 1e-4);
+}
+
 // The correlation curve moves each bin of the right channel toward the left one ("Mono src: L"),
 // or the left toward the right with MONO_REF_CHAN on.
 TEST(StftProcessing, CorrelationCrossMixPullsOneChannelToTheOther)
@@ -98,7 +118,7 @@ TEST(StftProcessing, CorrelationCrossMixPullsOneChannelToTheOther)
         auto d = makeEngine(fftN, 8, 2, false);
         d->curves[2].isOn = true;
         d->corro.monoRefChan = true;
-        std::fill(std::begin(d->stft.corrTable), std::end(d->stft.corrTable), 1.0f);
+        setTables(*d, [](int, float&, float&, float& corr) { corr = 1.0f; });
         const auto in = noise(4 * fftN);
         const auto out = run(d->stft, in);
         EXPECT_EQ(out.left, out.right);
@@ -112,7 +132,7 @@ TEST(StftProcessing, CorrelationCrossMixPullsOneChannelToTheOther)
         SCOPED_TRACE(amount);
         auto d = makeEngine(fftN, 8, 2, false);
         d->curves[2].isOn = true;
-        std::fill(std::begin(d->stft.corrTable), std::end(d->stft.corrTable), amount);
+        setTables(*d, [amount](int, float&, float&, float& corr) { corr = amount; });
         const auto in = noise(4 * fftN);
         const auto out = run(d->stft, in);
         if (amount == 1.0f)
@@ -189,12 +209,11 @@ TEST(StftProcessing, SerialAndParallelOutputsAreBitIdentical)
             d->firPhase.octaverOn = true;
             d->firPhase.generalL = 20.0f;
             d->firPhase.generalR = -50.0f;
-            for (int k = 0; k < STFT_ENGINE::maxBins; ++k)
-            {
-                d->stft.phaseTable[k] = std::sin(0.01f * k);
-                d->stft.magTable[k] = 0.5f + 0.4f * std::cos(0.003f * k);
-                d->stft.corrTable[k] = 0.3f;
-            }
+            setTables(*d, [](int k, float& phase, float& mag, float& corr) {
+                phase = std::sin(0.01f * k);
+                mag = 0.5f + 0.4f * std::cos(0.003f * k);
+                corr = 0.3f;
+            });
             return run(d->stft, noise(4 * fftN, 3));
         };
         const auto parallel = render(false), serial = render(true);

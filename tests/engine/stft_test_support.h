@@ -23,6 +23,16 @@ inline std::unique_ptr<DATA_MANAGER> makeEngine(int fftSize = 4096, int overlap 
     return d;
 }
 
+// Publishes per-bin tables as the curve-table code would: fill(phase, mag, corr) per bin.
+template <typename Fill>
+void setTables(DATA_MANAGER& d, Fill fill)
+{
+    auto& set = d.curveTables.beginWrite();
+    for (int k = 0; k < CURVE_TABLE_SET::numBins; ++k)
+        fill(k, set.phase[k], set.mag[k], set.corr[k]);
+    d.curveTables.publish();
+}
+
 // Runs the signal through processSamples in blocks of `blockSize` (the last may be shorter).
 inline Stereo run(STFT_ENGINE& stft, Stereo in, int blockSize = 257)
 {
