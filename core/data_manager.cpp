@@ -105,8 +105,6 @@ void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
     updateCurveTables(-1, -1);
 }
 
-void DATA_MANAGER::updateCurveTables(int, int) {}
-
 void DATA_MANAGER::onCurveChanged(int curveIndex)
 {
     updateCurveTables(curveIndex, -1);

@@ -10,6 +10,7 @@
 #include "engine/clocks.h"
 #include "engine/corro.h"
 #include "engine/curve.h"
+#include "engine/curve_tables.h"
 #include "engine/delay_ring.h"
 #include "engine/dyna.h"
 #include "engine/env_follower.h"
@@ -50,8 +51,12 @@ public:
     void installCallbacks();
     void prepare(const juce::dsp::ProcessSpec& spec); // [audio] or [message]
     // Rebuilds the per-frequency tables of one curve (or all, curveIndex -1); slot is the program
-    // slot being loaded or -1.
+    // slot being loaded or stored, or -1. Curves 3..6 refresh only the derived settings.
     void updateCurveTables(int curveIndex, int slot); // [any]
+    // Gain of the magnitude table for a curve value v (0 silence, 0.5 unity, 1 the EQ maximum).
+    float curveGainFromValue(float v) const; // [any]
+    // The build step of updateCurveTables, run by one thread at a time.
+    void buildCurveTables(int requestBits, int slot);
     void onCurveChanged(int curveIndex);
     // dryWetApplied follows bypass and the global dry/wet.
     void updateDryWetApplied(); // [any]
@@ -138,8 +143,10 @@ public:
     float slotPhaseTables[12][numBins];
     float slotMagTables[12][numBins];
     float slotCorrTables[12][numBins];
-    bool tablesFromSlot = false;
-    bool slotTablesValid[12] = {};
+    std::atomic<bool> tablesFromSlot{false};
+    std::atomic<bool> slotTablesValid[12] = {};
+    // The live per-bin phase, magnitude and correlation tables the spectral engine reads.
+    CURVE_TABLES curveTables;
 
     // True inside the stand-alone application (an application factory is registered).
     const bool runningStandalone;

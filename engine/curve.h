@@ -228,6 +228,7 @@ class CV_CURVE
     double valueInSegment(int c, double x, bool highQuality, int count) const;
     void placeTangent(int tangentIndex, int from, int to, float fraction);
     void applyRulesToSegment(int m);
+    void keepOrder(int lo, int hi, float gap);
     void dragTangentOfPeriodic(int i);
     void snapValue(float& v, int divisions, float tolerance) const;
 };

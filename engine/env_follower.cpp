@@ -131,6 +131,27 @@ void TENV_FOLLOWER::process(const juce::AudioBuffer<float>& block, bool sidechai
         const float e = stateio::clampSafe(level * g, 0.0f, 1.0f);
         env[i] = invert ? 1.0f - e : e;
     }
+    if (n > 0)
+        firstValue.store(env[0], std::memory_order_relaxed);
+    history.pushBlock(env, n);
+}
+
+float TENV_FOLLOWER::getCurrentValue(int dest) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    return route(dest).map(firstValue.load(std::memory_order_relaxed));
+}
+
+float TENV_FOLLOWER::getSampleValue(int dest, int sampleIndex, bool delayed) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    const auto& r = route(dest);
+    if (!r.affects.load(std::memory_order_relaxed))
+        return 0.0f;
+    const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
+    return r.map(delayed ? alignedDelay.out[i] : spectralDelay.out[i]);
 }
 
 void TENV_FOLLOWER::save(juce::ValueTree node, juce::UndoManager* undo) const
@@ -146,6 +167,7 @@ void TENV_FOLLOWER::save(juce::ValueTree node, juce::UndoManager* undo) const
     node.setProperty(KEYS::TYPE_CHOICE, relaxed(preFilter.type), undo);
     node.setProperty(KEYS::FREQ, (double)relaxed(preFilter.freq), undo);
     node.setProperty(KEYS::Q, (double)relaxed(preFilter.q), undo);
+    saveMods(node.getOrCreateChildWithName(KEYS::MODS, undo), undo);
 }
 
 void TENV_FOLLOWER::load(const juce::ValueTree& node)
@@ -164,4 +186,5 @@ void TENV_FOLLOWER::load(const juce::ValueTree& node)
     updateTimes();
     preFilter.activeType.store(preFilter.type.load(std::memory_order_relaxed), std::memory_order_relaxed);
     preFilter.update();
+    loadMods(node.getChildWithName(KEYS::MODS));
 }

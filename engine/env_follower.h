@@ -80,6 +80,11 @@ public:
     // The follower has no tempo sync.
     void setRate(int) override {}
     int getRate() const override { return 0; }
+    // The first envelope value of the last block, through the route of dest. [any]
+    float getCurrentValue(int dest) const override;
+    // Entry sampleIndex of the latency-aligned envelope (delayed) or of the one delayed by the
+    // modulation delay, through the route of dest; 0 when the route does not affect dest. [audio]
+    float getSampleValue(int dest, int sampleIndex, bool delayed) const override;
 
     // The detector's coefficient for a time constant: exp(-2 pi 1000 / (rate * ms)), 0 below
     // 0.001 ms (the framework's ballistics filter).
@@ -102,6 +107,8 @@ public:
     ENV_PRE_FILTER preFilter;
 
 private:
+    // env[0] of the last block, for readers on the message thread.
+    std::atomic<float> firstValue{0.0f};
     BYTE_FLAG timesDirty{1};
     double sampleRate = 44100.0;
     int lastBlockSize = 0;

@@ -54,6 +54,27 @@ void TRECORDER::process(int numSamples)
         raise(pathDirty);
     playPos.store(pos, std::memory_order_relaxed);
     currentValue.store(v, std::memory_order_relaxed);
+    history.pushBlock(values, n);
+}
+
+float TRECORDER::getCurrentValue(int dest) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    return route(dest).map(currentValue.load(std::memory_order_relaxed));
+}
+
+float TRECORDER::getSampleValue(int dest, int sampleIndex, bool) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    const auto& r = route(dest);
+    if (!r.affects.load(std::memory_order_relaxed))
+        return 0.0f;
+    const float v = r.map(values[juce::jlimit(0, maxBlock - 1, sampleIndex)]);
+    const float smoothed = v * 0.25f + smoothState.load(std::memory_order_relaxed) * 0.75f;
+    smoothState.store(smoothed, std::memory_order_relaxed);
+    return smoothed;
 }
 
 juce::String TRECORDER::encodePoints() const
@@ -119,6 +140,7 @@ void TRECORDER::save(juce::ValueTree node, juce::UndoManager* undo) const
     node.setProperty(KEYS::SYNC_CHOICE, getRate(), undo);
     node.setProperty(KEYS::DATAS_SIZE, pointsCount.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::DATAS, encodePoints(), undo);
+    saveMods(node.getOrCreateChildWithName(KEYS::MODS, undo), undo);
 }
 
 void TRECORDER::load(const juce::ValueTree& node)
@@ -144,4 +166,5 @@ void TRECORDER::load(const juce::ValueTree& node)
     for (int i = 0; i < count; ++i)
         points[(size_t)i].store(i < floats ? decoded[(size_t)i] : 0.0f, std::memory_order_relaxed);
     raise(pathDirty);
+    loadMods(node.getChildWithName(KEYS::MODS));
 }

@@ -39,6 +39,12 @@ public:
     // Loop length: also sets clock 4's cycle and the number of points (32 per beat). [message]
     void setRate(int rateIndex) override;
     int getRate() const override { return syncIndex.load(std::memory_order_relaxed); }
+    // The point played last, through the route of dest. [any]
+    float getCurrentValue(int dest) const override;
+    // Entry sampleIndex of values through the route of dest, smoothed by one pole (0.25 new,
+    // 0.75 old) whose state every call shares; 0 when the route does not affect dest. There is
+    // one output buffer, so delayed is not used. [audio], and [message] for the curve tables
+    float getSampleValue(int dest, int sampleIndex, bool delayed) const override;
 
     // Points for a loop of the given sync choice: 32 per beat, 512 for "4 bars".
     static int pointsForSync(int syncIndex);

@@ -10,38 +10,46 @@ TEST(MidiSlotSwitch, NoteOnChannelOneLoadsTheSlotThroughProcessBlock)
     auto& d = p->data;
     d.masterGain.volume = 0.35f;
     d.switcher.storeSlot(d, 1);
+    d.masterGain.volume = 0.6f;
+    d.switcher.storeSlot(d, 2);
     d.masterGain.volume = 1.0f;
+    d.switcher.selectedId = 0;
     d.switcher.useMidiIn = true;
     takeFlag(d.switcher.slotChangedByMidi);
 
     juce::AudioBuffer<float> buffer(juce::jmax(p->getTotalNumInputChannels(), p->getTotalNumOutputChannels()), 256);
-    buffer.clear();
     juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 61, (juce::uint8)100), 17);
-    midi.addEvent(juce::MidiMessage::noteOn(1, 62, (juce::uint8)100), 40);
+    auto run = [&](std::initializer_list<juce::MidiMessage> notes) {
+        buffer.clear();
+        midi.clear();
+        int pos = 10;
+        for (const auto& m : notes)
+            midi.addEvent(m, pos += 20);
+        p->processBlock(buffer, midi);
+    };
 
+    // A velocity-0 note-on is a note-off, and channel 2 belongs to the LFO triggers.
+    run({juce::MidiMessage::noteOn(1, 61, (juce::uint8)0), juce::MidiMessage::noteOn(2, 61, (juce::uint8)100)});
+    EXPECT_FALSE(takeFlag(d.switcher.slotChangedByMidi));
+    EXPECT_EQ(d.switcher.selectedId, 0);
+
+    // The notes may reach the switch only after the modulation delay: play until it happens.
     alloc_counter::start();
-    p->processBlock(buffer, midi);
+    run({juce::MidiMessage::noteOn(1, 61, (juce::uint8)100), juce::MidiMessage::noteOn(1, 62, (juce::uint8)100)});
     const auto allocations = alloc_counter::stop();
+    for (int block = 0; block < 40 && !d.switcher.slotChangedByMidi.load(); ++block)
+        run({});
     // Loading a program copies trees; the design accepts that cost inside the switching block.
     ::testing::Test::RecordProperty("allocations_in_switching_block", (int)allocations);
 
-    EXPECT_EQ(d.switcher.selectedId, 1);
-    EXPECT_FLOAT_EQ(d.masterGain.volume.load(), 0.35f);
     EXPECT_TRUE(takeFlag(d.switcher.slotChangedByMidi));
+    EXPECT_EQ(d.switcher.selectedId, 1); // the first note of the block, not the second
+    EXPECT_FLOAT_EQ(d.masterGain.volume.load(), 0.35f);
 
-    // A second note right away falls inside the hold-off.
-    d.switcher.storeSlot(d, 2);
-    midi.clear();
-    midi.addEvent(juce::MidiMessage::noteOn(1, 62, (juce::uint8)100), 0);
-    p->processBlock(buffer, midi);
-    EXPECT_EQ(d.switcher.selectedId, 2); // set by the store, not by a switch
+    // A second note right away falls inside the half-second hold-off.
+    run({juce::MidiMessage::noteOn(1, 62, (juce::uint8)100)});
+    for (int block = 0; block < 40; ++block)
+        run({});
     EXPECT_FALSE(takeFlag(d.switcher.slotChangedByMidi));
-
-    // A velocity-0 note-on is a note-off and never switches.
-    d.switcher.lastSwitchTime = 0;
-    midi.clear();
-    midi.addEvent(juce::MidiMessage::noteOn(1, 63, (juce::uint8)0), 0);
-    p->processBlock(buffer, midi);
-    EXPECT_FALSE(takeFlag(d.switcher.slotChangedByMidi));
+    EXPECT_EQ(d.switcher.selectedId, 1);
 }

@@ -227,6 +227,8 @@ TEST(EnvFollower, SettingsSurviveSaveAndLoadAndMissingKeysKeepValues)
     a->preFilter.type = ENV_PRE_FILTER::BP;
     a->preFilter.freq = 750.0f;
     a->preFilter.q = 2.0f;
+    a->route(MOD_SHAPER).affects = true;
+    a->route(MOD_SHAPER).vmax = 0.5f;
     juce::ValueTree node(KEYS::env);
     a->save(node, nullptr);
 
@@ -242,6 +244,8 @@ TEST(EnvFollower, SettingsSurviveSaveAndLoadAndMissingKeysKeepValues)
     EXPECT_EQ(b->preFilter.activeType.load(), ENV_PRE_FILTER::BP);
     EXPECT_FLOAT_EQ(b->preFilter.freq.load(), 750.0f);
     EXPECT_FLOAT_EQ(b->preFilter.q.load(), 2.0f);
+    EXPECT_TRUE(b->route(MOD_SHAPER).affects.load());
+    EXPECT_FLOAT_EQ(b->route(MOD_SHAPER).vmax.load(), 0.5f);
 
     // New times take effect in the next block: the first step of a 3 ms attack on a level of 1.
     b->preFilter.usePreFilter = false;

@@ -214,3 +214,46 @@ TEST_F(Recorder, MalformedStoredCurveLeavesTheRecorderAsItWas)
         EXPECT_FLOAT_EQ(rec->points[511].load(), 0.511f);
     }
 }
+
+TEST_F(Recorder, RoutedDestinationsShareOneSmoothingOfTheCurve)
+{
+    for (auto& p : rec->points)
+        p = 1.0f;
+    play(0, 64);
+    auto& vol = rec->route(MOD_VOL);
+    vol.affects = true;
+    vol.vmin = 0.0f;
+    vol.vmax = 1.0f;
+    auto& drive = rec->route(MOD_DRIVE);
+    drive.affects = true;
+    drive.vmin = 0.0f;
+    drive.vmax = 1.0f;
+
+    // A unit step through y = 0.25 x + 0.75 y: 1 - 0.75^k after k calls, whichever destination
+    // makes the call.
+    EXPECT_FLOAT_EQ(rec->getSampleValue(MOD_VOL, 0, true), 0.25f);
+    EXPECT_FLOAT_EQ(rec->getSampleValue(MOD_DRIVE, 1, false), 1.0f - 0.75f * 0.75f);
+    EXPECT_EQ(rec->getSampleValue(MOD_PHASE, 2, false), 0.0f); // not routed: no output, no step
+    float v = 0.0f;
+    for (int k = 3; k <= 40; ++k)
+        v = rec->getSampleValue(MOD_VOL, k, true);
+    EXPECT_NEAR(v, 1.0f, 1e-4f); // 0.75^40 = 1e-5
+    EXPECT_FLOAT_EQ(rec->getCurrentValue(MOD_VOL), 1.0f);
+}
+
+TEST_F(Recorder, RoutesTravelWithTheStoredCurve)
+{
+    auto& r = rec->route(MOD_CUTOFF);
+    r.affects = true;
+    r.vmin = -0.25f;
+    r.vmax = 0.75f;
+    juce::ValueTree node(KEYS::recorder);
+    rec->save(node, nullptr);
+    ASSERT_TRUE(node.getChildWithName(KEYS::MODS).isValid());
+
+    auto other = std::make_unique<TRECORDER>();
+    other->load(node);
+    EXPECT_TRUE(other->route(MOD_CUTOFF).affects.load());
+    EXPECT_FLOAT_EQ(other->route(MOD_CUTOFF).vmin.load(), -0.25f);
+    EXPECT_FLOAT_EQ(other->route(MOD_CUTOFF).vmax.load(), 0.75f);
+}

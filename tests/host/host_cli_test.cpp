@@ -37,7 +37,7 @@ ToolRun runTool(const juce::StringArray& arguments, bool wantStdErr)
 
 class HostTool : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(hostToolPath().existsAsFile()) << hostToolPath().getFullPathName();
@@ -100,27 +100,47 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
         {"negative rate", {"render", bundle(), in, out, "--rate", "-48000"}, 2, "Bad --rate"},
         {"16-bit output", {"render", bundle(), in, out, "--bits", "16"}, 2, "Bad --bits"},
         {"info with render options", {"info", bundle(), "--param", "mono=1"}, 2, "info takes only"},
-        {"missing bundle", {"info", folder.getChildFile("None.vst3").getFullPathName()}, 1,
+        {"missing bundle",
+         {"info", folder.getChildFile("None.vst3").getFullPathName()},
+         1,
          "no such file"},
-        {"text file as bundle", {"info", folder.getChildFile("Fake.vst3").getFullPathName()}, 1,
+        {"text file as bundle",
+         {"info", folder.getChildFile("Fake.vst3").getFullPathName()},
+         1,
          "not a VST3 bundle"},
         {"missing input", {"render", bundle(), missing, out}, 1, "no such file"},
-        {"text file as input", {"render", bundle(), textFile().getFullPathName(), out}, 1,
+        {"text file as input",
+         {"render", bundle(), textFile().getFullPathName(), out},
+         1,
          "not an audio file"},
         {"text file as side-chain",
-         {"render", bundle(), in, out, "--sidechain", textFile().getFullPathName()}, 1,
+         {"render", bundle(), in, out, "--sidechain", textFile().getFullPathName()},
+         1,
          "not an audio file"},
         {"output folder missing",
-         {"render", bundle(), in, folder.getChildFile("no/such/dir/out.wav").getFullPathName()}, 1,
+         {"render", bundle(), in, folder.getChildFile("no/such/dir/out.wav").getFullPathName()},
+         1,
          "folder does not exist"},
-        {"unknown parameter", {"render", bundle(), in, out, "--param", "volume=1"}, 1,
+        {"unknown parameter",
+         {"render", bundle(), in, out, "--param", "volume=1"},
+         1,
          "Unknown parameter ID 'volume'"},
-        {"value out of range", {"render", bundle(), in, out, "--param", "input_vol=3"}, 1,
+        {"value out of range",
+         {"render", bundle(), in, out, "--param", "input_vol=3"},
+         1,
          "range is 0 to 2"},
-        {"value not a number", {"render", bundle(), in, out, "--param", "cutoff=low"}, 1,
+        {"value not a number",
+         {"render", bundle(), in, out, "--param", "cutoff=low"},
+         1,
          "not a number"},
-        {"bad on/off value", {"render", bundle(), in, out, "--param", "mono=maybe"}, 1, "give 1 or 0"},
-        {"missing state file", {"render", bundle(), in, out, "--state", missing}, 1, "no such file"},
+        {"bad on/off value",
+         {"render", bundle(), in, out, "--param", "mono=maybe"},
+         1,
+         "give 1 or 0"},
+        {"missing state file",
+         {"render", bundle(), in, out, "--state", missing},
+         1,
+         "no such file"},
     };
 
     for (const auto& c : cases)
@@ -138,11 +158,11 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
 TEST_F(HostTool, RendersWithParametersStateAndSidechain)
 {
     const auto state = folder.getChildFile("state.bin");
-    const auto first = runTool({"render", bundle(), noiseWav().getFullPathName(),
-                                outWav().getFullPathName(), "--param", "global_dw=0.5", "mono=on",
-                                "--param", "cutoff=-0.25", "--bits", "24", "--save-state",
-                                state.getFullPathName()},
-                               false);
+    const auto first =
+        runTool({"render", bundle(), noiseWav().getFullPathName(), outWav().getFullPathName(),
+                 "--param", "global_dw=0.5", "mono=on", "--param", "cutoff=-0.25", "--bits", "24",
+                 "--save-state", state.getFullPathName()},
+                false);
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_TRUE(first.output.contains(outWav().getFullPathName())) << first.output;
     ASSERT_TRUE(state.existsAsFile());
@@ -158,11 +178,11 @@ TEST_F(HostTool, RendersWithParametersStateAndSidechain)
     }
 
     // The saved state reloads, and the tail is kept when asked: the file grows by the latency.
-    const auto second = runTool({"render", bundle(), monoWav().getFullPathName(),
-                                 outWav().getFullPathName(), "--state", state.getFullPathName(),
-                                 "--sidechain", monoWav().getFullPathName(), "--keep-latency",
-                                 "--block", "300"},
-                                false);
+    const auto second =
+        runTool({"render", bundle(), monoWav().getFullPathName(), outWav().getFullPathName(),
+                 "--state", state.getFullPathName(), "--sidechain", monoWav().getFullPathName(),
+                 "--keep-latency", "--block", "300"},
+                false);
     ASSERT_EQ(second.exitCode, 0) << second.output;
 
     juce::String error;

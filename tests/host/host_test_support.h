@@ -12,7 +12,8 @@ namespace kestrun::host::test
 inline juce::File fileFromEnvironment(const char* variable, const char* builtIn)
 {
     const char* fromEnvironment = std::getenv(variable);
-    return juce::File(juce::String::fromUTF8(fromEnvironment != nullptr ? fromEnvironment : builtIn));
+    return juce::File(
+        juce::String::fromUTF8(fromEnvironment != nullptr ? fromEnvironment : builtIn));
 }
 
 inline juce::File bundlePath()

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace kestrun::host::test
@@ -26,8 +27,14 @@ struct ExpectedParameter
     double defaultValue;
 };
 
-constexpr ExpectedParameter onOff(const char* id) { return {id, true, 0.0, 1.0, 0.0}; }
-constexpr ExpectedParameter dryWet(const char* id) { return {id, false, 0.0, 1.0, 1.0}; }
+constexpr ExpectedParameter onOff(const char* id)
+{
+    return {id, true, 0.0, 1.0, 0.0};
+}
+constexpr ExpectedParameter dryWet(const char* id)
+{
+    return {id, false, 0.0, 1.0, 1.0};
+}
 
 constexpr std::array<ExpectedParameter, 25> expectedParameters{{
     onOff("global_bypass"),
@@ -60,7 +67,7 @@ constexpr std::array<ExpectedParameter, 25> expectedParameters{{
 // Non-default values for a handful of parameters, so a state that merely resets to the
 // defaults cannot pass for a restored one.
 const juce::StringArray nonDefaultSettings{"global_dw=0.25", "input_vol=1.5", "mono=1",
-                                           "output_vol=0.5", "cutoff=-0.5", "cv_dyna_on=1"};
+                                           "output_vol=0.5", "cutoff=-0.5",   "cv_dyna_on=1"};
 
 RenderResult renderNoise(juce::AudioPluginInstance& plugin, const juce::StringArray& assignments,
                          int samples = 4096)
@@ -207,8 +214,7 @@ TEST(HostedKestrun, StateRestoresIntoAFreshInstanceByteForByte)
 {
     auto defaults = loadKestrun();
     auto source = loadKestrun();
-    auto restored = loadKestrun();
-    ASSERT_TRUE(defaults && source && restored);
+    ASSERT_TRUE(defaults && source);
 
     ASSERT_TRUE(renderNoise(*source, nonDefaultSettings).error.isEmpty());
     const auto saved = getPluginState(*source);
@@ -216,16 +222,46 @@ TEST(HostedKestrun, StateRestoresIntoAFreshInstanceByteForByte)
     EXPECT_FALSE(sameBytes(saved, getPluginState(*defaults)))
         << "parameter changes made by the host never reached the saved state";
 
-    setPluginState(*restored, saved);
-    EXPECT_TRUE(sameBytes(getPluginState(*restored), saved));
-
-    // The same through the host's own blob, as a DAW session stores it.
     juce::MemoryBlock hostBlob;
     source->getStateInformation(hostBlob);
-    auto reopened = loadKestrun();
-    ASSERT_NE(reopened, nullptr);
-    reopened->setStateInformation(hostBlob.getData(), (int)hostBlob.getSize());
-    EXPECT_TRUE(sameBytes(getPluginState(*reopened), saved));
+    const juce::TemporaryFile savedFile, hostBlobFile;
+    ASSERT_TRUE(savedFile.getFile().replaceWithData(saved.getData(), saved.getSize()));
+    ASSERT_TRUE(hostBlobFile.getFile().replaceWithData(hostBlob.getData(), hostBlob.getSize()));
+
+    // Every way a state comes back: the plug-in's own bytes, the blob a DAW session stores,
+    // and either one from a file as kestrun_host --state reads it.
+    using Restore = std::function<void(juce::AudioPluginInstance&)>;
+    struct Route
+    {
+        const char* name;
+        Restore restore;
+    };
+    const std::array<Route, 4> routes{{
+        {"plug-in bytes", [&](auto& p) { setPluginState(p, saved); }},
+        {"host blob",
+         [&](auto& p) { p.setStateInformation(hostBlob.getData(), (int)hostBlob.getSize()); }},
+        {"plug-in bytes file",
+         [&](auto& p)
+         {
+             juce::String error;
+             EXPECT_TRUE(loadStateFile(p, savedFile.getFile(), error)) << error;
+         }},
+        {"host blob file",
+         [&](auto& p)
+         {
+             juce::String error;
+             EXPECT_TRUE(loadStateFile(p, hostBlobFile.getFile(), error)) << error;
+         }},
+    }};
+
+    for (const auto& route : routes)
+    {
+        SCOPED_TRACE(route.name);
+        auto restored = loadKestrun();
+        ASSERT_NE(restored, nullptr);
+        route.restore(*restored);
+        EXPECT_TRUE(sameBytes(getPluginState(*restored), saved));
+    }
 }
 
 TEST(HostedKestrun, DamagedStateChangesNothing)
@@ -258,7 +294,8 @@ TEST(HostedKestrun, DamagedStateChangesNothing)
     const std::array<Case, 7> cases{{
         {"random bytes", noise},
         {"first half of a good state", juce::MemoryBlock(before.getData(), before.getSize() / 2)},
-        {"good state less its last byte", juce::MemoryBlock(before.getData(), before.getSize() - 1)},
+        {"good state less its last byte",
+         juce::MemoryBlock(before.getData(), before.getSize() - 1)},
         {"binary XML header and junk", binaryXmlWithJunk},
         {"XML with another root", text("<SOMETHING_ELSE version=\"1\"/>")},
         {"plain text", text("not a state")},

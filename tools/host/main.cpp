@@ -14,7 +14,8 @@ using namespace kestrun::host;
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
-const char* const usageText = R"(kestrun_host: load a VST3 plug-in offline, describe it or render audio through it.
+const char* const usageText =
+    R"(kestrun_host: load a VST3 plug-in offline, describe it or render audio through it.
 
 Usage:
   kestrun_host info <bundle.vst3> [--rate R] [--block B]
@@ -142,7 +143,8 @@ Options parseArguments(const juce::StringArray& args)
     const int wanted = options.command == "info" ? 1 : 3;
     if (options.positional.size() != wanted)
         throw UsageError{options.command + " takes " +
-                         (wanted == 1 ? juce::String("a bundle") : juce::String("a bundle, an input and an output file")) +
+                         (wanted == 1 ? juce::String("a bundle")
+                                      : juce::String("a bundle, an input and an output file")) +
                          ", got " + juce::String(options.positional.size()) + " arguments"};
     if (options.command == "info" &&
         (options.bits != 32 || options.keepLatency || options.stateFile.isNotEmpty() ||
@@ -182,8 +184,9 @@ int runInfo(const Options& options)
               << "  index  name                 host ID      range            default\n";
     for (const auto& p : summary.parameters)
     {
-        const auto range = p.isBoolean ? juce::String("on/off")
-                                       : formatNumber(p.minValue) + " .. " + formatNumber(p.maxValue);
+        const auto range = p.isBoolean
+                               ? juce::String("on/off")
+                               : formatNumber(p.minValue) + " .. " + formatNumber(p.maxValue);
         const auto def = p.isBoolean ? juce::String(p.defaultValue >= 0.5 ? "on" : "off")
                                      : formatNumber(p.defaultValue);
         std::cout << "  " << juce::String(p.index).paddedLeft(' ', 5) << "  "
@@ -263,9 +266,9 @@ int runRender(const Options& options)
     }
 
     if (settings.sampleRate != input->sampleRate)
-        std::cout << "Note: " << inputFile.getFileName() << " is " << formatNumber(input->sampleRate)
-                  << " Hz; rendering at " << formatNumber(settings.sampleRate)
-                  << " Hz without resampling\n";
+        std::cout << "Note: " << inputFile.getFileName() << " is "
+                  << formatNumber(input->sampleRate) << " Hz; rendering at "
+                  << formatNumber(settings.sampleRate) << " Hz without resampling\n";
     if (sidechain && sidechain->sampleRate != settings.sampleRate)
         std::cout << "Note: the side-chain file is " << formatNumber(sidechain->sampleRate)
                   << " Hz; used at " << formatNumber(settings.sampleRate)
@@ -274,7 +277,8 @@ int runRender(const Options& options)
     auto result = render(*plugin, input->audio, sidechain ? &sidechain->audio : nullptr, settings);
     if (result.error.isNotEmpty())
     {
-        std::cerr << "Cannot render " << inputFile.getFullPathName() << ": " << result.error << "\n";
+        std::cerr << "Cannot render " << inputFile.getFullPathName() << ": " << result.error
+                  << "\n";
         return exitFailure;
     }
 
@@ -302,9 +306,9 @@ int runRender(const Options& options)
                   << stateFile.getFullPathName() << "\n";
     }
 
-    std::cout << "Wrote " << outputFile.getFullPathName() << ": "
-              << result.output.getNumChannels() << " ch, " << formatNumber(settings.sampleRate)
-              << " Hz, " << result.output.getNumSamples() << " samples, "
+    std::cout << "Wrote " << outputFile.getFullPathName() << ": " << result.output.getNumChannels()
+              << " ch, " << formatNumber(settings.sampleRate) << " Hz, "
+              << result.output.getNumSamples() << " samples, "
               << (options.bits == 32 ? "32-bit float" : "24-bit") << "; latency "
               << result.latencySamples << " samples "
               << (options.keepLatency ? "kept at the start" : "removed") << "\n";
@@ -329,7 +333,8 @@ int main(int argc, char* argv[])
     }
     if (args[0] != "info" && args[0] != "render")
     {
-        std::cerr << "Unknown command '" << args[0] << "': use info or render (kestrun_host --help)\n";
+        std::cerr << "Unknown command '" << args[0]
+                  << "': use info or render (kestrun_host --help)\n";
         return exitUsage;
     }
 

@@ -19,7 +19,10 @@ namespace
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
-double numberOrNaN(const juce::String& text) { return parseNumber(text).value_or(notANumber); }
+double numberOrNaN(const juce::String& text)
+{
+    return parseNumber(text).value_or(notANumber);
+}
 
 bool isBooleanParameter(const juce::AudioProcessorParameter& p)
 {
@@ -102,7 +105,8 @@ void fillBus(juce::AudioBuffer<float>& block, const juce::AudioProcessor& plugin
             continue;
 
         const int sourceChannel = source->getNumChannels() == 1 ? 0 : ch;
-        const int available = (int)std::min<juce::int64>(numSamples, source->getNumSamples() - offset);
+        const int available =
+            (int)std::min<juce::int64>(numSamples, source->getNumSamples() - offset);
         block.copyFrom(dest, 0, *source, sourceChannel, (int)offset, available);
     }
 }
@@ -135,12 +139,14 @@ juce::String formatNumber(double value)
     return text == "-0" ? juce::String("0") : text;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundlePath, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundlePath,
+                                                      juce::String& error)
 {
     // JUCE finds the library from the bundle's own name, so "Kestrun.vst3/Contents/x/../.."
     // (what a build's target directory gives) must become ".../Kestrun.vst3" first.
     std::error_code ec;
-    const auto canonical = std::filesystem::weakly_canonical(bundlePath.getFullPathName().toStdString(), ec);
+    const auto canonical =
+        std::filesystem::weakly_canonical(bundlePath.getFullPathName().toStdString(), ec);
     const juce::File bundle = ec ? bundlePath : juce::File(juce::String(canonical.string()));
 
     if (!bundle.exists())
@@ -223,8 +229,8 @@ std::vector<BusInfo> describeBuses(const juce::AudioPluginInstance& plugin)
         for (int i = 0; i < plugin.getBusCount(isInput); ++i)
         {
             const auto* bus = plugin.getBus(isInput, i);
-            result.push_back({isInput, bus->getName(), bus->getLastEnabledLayout().size(),
-                              bus->isEnabled()});
+            result.push_back(
+                {isInput, bus->getName(), bus->getLastEnabledLayout().size(), bus->isEnabled()});
         }
     }
     return result;
@@ -245,7 +251,8 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin,
     for (auto* p : plugin.getParameters())
     {
         const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(p);
-        if (p->getName(128) == parameterId || (hosted != nullptr && hosted->getParameterID() == parameterId))
+        if (p->getName(128) == parameterId ||
+            (hosted != nullptr && hosted->getParameterID() == parameterId))
             return p;
     }
     return nullptr;
@@ -347,8 +354,8 @@ juce::MemoryBlock getPluginState(juce::AudioPluginInstance& plugin)
     juce::MemoryBlock hostState;
     plugin.getStateInformation(hostState);
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(),
-                                                           (int)hostState.getSize());
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize());
     if (xml == nullptr)
         return {};
     const auto* component = xml->getChildByName("IComponent");
@@ -426,9 +433,8 @@ void pumpMessageLoop(int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(
-            (int)std::max<juce::uint32>(1, std::min<juce::uint32>(
-                                               10, end - juce::Time::getMillisecondCounter())));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil((int)std::max<juce::uint32>(
+            1, std::min<juce::uint32>(10, end - juce::Time::getMillisecondCounter())));
 }
 
 PlayingTransport::PlayingTransport(double rate, double tempo) : sampleRate(rate), bpm(tempo) {}
@@ -451,7 +457,10 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> PlayingTransport::getPosition(
     return info;
 }
 
-void PlayingTransport::advance(int numSamples) { samplePosition += numSamples; }
+void PlayingTransport::advance(int numSamples)
+{
+    samplePosition += numSamples;
+}
 
 RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                     const juce::AudioBuffer<float>* sidechain, const RenderSettings& settings)
@@ -492,7 +501,8 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
                        " channels; the plug-in's input takes 1 or " + juce::String(mainIn);
         return result;
     }
-    const int sidechainChannels = plugin.getBusCount(true) > 1 ? plugin.getChannelCountOfBus(true, 1) : 0;
+    const int sidechainChannels =
+        plugin.getBusCount(true) > 1 ? plugin.getChannelCountOfBus(true, 1) : 0;
     if (sidechain != nullptr && !channelCountFits(sidechain->getNumChannels(), sidechainChannels))
     {
         result.error = "The side-chain has " + juce::String(sidechain->getNumChannels()) +
@@ -505,8 +515,8 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
     plugin.setPlayHead(&transport);
     plugin.prepareToPlay(settings.sampleRate, settings.blockSize);
 
-    const int blockChannels = std::max(plugin.getTotalNumInputChannels(),
-                                       plugin.getTotalNumOutputChannels());
+    const int blockChannels =
+        std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
     juce::AudioBuffer<float> block(blockChannels, settings.blockSize);
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> rendered(mainOut, (int)inputLength);
@@ -538,10 +548,11 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
 
     const juce::int64 firstBlockEnd = std::min<juce::int64>(settings.blockSize, inputLength);
 
-    // The parameter settings go in on the audio thread with the first block, and the message
-    // loop is held until that block is done. Otherwise JUCE could first hand them to the
-    // controller on the message thread, where a plug-in whose message thread is the host's
-    // (as once an editor has opened) ignores them, leaving no change for the audio thread.
+    // The parameter settings go in on the audio thread with the first block, as automation
+    // does, and the message loop is held until that block is done. Otherwise JUCE's timer could
+    // first hand them to the controller on the message thread, and a plug-in that leaves
+    // message-thread changes to its editor would drop them with nothing left for the audio
+    // thread to apply.
     runOnAudioThread(
         [&]
         {
@@ -602,8 +613,8 @@ std::optional<AudioFile> readAudioFile(const juce::File& file, juce::String& err
         juce::StringArray names;
         for (int i = 0; i < formats.getNumKnownFormats(); ++i)
             names.add(formats.getKnownFormat(i)->getFormatName());
-        error = "Cannot read " + file.getFullPathName() + ": not an audio file in a format read here (" +
-                names.joinIntoString(", ") + ")";
+        error = "Cannot read " + file.getFullPathName() +
+                ": not an audio file in a format read here (" + names.joinIntoString(", ") + ")";
         return std::nullopt;
     }
 
@@ -646,8 +657,8 @@ bool writeWavFile(const juce::File& file, const juce::AudioBuffer<float>& audio,
     }
     if (!file.getParentDirectory().isDirectory())
     {
-        error = what + "the folder " + file.getParentDirectory().getFullPathName() +
-                " does not exist";
+        error =
+            what + "the folder " + file.getParentDirectory().getFullPathName() + " does not exist";
         return false;
     }
 
@@ -661,9 +672,8 @@ bool writeWavFile(const juce::File& file, const juce::AudioBuffer<float>& audio,
         }
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), sampleRate, (unsigned int)audio.getNumChannels(),
-                                bitsPerSample, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+            stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), bitsPerSample, {}, 0));
         if (writer == nullptr)
         {
             error = what + "WAV cannot hold " + juce::String(audio.getNumChannels()) +
@@ -708,8 +718,7 @@ PluginSummary describePlugin(juce::AudioPluginInstance& plugin, double sampleRat
     summary.latencyAfterPrepare = plugin.getLatencySamples();
 
     juce::AudioBuffer<float> block(
-        std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
-        blockSize);
+        std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
     block.clear();
     juce::MidiBuffer midi;
     runOnAudioThread([&] { plugin.processBlock(block, midi); }, true);

@@ -95,8 +95,7 @@ void setPluginState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& 
 
 // Applies a state file: a hosted-wrapper blob (as AudioPluginInstance::getStateInformation
 // writes) is restored as such, anything else goes to the plug-in as raw bytes.
-bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file,
-                   juce::String& error);
+bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error);
 
 // True for the one JUCE assertion that headless VST3 hosting always logs. A JUCE plug-in on
 // Linux runs its own message thread until a host run loop is attached, which happens only
@@ -113,13 +112,13 @@ void pumpMessageLoop(int milliseconds);
 // Without one, the plug-in's tempo-synced parts never run.
 class PlayingTransport final : public juce::AudioPlayHead
 {
-public:
+  public:
     explicit PlayingTransport(double sampleRate, double bpm = 120.0);
 
     juce::Optional<PositionInfo> getPosition() const override; // [audio]
-    void advance(int numSamples);                               // [audio]
+    void advance(int numSamples);                              // [audio]
 
-private:
+  private:
     double sampleRate;
     double bpm;
     juce::int64 samplePosition = 0;
@@ -160,8 +159,8 @@ std::optional<AudioFile> readAudioFile(const juce::File& file, juce::String& err
 
 // Writes a WAV file (32-bit float or 24-bit) through a temporary file, so a failed write never
 // destroys an existing file.
-bool writeWavFile(const juce::File& file, const juce::AudioBuffer<float>& audio,
-                  double sampleRate, int bitsPerSample, juce::String& error);
+bool writeWavFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                  int bitsPerSample, juce::String& error);
 
 struct PluginSummary
 {

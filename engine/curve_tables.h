@@ -1,0 +1,76 @@
+#pragma once
+// The per-frequency tables the spectral engine reads each hop, built from the phase, magnitude
+// and correlation curves by DATA_MANAGER::updateCurveTables.
+//
+// Two sets are held by value. A rebuild writes the set nobody was given last and publishes it
+// with one atomic index store, so a hop that takes `live()` once sees one whole set. Rebuilds
+// can be asked for from the message thread, the audio thread and host-automation threads: one
+// of them builds at a time, and a request that finds a build running is left for that builder
+// to pick up before it finishes (nobody waits).
+
+#include <atomic>
+#include <cstring>
+
+struct CURVE_TABLE_SET
+{
+    static constexpr int numBins = 8193; // 16384 / 2 + 1, the largest FFT's bin count
+
+    float phase[numBins]; // phase offset in radians, -pi..pi (0 when the curve is off)
+    float mag[numBins];   // linear gain, 0..10^(EQ_max_db/20) (1 when off)
+    float corr[numBins];  // correlation amount, 0..1 (0 when off)
+};
+
+class CURVE_TABLES
+{
+  public:
+    static constexpr int numBins = CURVE_TABLE_SET::numBins;
+
+    // Request bits of a rebuild.
+    enum : int
+    {
+        PHASE = 1,
+        MAG = 2,
+        CORR = 4,
+        COMMON = 8,
+        ALL = PHASE | MAG | CORR | COMMON
+    };
+
+    CURVE_TABLES()
+    {
+        for (auto& s : sets)
+            for (int i = 0; i < numBins; ++i)
+            {
+                s.phase[i] = 0.0f;
+                s.mag[i] = 1.0f;
+                s.corr[i] = 0.0f;
+            }
+    }
+
+    // The published set: take it once per hop and read only it during the hop. [any]
+    const CURVE_TABLE_SET& live() const { return sets[liveIndex.load(std::memory_order_acquire)]; }
+
+    // ---- builder side (used by DATA_MANAGER::updateCurveTables) ----
+    // The idle set, filled with a copy of the live one so that tables not rebuilt carry over.
+    CURVE_TABLE_SET& beginWrite()
+    {
+        const int from = liveIndex.load(std::memory_order_relaxed);
+        std::memcpy(&sets[1 - from], &sets[from], sizeof(CURVE_TABLE_SET));
+        return sets[1 - from];
+    }
+    void publish()
+    {
+        liveIndex.store(1 - liveIndex.load(std::memory_order_relaxed), std::memory_order_release);
+    }
+
+    std::atomic<int> requests{0};
+    std::atomic_flag building = ATOMIC_FLAG_INIT;
+    // The FFT size and sample rate that xTable and the slot copies were built for.
+    int builtFftSize = 0;
+    double builtSampleRate = 0.0;
+    // Counts finished builds, so tests and benches can tell a rebuild from a slot copy.
+    std::atomic<int> curveBuilds{0};
+
+  private:
+    CURVE_TABLE_SET sets[2];
+    std::atomic<int> liveIndex{0};
+};

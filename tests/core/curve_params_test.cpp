@@ -1,0 +1,84 @@
+// Host parameters that switch the frequency curves or move the cutoff rebuild their tables
+// inside the callback; the other curve switches touch no table.
+
+#include "support/processor_fixture.h"
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+void hostSets(juce::AudioProcessorParameter& param, float normalised)
+{
+    // Host automation arrives off the message thread.
+    std::thread([&] { param.setValueNotifyingHost(normalised); }).join();
+}
+
+void setLevel(CV_CURVE& c, float y)
+{
+    for (auto& p : c.points)
+        p.y = y;
+    c.refresh();
+}
+} // namespace
+
+TEST(CurveParameters, SwitchesAndCutoffRebuildTheirTables)
+{
+    auto p = makeProcessor();
+    auto& d = p->data;
+    setLevel(d.curves[0], 1.0f);
+    setLevel(d.curves[1], 1.0f);
+    setLevel(d.curves[2], 1.0f);
+    ASSERT_FLOAT_EQ(d.curveTables.live().phase[300], 0.0f) << "off: no rotation";
+
+    struct Row
+    {
+        const char* name;
+        juce::AudioProcessorParameter* param;
+        float value;
+        std::function<bool()> rebuilt;
+    } rows[] = {
+        {"cv_phase_on", p->cvPhaseOnParam, 1.0f,
+         [&] { return d.curveTables.live().phase[300] == d.fftSettings.pi; }},
+        {"cv_corr_on", p->cvCorrOnParam, 1.0f,
+         [&] { return d.curveTables.live().corr[300] == 1.0f; }},
+        {"cv_freq_on", p->cvFreqOnParam, 1.0f,
+         [&] { return d.curveTables.live().mag[300] > 7.9f; }},
+        {"cutoff", p->cutoffParam, 0.0f, [&] { return d.fftSettings.cutoffFader.load() == -1.0f; }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const int builds = d.curveTables.curveBuilds.load();
+        hostSets(*row.param, row.value);
+        EXPECT_EQ(d.curveTables.curveBuilds.load(), builds + 1);
+        EXPECT_TRUE(row.rebuilt());
+    }
+
+    const int builds = d.curveTables.curveBuilds.load();
+    hostSets(*p->cvDynaOnParam, 1.0f);
+    hostSets(*p->cvLfo2OnParam, 1.0f);
+    EXPECT_EQ(d.curveTables.curveBuilds.load(), builds)
+        << "dynamics and LFO switches touch no table";
+}
+
+TEST(CurveParameters, CutoffMovesTheMagnitudeCurve)
+{
+    auto p = makeProcessor();
+    auto& d = p->data;
+    d.curves[1].isOn = true;
+    // A ramp: each bin reads back (through the gain mapping) where it sampled the curve.
+    auto& c = d.curves[1];
+    for (auto& pt : c.points)
+        pt.y = pt.x;
+    c.points[0].segType = CV_LINEAR;
+    c.points[3].segType = CV_LINEAR;
+    c.refresh();
+
+    const int bin = 1000;
+    const float x = d.fftSettings.xTable[bin];
+    hostSets(*p->cutoffParam, 1.0f); // cutoff +1: the curve moves up by half the axis
+    EXPECT_NEAR(d.curveTables.live().mag[bin], d.curveGainFromValue(x - 0.5f), 1e-5f);
+    hostSets(*p->cutoffParam, 0.0f); // cutoff -1
+    EXPECT_NEAR(d.curveTables.live().mag[bin], d.curveGainFromValue(std::min(1.0f, x + 0.5f)),
+                1e-5f);
+}
