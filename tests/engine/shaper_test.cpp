@@ -272,3 +272,24 @@ TEST(Shaper, EngineDefaultCurvePassesTheSignal)
         }
     }
 }
+
+// A shaper curve whose first point was dragged up is pinned back to the origin, so the odd
+// transfer has no jump at zero: a tiny input gives a tiny output.
+TEST(Shaper, PinsTheCurveToTheOrigin)
+{
+    auto engine = makeEngine();
+    auto& d = *engine;
+    d.prepare({rate, 4096, 2});
+    auto& curve = d.curves[4];
+    curve.points[0].y = 0.4f;
+    curve.refresh();
+    ASSERT_NEAR(curve.valueAt(0.0, false), 0.4, 1e-6);
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 0.001f, blockSize);
+    d.shaper.process(juce::dsp::AudioBlock<float>(buffer), curve, false);
+    EXPECT_EQ(curve.points[0].y, 0.0f);
+    EXPECT_EQ(curve.valueAt(0.0, false), 0.0);
+    EXPECT_LT(std::abs(buffer.getSample(0, blockSize - 1)), 0.01f);
+}
