@@ -1,7 +1,9 @@
 # Engine sources: everything in engine/ plus the GUI-free part of core/.
 # App sources: the processor, its parameters, and (later) kit/ and editor/.
 set(KESTRUN_APP_CORE_FILES
-    core/processor.cpp)
+    core/processor.cpp
+    core/block_processing.cpp
+    core/signal_chain.cpp)
 
 file(GLOB KESTRUN_CORE_ALL CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/core/*.cpp)
 file(GLOB KESTRUN_ENGINE_DIR CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/engine/*.cpp)

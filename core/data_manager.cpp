@@ -11,7 +11,7 @@ static bool isStandaloneApplication()
 DATA_MANAGER::DATA_MANAGER() : runningStandalone(isStandaloneApplication())
 {
     std::memset(scopeHistory, 0, sizeof(scopeHistory));
-    midiDelay.length = maxBlock;
+    midiDelay.setLength(maxBlock);
     for (auto& e : midiDelay.data)
         e = MIDI_EVENT{};
     for (auto& e : midiDelay.out)
@@ -100,7 +100,7 @@ void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
     // NaN falls to the lower bound as well.
     const double tempo = stateio::clampSafe(host.bpm, 20.0, 600000.0);
     for (int c : {0, 2, 3, 4})
-        clocks.clocks[(size_t)c].setTempo(tempo);
+        clocks.clocks[(size_t)c].applyTempo(tempo);
 
     updateCurveTables(-1, -1);
 }

@@ -145,7 +145,8 @@ void PGM_MANAGER::loadState(int kind, int slot)
     raise(d.programLoaded);
     raise(d.lfoPanelDirty);
     d.modMatrix.refresh();
-    d.gui.repaintAll();
+    if (!audioThreadLoad)
+        d.gui.repaintAll();
 }
 
 void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int slot)

@@ -67,6 +67,8 @@ public:
     juce::ValueTree initTree{KEYS::init_node};
     juce::UndoManager undoManager;
     bool undoPending = true;
+    // Set around the MIDI slot switch: a load on the audio thread never touches a component.
+    bool audioThreadLoad = false;
     DATA_MANAGER* owner;
 
 private:

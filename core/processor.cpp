@@ -109,31 +109,6 @@ void KestrunAudioProcessor::applyLatency()
         setLatencySamples(latency);
 }
 
-void KestrunAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    applyLatency();
-    data.sidechainAvailable = getTotalNumInputChannels() >= 4;
-
-    // Note-ons as per-sample records, then the program switch (no modulation delay yet).
-    const int numSamples = juce::jmin(buffer.getNumSamples(), DATA_MANAGER::maxBlock);
-    std::fill(data.midiEvents, data.midiEvents + numSamples, MIDI_EVENT{});
-    for (const auto m : midi)
-    {
-        const int status = m.numBytes >= 3 ? m.data[0] : 0;
-        if ((status & 0xF0) == 0x90 && m.data[2] > 0 && m.samplePosition >= 0 && m.samplePosition < numSamples &&
-            data.midiEvents[m.samplePosition].noteOn == 0)
-            data.midiEvents[m.samplePosition] = {1, m.data[1], (uint8_t)((status & 0x0F) + 1)};
-    }
-    data.switcher.loadSlotFromMidi(data, data.midiEvents, numSamples,
-                                   (juce::int64)juce::Time::getMillisecondCounter());
-
-    // Channels the host gave us for output only carry no input: keep them silent.
-    const int mainInputs = juce::jmin(2, getTotalNumInputChannels());
-    for (int ch = mainInputs; ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear(ch, 0, buffer.getNumSamples());
-}
-
 void KestrunAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     data.pgm.storeUndoStep(KIND_HOST);

@@ -37,6 +37,31 @@ public:
     int computeLatency() const; // [any]
     void applyLatency();        // [any]
 
+    // Host play state, Auto Bypass and the clocks, once per block. [audio]
+    void updateTransport();
+
+    // The per-block arrays hold this many samples; longer host blocks are split.
+    static constexpr int maxChunk = DATA_MANAGER::maxBlock;
+
+    // Values sampled once at the top of a block and used by every step.
+    struct BlockState
+    {
+        bool mono = true;
+        int channels = 1;
+        int n = 0;
+        bool lfoAny = false, volActive = false, dynaOn = false, shaperOn = false;
+        bool midiTrig = false, audioTrig = false, anyTrig = false, switcherMidi = false;
+        bool phaseOn = false, corrOn = false, spectralOn = false, bypass = false;
+        int shownLfo = 0;
+        bool shownLfoAudio = false, visualizeTrigger = false;
+        int modDelay = 0;
+        int totalLatency = 0;
+        bool latencyRemoved = false;
+        bool analyseSc = false;
+        bool sidechain = false;
+        bool envFilled = false;
+    };
+
     DATA_MANAGER data;
     const bool isStandalone;
     const bool isPlugin;
@@ -70,6 +95,32 @@ public:
     zubprmFloat* cutoffParam = nullptr;
 
 private:
+    // One chunk of at most maxChunk samples; midi positions are relative to the chunk. [audio]
+    void processChunk(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int midiOffset);
+    // Steps of the chunk, in order (block_processing.cpp, then signal_chain.cpp). [audio]
+    void prepareBlock(juce::AudioBuffer<float>& buffer, BlockState& s);
+    void runInputStage(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    void runIirShifter(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    void runTransientDetector(const juce::AudioBuffer<float>& buffer, const BlockState& s);
+    void captureMidi(const juce::MidiBuffer& midi, int midiOffset, const BlockState& s);
+    void runPreProcessing(juce::AudioBuffer<float>& buffer, BlockState& s);
+    void runMidiProgramSwitch(const BlockState& s);
+    void runSpectral(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    void runDynamicsAndShaper(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    void runVolModulation(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    void runRecorder(const BlockState& s);
+    void feedScope(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    void runListenTaps(juce::AudioBuffer<float>& buffer, const BlockState& s);
+
+    juce::Random noise;
+    float volGains[maxChunk] = {};
+    // Stand-in for hosts that hand over fewer than two channels.
+    juce::AudioBuffer<float> scratch{4, maxChunk};
+    // Samples processed so far and the sample of the last MIDI slot switch (debounce).
+    int64_t processedSamples = 0;
+    int hostBlockSamples = 0;
+    int64_t lastMidiSwitchSample = -(int64_t{1} << 40);
+
     static BusesProperties makeBuses();
     void createParameters();
 

@@ -1,8 +1,44 @@
 #include "engine/clocks.h"
+#include <cmath>
+
+namespace
+{
+// Bounded wrap into [0, length): fmod instead of a loop, so a far-off or huge value costs nothing.
+double wrapPositive(double value, double length)
+{
+    if (!(length > 0.0) || !std::isfinite(value))
+        return 0.0;
+    double r = std::fmod(value, length);
+    if (r < 0.0)
+        r += length;
+    return r >= length ? 0.0 : r;
+}
+
+int64_t wrapCounter(int64_t counter, double cycleSamples)
+{
+    if (counter >= 0)
+        return counter;
+    if (!(cycleSamples >= 1.0))
+        return 0;
+    // Whole cycles forward (each step truncated to an integer), computed at once.
+    const auto step = (int64_t)cycleSamples;
+    const int64_t cycles = (-counter + step - 1) / step;
+    return counter + cycles * step;
+}
+} // namespace
 
 void TCLOCK::setTempo(double newBpm)
 {
-    bpm = newBpm;
+    if (!std::isfinite(newBpm) || newBpm == bpm)
+        return;
+    applyTempo(newBpm);
+}
+
+void TCLOCK::applyTempo(double newBpm)
+{
+    if (!std::isfinite(newBpm))
+        newBpm = bpm;
+    bpm = juce::jlimit(20.0, 600000.0, newBpm);
     secondsPerBeat = 60.0 / bpm;
     msPerBeat = 1000.0 * secondsPerBeat;
     samplesPerBeat = secondsPerBeat * sampleRate;
@@ -15,6 +51,76 @@ void TCLOCK::setCycleBeats(double beats)
     cycleSamples = cycleBeats * samplesPerBeat;
 }
 
+double TCLOCK::setPosition(double beats)
+{
+    if (beats != -1.0)
+    {
+        positionBeats = std::isfinite(beats) ? beats : 0.0;
+        if (positionBeats < 0.0)
+            positionBeats = wrapPositive(positionBeats, cycleBeats);
+    }
+    else
+    {
+        wrapCounterNonNegative();
+        positionBeats = (double)sampleCounter / sampleRate / secondsPerBeat;
+    }
+    cyclePos = loop ? wrapPositive(positionBeats, cycleBeats) : positionBeats;
+    cyclePosSamples = cyclePos * samplesPerBeat;
+    return cyclePosSamples;
+}
+
+void TCLOCK::setSamplePosition(double samples)
+{
+    samplePos = samples;
+    samplesToWrapAt = samplesToWrap(samples);
+}
+
+double TCLOCK::samplesToWrap(double samples) const
+{
+    if (!(cycleSamples > 0.0))
+        return 0.0;
+    return cycleSamples - wrapPositive(samples, cycleSamples);
+}
+
+void TCLOCK::buildReadIndices(int n)
+{
+    n = juce::jlimit(0, maxBlock, n);
+    const double scaled = std::round(cycleSamples * 1024.0);
+    // A cycle shorter than 1/1024 sample (or absurdly long) maps everything to index 0.
+    const uint64_t m = scaled >= 1.0 && scaled < 1.0e15 ? (uint64_t)scaled : 0;
+    const uint64_t counter = sampleCounter < 0 ? 0 : (uint64_t)sampleCounter;
+    const double fromMark =
+        std::isfinite(samplesToWrapAt) && samplesToWrapAt > 0.0 ? std::min(samplesToWrapAt, cycleSamples) : 0.0;
+    // Reduced first, so far-off host positions cannot overflow the fixed point.
+    const uint64_t base = m != 0 ? (counter % m) * 1024u % m : 0;
+    const uint64_t mark = m != 0 ? (uint64_t)(fromMark * 1024.0) % m : 0;
+    for (int i = 0; i < n; ++i)
+    {
+        uint64_t a = 0, b = 0;
+        if (m != 0)
+        {
+            const uint64_t t = (base + (uint64_t)i * 1024u) % m;
+            a = t / 1024u;
+            b = ((t + mark) % m) / 1024u;
+        }
+        positionFromMark[i] = (int64_t)b;
+        readIndex[i] = (int)std::min<uint64_t>(a, lastHistoryIndex);
+        readIndexFromMark[i] = (int)std::min<uint64_t>(b, lastHistoryIndex);
+    }
+}
+
+double TCLOCK::loopPhaseAt(double latency) const
+{
+    if (!(cycleSamples > 0.0))
+        return 0.0;
+    return wrapPositive(samplesToWrap(latency) + cyclePosSamples, cycleSamples) / cycleSamples;
+}
+
+void TCLOCK::wrapCounterNonNegative()
+{
+    sampleCounter = wrapCounter(sampleCounter, cycleSamples);
+}
+
 TCLOCKS::TCLOCKS()
 {
     transport.resetToDefault();
@@ -24,5 +130,94 @@ TCLOCKS::TCLOCKS()
 void TCLOCKS::setSampleRate(double rate)
 {
     for (auto& clock : clocks)
+    {
         clock.sampleRate = rate;
+        clock.samplesPerBeat = rate * clock.secondsPerBeat;
+        clock.sampleCounter = 0;
+        clock.blockPhase = 0.0;
+    }
+}
+
+void TCLOCKS::readPosition(const juce::AudioPlayHead::PositionInfo& position)
+{
+    auto finite = [](double v) { return std::isfinite(v); };
+    if (const auto sig = position.getTimeSignature())
+    {
+        transport.timeSigNumerator = sig->numerator;
+        transport.timeSigDenominator = sig->denominator;
+    }
+    if (const auto bpm = position.getBpm(); bpm && finite(*bpm))
+        transport.bpm = *bpm;
+    if (const auto ppq = position.getPpqPosition(); ppq && finite(*ppq))
+        transport.ppqPosition = *ppq;
+    if (const auto bar = position.getPpqPositionOfLastBarStart(); bar && finite(*bar))
+        transport.ppqPositionOfLastBarStart = *bar;
+    if (const auto seconds = position.getTimeInSeconds(); seconds && finite(*seconds))
+        transport.timeInSeconds = *seconds;
+    if (const auto samples = position.getTimeInSamples())
+        transport.timeInSamples = *samples;
+    transport.isPlaying = position.getIsPlaying();
+    transport.isRecording = position.getIsRecording();
+    transport.isLooping = position.getIsLooping();
+}
+
+void TCLOCKS::update(int latencySamples, juce::AudioPlayHead* playHead)
+{
+    if (playHead == nullptr)
+        return;
+    update(latencySamples, playHead->getPosition());
+}
+
+void TCLOCKS::update(int latencySamples, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+{
+    if (!position.hasValue())
+        return;
+    readPosition(*position);
+    isPlaying = transport.isPlaying;
+
+    auto& host = clocks[0];
+    host.setTempo(transport.bpm);
+    clocks[4].setTempo(transport.bpm);
+    const double lat = host.samplesPerBeat > 0.0 ? latencySamples / host.samplesPerBeat : 0.0;
+    const double beats = transport.ppqPosition - lat;
+
+    for (int c : {0, 4})
+    {
+        auto& clock = clocks[(size_t)c];
+        clock.setPosition(beats);
+        clock.sampleCounter = transport.timeInSamples - latencySamples;
+        clock.wrapCounterNonNegative();
+    }
+    for (int c : {2, 3})
+    {
+        auto& clock = clocks[(size_t)c];
+        clock.setTempo(transport.bpm);
+        if (clock.loop)
+            clock.setPosition(beats);
+    }
+}
+
+void TCLOCKS::runFree()
+{
+    auto freeTempo = [](TCLOCK& clock) {
+        if (clock.bpm == 150.0)
+            return;
+        clock.bpm = 150.0;
+        clock.secondsPerBeat = 0.4;
+        clock.msPerBeat = 400.0;
+        clock.samplesPerBeat = 0.4 * clock.sampleRate;
+        clock.cycleSamples = clock.cycleBeats * clock.samplesPerBeat;
+    };
+    freeTempo(clocks[0]);
+    clocks[0].setPosition(-1.0);
+    for (int c : {2, 3})
+    {
+        auto& clock = clocks[(size_t)c];
+        freeTempo(clock);
+        clock.loop = true;
+        clock.wrapCounterNonNegative();
+        clock.positionBeats = (double)clock.sampleCounter / clock.sampleRate / clock.secondsPerBeat;
+        clock.cyclePos = wrapPositive(clock.positionBeats, clock.cycleBeats);
+        clock.cyclePosSamples = clock.cyclePos * clock.samplesPerBeat;
+    }
 }

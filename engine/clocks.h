@@ -8,9 +8,25 @@
 class TCLOCK
 {
 public:
-    // Re-derives every tempo-dependent value from bpm and the sample rate.
+    static constexpr int maxBlock = 4096;
+    // Read indices never leave the scope history (352,800 samples per channel).
+    static constexpr int lastHistoryIndex = 352799;
+
+    // Re-derives every tempo-dependent value; an equal tempo changes nothing. [audio]
     void setTempo(double newBpm);
+    // The same, also for an equal tempo (after a sample-rate change). [audio]
+    void applyTempo(double newBpm);
     void setCycleBeats(double beats);
+    // beats -1 takes the position from the sample counter. Returns cyclePosSamples. [audio]
+    double setPosition(double beats);
+    void setSamplePosition(double samples);
+    double samplesToWrap(double samples) const;
+    // Fills the first n entries of both read-index tables (n at most 4096). [audio]
+    void buildReadIndices(int n);
+    // Phase 0..1 of a looping clock at the block start, counting `latency` samples back. [audio]
+    double loopPhaseAt(double latency) const;
+    // Moves a negative sample counter forward by whole cycles. [audio]
+    void wrapCounterNonNegative();
 
     double sampleRate = 44100.0;
     int64_t sampleCounter = 0;
@@ -18,6 +34,7 @@ public:
     double phase = 0.0;
     double lastPhase = 0.0;
     double positionBeats = 0.0;
+    // Starts off 150 so that a first tempo of 150 still derives the values below.
     double bpm = 150.1;
     double cyclePos = 0.0;
     double cyclePosSamples = 0.0;
@@ -30,8 +47,11 @@ public:
     double msPerBeat = 1000.0 * 60.0 / 161.5;
     double samplesPerBeat = 16384.0;
     juce::String label;
-    int readIndex[4096] = {};
-    int readIndexFromMark[4096] = {};
+    int readIndex[maxBlock] = {};
+    int readIndexFromMark[maxBlock] = {};
+    // readIndexFromMark before the pin to the history's end: the recorder's position, which may
+    // lie beyond the scope history when a cycle is longer than it.
+    int64_t positionFromMark[maxBlock] = {};
 };
 
 using TRANSPORT_INFO = juce::AudioPlayHead::CurrentPositionInfo;
@@ -40,7 +60,15 @@ class TCLOCKS
 {
 public:
     TCLOCKS();
-    void setSampleRate(double rate); // [any]
+    void setSampleRate(double rate); // [audio] or [message]
+    // Follows the host position less latencySamples; nothing happens without a play head. [audio]
+    void update(int latencySamples, juce::AudioPlayHead* playHead);
+    // The same from a position already read this block (an empty one changes nothing). [audio]
+    void update(int latencySamples, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+    // Copies the fields the host provides; non-finite values are ignored. [audio]
+    void readPosition(const juce::AudioPlayHead::PositionInfo& position);
+    // Free-running at 150 bpm (the stand-alone application): clock 0 and the LFO clocks. [audio]
+    void runFree();
 
     std::array<TCLOCK, 5> clocks;
     bool isPlaying = false;

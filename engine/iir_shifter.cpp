@@ -233,7 +233,8 @@ void IIR_SHIFTER::run(juce::dsp::AudioBlock<float> block, float amount, bool mon
 
     if (fading.load(std::memory_order_relaxed))
     {
-        if (fadeCounter > 2 * F)
+        // At exactly 2F the previous fade is over, so a change there fades too.
+        if (fadeCounter >= 2 * F)
             fadeCounter = 0;
         if (fadeCounter >= F)
             fading.store(false, std::memory_order_relaxed);
@@ -244,8 +245,8 @@ void IIR_SHIFTER::run(juce::dsp::AudioBlock<float> block, float amount, bool mon
     else
         processStereo(block.getSingleChannelBlock(0), block.getSingleChannelBlock(1), amount);
 
-    // Linear ramps, not clamped at their ends: a block that crosses the silent middle dips a
-    // hair below zero, as the fade has always done.
+    // Linear ramps, clamped to 0..1: a block that crosses the silent middle must not turn the
+    // polarity over, nor one that crosses the end boost the level.
     const int64_t c = fadeCounter;
     float g0 = 1.0f, g1 = 1.0f;
     bool ramp = true;
@@ -269,7 +270,7 @@ void IIR_SHIFTER::run(juce::dsp::AudioBlock<float> block, float amount, bool mon
         {
             auto* x = block.getChannelPointer(ch);
             for (int64_t i = 0; i < n; ++i)
-                x[i] *= g0 + step * (float)i;
+                x[i] *= juce::jlimit(0.0f, 1.0f, g0 + step * (float)i);
         }
     }
     fadeCounter = juce::jmin(c + n, 2 * F + 1);

@@ -2,19 +2,230 @@
 #include "core/keys.h"
 #include "core/state_io.h"
 #include "engine/clocks.h"
+#include "engine/curve.h"
+#include "engine/transient_detector.h"
+#include <cmath>
 
-void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int) const
+TLFOS::Tlfo::Tlfo()
 {
-    node.setProperty(KEYS::LOOK_HEAD_MS, (double)lookAheadMs, undo);
+    markDelay.setLength(maxBlock);
+    valueDelay.setLength(maxBlock);
 }
 
-void TLFOS::load(const juce::ValueTree& node, int kind)
+float TLFOS::Tlfo::getCurrentValue(int dest) const
 {
-    if (kind != 2 && stateio::readFloat(node, KEYS::LOOK_HEAD_MS, lookAheadMs, 0.1f, 10.0f))
-        updateLookAhead(lfo[0].clock != nullptr ? lfo[0].clock->sampleRate : 44100.0);
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    return route(dest).map(values[0]);
+}
+
+float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    const auto& r = route(dest);
+    if (curve == nullptr || !curve->isOn.load(std::memory_order_relaxed) || !r.affects.load(std::memory_order_relaxed))
+        return 0.0f;
+    const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
+    const float v = delayed ? valueDelay.out[i] : values[i];
+    const float routed = r.map(v);
+    float depth = curve->dryWet.load(std::memory_order_relaxed);
+    if (curve->dryWetScale != nullptr)
+        depth *= curve->dryWetScale->load(std::memory_order_relaxed);
+    // At depth 0 the LFO yields 1, the neutral amount.
+    return (float)(routed * depth + (1.0f - depth));
+}
+
+void TLFOS::Tlfo::setRate(int index)
+{
+    syncIndex = juce::jlimit(0, 17, index);
+    if (clock != nullptr)
+        clock->setCycleBeats(syncRateBeats[syncIndex]);
+}
+
+bool TLFOS::Tlfo::isOn() const
+{
+    return curve != nullptr && curve->isOn.load(std::memory_order_relaxed);
+}
+
+bool TLFOS::Tlfo::toggleOn()
+{
+    if (curve != nullptr)
+        curve->isOn.store(!isOn(), std::memory_order_relaxed);
+    return isOn();
+}
+
+void TLFOS::Tlfo::restart()
+{
+    clock->sampleCounter = 0;
+    clock->blockPhase = 0.0;
+    clock->cyclePosSamples = 0.0;
+    clock->positionBeats = 0.0;
+}
+
+void TLFOS::Tlfo::setTrigMode(int mode)
+{
+    trigMode = juce::jlimit(0, numTrigModes - 1, mode);
+    activeTrigMode.store(trigMode, std::memory_order_relaxed);
+    if (clock != nullptr)
+        clock->loop = trigMode == 0;
+}
+
+TLFOS::TLFOS()
+{
+    updateSmoothing(44100.0);
+}
+
+double TLFOS::clockRate() const
+{
+    return lfo[0].clock != nullptr ? lfo[0].clock->sampleRate : 44100.0;
 }
 
 void TLFOS::updateLookAhead(double sampleRate)
 {
-    lookAheadSamples = (int)((float)(lookAheadMs / 1000.0f) * (float)sampleRate);
+    lookAheadSamples.store((int)((float)(lookAheadMs / 1000.0f) * (float)sampleRate), std::memory_order_relaxed);
+}
+
+void TLFOS::updateSmoothing(double sampleRate)
+{
+    const double c = std::exp(std::log(0.01) / ((double)(float)sampleRate * smoothMs * 0.001));
+    smoothCoeff.store((float)c, std::memory_order_relaxed);
+}
+
+void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
+{
+    node.setProperty(KEYS::Audio_Src_CHOICE, audioSrc, undo);
+    node.setProperty(KEYS::SHOW_TRANSPORT, showTransport, undo);
+    node.setProperty(KEYS::SC_LISTEN, scListen.load(std::memory_order_relaxed), undo);
+    node.setProperty(KEYS::LOOK_HEAD_MS, (double)lookAheadMs, undo);
+    node.setProperty(KEYS::SMOOTH_MS, (double)smoothMs, undo);
+    node.setProperty(KEYS::VISUALIZE_ENV, visualizeEnv.load(std::memory_order_relaxed), undo);
+    node.setProperty(KEYS::SHOW_SCOPE_IN_BG, showScopeInBg, undo);
+    for (int i = 0; i < 2; ++i)
+    {
+        if (which != 2 && which != i)
+            continue;
+        auto child = node.getChildWithName(KEYS::lfo[(size_t)i]);
+        if (!child.isValid())
+        {
+            child = juce::ValueTree(KEYS::lfo[(size_t)i]);
+            node.appendChild(child, undo);
+        }
+        const auto& l = lfo[(size_t)i];
+        child.setProperty(KEYS::SYNC_CHOICE, l.syncIndex, undo);
+        child.setProperty(KEYS::TRIG_MODE_CHOICE, l.trigMode, undo);
+        l.saveMods(child.getOrCreateChildWithName(KEYS::MODS, undo), undo);
+    }
+}
+
+void TLFOS::load(const juce::ValueTree& node, int kind)
+{
+    if (stateio::readChoice(node, KEYS::Audio_Src_CHOICE, audioSrc, numAudioSrcs))
+        activeAudioSrc.store(audioSrc, std::memory_order_relaxed);
+
+    // A program-slot load keeps the look-ahead, smoothing and display options.
+    if (kind != 2)
+    {
+        // Longer look-aheads would overrun the delay rings.
+        if (stateio::readFloat(node, KEYS::LOOK_HEAD_MS, lookAheadMs, 0.1f, 10.0f))
+            updateLookAhead(clockRate());
+        stateio::readFloat(node, KEYS::SMOOTH_MS, smoothMs, 0.1f, 10.0f);
+        updateSmoothing(clockRate());
+        stateio::readBool(node, KEYS::SHOW_SCOPE_IN_BG, showScopeInBg);
+        stateio::readBool(node, KEYS::VISUALIZE_ENV, visualizeEnv);
+    }
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto child = node.getChildWithName(KEYS::lfo[(size_t)i]);
+        if (!child.isValid())
+            continue;
+        auto& l = lfo[(size_t)i];
+        stateio::readChoice(child, KEYS::SYNC_CHOICE, l.syncIndex, 18);
+        stateio::readChoice(child, KEYS::TRIG_MODE_CHOICE, l.trigMode, numTrigModes);
+        l.setTrigMode(l.trigMode);
+        const auto mods = child.getChildWithName(KEYS::MODS);
+        if (mods.isValid())
+            l.loadMods(mods);
+    }
+}
+
+void TLFOS::updateBlock(int modDelay)
+{
+    for (auto& l : lfo)
+    {
+        auto& c = *l.clock;
+        c.loop = l.activeTrigMode.load(std::memory_order_relaxed) == 0;
+        c.setSamplePosition(modDelay);
+        c.setCycleBeats(syncRateBeats[juce::jlimit(0, 17, l.syncIndex)]);
+        l.valueDelay.setLength(modDelay);
+        l.markDelay.setLength(modDelay);
+    }
+}
+
+void TLFOS::updateBlockPhases(double totalLatency)
+{
+    for (auto& l : lfo)
+    {
+        auto& c = *l.clock;
+        if (!(c.cycleSamples > 0.0))
+            c.blockPhase = 0.0;
+        else if (c.loop)
+            c.blockPhase = c.loopPhaseAt(totalLatency);
+        else
+            c.blockPhase = (double)c.sampleCounter / c.cycleSamples;
+    }
+}
+
+void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETECTOR* detector)
+{
+    n = juce::jlimit(0, maxBlock, n);
+    updateBlock(modDelay);
+    for (auto& l : lfo)
+        l.clock->lastPhase = -1.0;
+
+    int modes[2];
+    for (int k = 0; k < 2; ++k)
+        modes[k] = lfo[(size_t)k].activeTrigMode.load(std::memory_order_relaxed);
+    const bool midiTrig = midi != nullptr && (modes[0] == 1 || modes[1] == 1);
+    const bool audioTrig = detector != nullptr && (modes[0] >= 2 || modes[1] >= 2);
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (midiTrig && midi[i].noteOn != 0 && midi[i].channel == 2)
+            for (int k = 0; k < 2; ++k)
+                if (modes[k] == 1)
+                    lfo[(size_t)k].restart();
+        if (audioTrig && detector->trigger(detector->delay.out[i]))
+            for (int k = 0; k < 2; ++k)
+                if (modes[k] >= 2 && lfo[(size_t)k].clock->sampleCounter >= audioRetriggerHold)
+                    lfo[(size_t)k].restart();
+
+        for (auto& l : lfo)
+        {
+            auto& c = *l.clock;
+            double x;
+            if (c.loop)
+                x = std::fmod((double)i + c.cyclePosSamples + c.samplesToWrapAt, c.cycleSamples);
+            else
+                x = (double)++c.sampleCounter;
+            double ph = c.cycleSamples > 0.0 ? x / c.cycleSamples : 0.0;
+            if (!std::isfinite(ph))
+                ph = 0.0;
+            c.phase = ph;
+            const bool mark = c.lastPhase > ph;
+            if (mark)
+                raise(l.wrapped);
+            c.lastPhase = ph;
+            l.marks[i] = mark ? 1 : 0;
+            l.values[i] = (float)l.curve->valueAt(ph, false);
+        }
+    }
+
+    for (auto& l : lfo)
+    {
+        delayRingPush(l.valueDelay, l.values, n);
+        delayRingPush(l.markDelay, l.marks, n);
+        l.history.pushBlock(l.values, n);
+    }
 }

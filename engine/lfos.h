@@ -1,28 +1,83 @@
 #pragma once
-// The two tempo-synced LFOs and their shared settings.
+// The two tempo-synced LFOs and their shared settings: trigger modes, look-ahead, smoothing.
 
+#include "core/constants.h"
+#include "engine/delay_ring.h"
 #include "engine/mod_matrix.h"
 #include <array>
+#include <atomic>
 
 class TCLOCK;
 class CV_CURVE;
+struct TRANSIENT_DETECTOR;
 
 class TLFOS
 {
 public:
+    static constexpr int maxBlock = 4096;
+    static constexpr int numTrigModes = 3, numAudioSrcs = 2;
+    // An LFO restarted by audio ignores further transients for this many samples.
+    static constexpr int64_t audioRetriggerHold = 256;
+
     class Tlfo : public Tmods
     {
     public:
-        TCLOCK* clock = nullptr;
+        Tlfo();
+        float getCurrentValue(int dest) const override;
+        float getSampleValue(int dest, int sampleIndex, bool delayed) const override; // [audio]
+        void setRate(int index) override;
+        int getRate() const override { return syncIndex; }
+        bool isOn() const override;
+        bool toggleOn() override;
+        // Restarts the phase from 0 (MIDI or audio trigger). [audio]
+        void restart();
+        // Sets trigMode, activeTrigMode and the clock's loop together. [message]
+        void setTrigMode(int mode);
+
+        int syncIndex = defaultSyncIndex;
+        std::atomic<int> activeTrigMode{0};
+        int trigMode = 0;
+        BYTE_FLAG wrapped{0};
+        uint8_t triggered = 0;
         CV_CURVE* curve = nullptr;
+        TCLOCK* clock = nullptr;
+        uint8_t marks[maxBlock] = {};
+        float values[maxBlock] = {};
+        DELAY_RING<uint8_t> markDelay;
+        DELAY_RING<float> valueDelay;
     };
 
-    // which: 0 first LFO, 1 second, 2 both.
-    void save(juce::ValueTree node, juce::UndoManager* undo, int which) const; // [message]
-    void load(const juce::ValueTree& node, int kind);                           // [any]
-    void updateLookAhead(double sampleRate);
+    TLFOS();
 
+    // which: 0 first LFO, 1 second, 2 both. [message]
+    void save(juce::ValueTree node, juce::UndoManager* undo, int which) const;
+    void load(const juce::ValueTree& node, int kind); // [any]
+    // Look-ahead in samples and the smoothing coefficient, at LFO 1's clock rate. [any]
+    void updateLookAhead(double sampleRate);
+    void updateSmoothing(double sampleRate);
+    double clockRate() const;
+
+    // Loop flags, wrap positions, cycle lengths and ring lengths for a block. [audio]
+    void updateBlock(int modDelay);
+    // Each LFO clock's phase at the block start, counting back totalLatency samples. [audio]
+    void updateBlockPhases(double totalLatency);
+    // The per-sample run of both LFOs over n samples (n at most 4096): triggers from the delayed
+    // MIDI notes (midi may be null) and the delayed detector envelope (detector may be null),
+    // phases, marks, values, then the delay rings and the histories. [audio]
+    void process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETECTOR* detector);
+
+    const juce::StringArray trigModeNames{"Loop", "Midi (ch 2)", "Audio"};
+    const juce::StringArray audioSrcNames{"Audio SC", "Audio Self"};
+    const juce::StringArray transportStyleNames{"off", "simple", "fx"};
     std::array<Tlfo, 2> lfo;
+    std::atomic<int> activeAudioSrc{0};
+    int audioSrc = 0;
+    int showTransport = 1;
+    std::atomic<bool> scListen{false};
     float lookAheadMs = 1.0f;
-    int lookAheadSamples = 44;
+    float smoothMs = 1.0f;
+    bool showScopeInBg = false;
+    std::atomic<bool> visualizeEnv{false};
+    std::atomic<int> lookAheadSamples{44};
+    std::atomic<float> smoothCoeff{0.0f};
 };

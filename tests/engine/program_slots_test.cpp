@@ -183,3 +183,36 @@ TEST_F(ProgramSlots, MidiSwitchHoldsOffForHalfASecond)
     EXPECT_FLOAT_EQ(volume(), 0.9f);
     EXPECT_EQ(sw.lastSwitchTime, 10500);
 }
+
+TEST_F(ProgramSlots, SlotLoadsReuseTheSlotsTablesOnlyWhileMidiSwitchingIsOn)
+{
+    for (bool midiOn : {true, false})
+    {
+        SCOPED_TRACE(midiOn ? "MIDI switching on" : "MIDI switching off");
+        sw.useMidiIn = midiOn;
+        // A phase curve away from the neutral middle, so its table differs from a switched-off one.
+        for (auto& point : d->curves[0].points)
+            point.y = 0.8f;
+        d->curves[0].refresh();
+        d->curves[0].isOn = true;
+        d->updateCurveTables(-1, -1);
+        sw.storeSlot(*d, 3);
+        if (midiOn)
+            EXPECT_TRUE(d->slotTablesValid[3].load());
+        std::vector<float> stored(d->curveTables.live().phase, d->curveTables.live().phase + 2049);
+
+        // Another program in between, then back to the slot.
+        d->curves[0].isOn = false;
+        d->updateCurveTables(0, -1);
+        ASSERT_FALSE(std::equal(stored.begin(), stored.end(), d->curveTables.live().phase));
+        const int builds = d->curveTables.curveBuilds.load();
+        sw.loadSlot(*d, 3);
+
+        EXPECT_TRUE(d->curves[0].isOn.load());
+        if (midiOn)
+            EXPECT_TRUE(d->tablesFromSlot.load());
+        // Copied while switching is on, evaluated from the loaded curves otherwise: the same tables.
+        EXPECT_EQ(d->curveTables.curveBuilds.load(), midiOn ? builds : builds + 1);
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), d->curveTables.live().phase));
+    }
+}

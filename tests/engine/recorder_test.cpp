@@ -26,7 +26,7 @@ struct Recorder : ::testing::Test
     void play(int start, int n)
     {
         for (int i = 0; i < n; ++i)
-            clock->readIndexFromMark[i] = start + i;
+            clock->positionFromMark[i] = start + i;
         rec->process(n);
     }
 

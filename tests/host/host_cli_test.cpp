@@ -148,9 +148,11 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
         SCOPED_TRACE(c.name);
         const auto run = runTool(c.arguments, true);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        const auto message = run.output.trimEnd();
-        EXPECT_TRUE(message.contains(c.messagePart)) << message;
-        EXPECT_FALSE(message.containsChar('\n')) << message;
+        auto lines = juce::StringArray::fromLines(run.output.trimEnd());
+        // A Debug build of the plug-in prints JUCE's version banner when it is loaded.
+        lines.strings.removeIf([](const juce::String& line) { return line.startsWith("JUCE v"); });
+        ASSERT_EQ(lines.size(), 1) << run.output;
+        EXPECT_TRUE(lines[0].contains(c.messagePart)) << lines[0];
         EXPECT_FALSE(outWav().exists());
     }
 }

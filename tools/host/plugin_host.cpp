@@ -1,3 +1,10 @@
+// The VST3 SDK's interface headers only; JUCE's own hosting code defines their IIDs.
+#include <juce_core/system/juce_CompilerWarnings.h>
+#include <juce_core/system/juce_TargetPlatform.h>
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
+
 #include "plugin_host.h"
 
 #include <dlfcn.h>
@@ -10,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
 
 namespace kestrun::host
@@ -30,9 +38,15 @@ bool isBooleanParameter(const juce::AudioProcessorParameter& p)
     return p.isBoolean() || (p.isDiscrete() && p.getNumSteps() == 2);
 }
 
+struct LibraryCloser
+{
+    void operator()(void* handle) const { dlclose(handle); }
+};
+using LibraryHandle = std::unique_ptr<void, LibraryCloser>;
+
 // JUCE's VST3 loader looks for Contents/<machine>-linux/<name>.so and only asserts when the
-// factory is missing; checking first gives the user the loader's own reason instead.
-bool checkBundleLoads(const juce::File& bundle, juce::String& error)
+// factory is missing; opening it first gives the user the dynamic loader's own reason.
+LibraryHandle openBundleLibrary(const juce::File& bundle, juce::String& error)
 {
     struct utsname machine
     {
@@ -46,27 +60,25 @@ bool checkBundleLoads(const juce::File& bundle, juce::String& error)
     {
         error = "Cannot load " + bundle.getFullPathName() + ": it has no " +
                 library.getFullPathName() + " (not a VST3 bundle built for this machine)";
-        return false;
+        return nullptr;
     }
 
-    void* handle = dlopen(library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    LibraryHandle handle(dlopen(library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL));
     if (handle == nullptr)
     {
         const char* reason = dlerror();
         error = "Cannot load " + library.getFullPathName() + ": " +
                 juce::String(reason != nullptr ? reason : "unknown dynamic loader error");
-        return false;
+        return nullptr;
     }
 
-    const bool hasFactory = dlsym(handle, "GetPluginFactory") != nullptr;
-    dlclose(handle); // JUCE opens its own handle; the library stays loaded only if it succeeds
-    if (!hasFactory)
+    if (dlsym(handle.get(), "GetPluginFactory") == nullptr)
     {
         error = "Cannot load " + library.getFullPathName() +
                 ": it does not export GetPluginFactory (not a VST3 plug-in)";
-        return false;
+        return nullptr;
     }
-    return true;
+    return handle;
 }
 
 // Processes on a thread of its own, as a host's audio thread would. While waiting, this
@@ -159,7 +171,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundlePa
         error = "Cannot load " + bundle.getFullPathName() + ": a VST3 bundle's name ends in .vst3";
         return nullptr;
     }
-    if (!checkBundleLoads(bundle, error))
+    // Held until JUCE has opened the library as well, so it is loaded (and initialised) once.
+    const auto library = openBundleLibrary(bundle, error);
+    if (library == nullptr)
         return nullptr;
 
     juce::VST3PluginFormat format;
@@ -437,6 +451,49 @@ void pumpMessageLoop(int milliseconds)
             1, std::min<juce::uint32>(10, end - juce::Time::getMillisecondCounter())));
 }
 
+std::optional<int> queryPluginLatency(juce::AudioPluginInstance& plugin)
+{
+    struct ComponentFinder final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override
+        {
+            component = client.getIComponentPtr();
+        }
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+
+    ComponentFinder finder;
+    plugin.getExtensions(finder);
+    if (finder.component == nullptr)
+        return std::nullopt;
+
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    if (finder.component->queryInterface(Steinberg::Vst::IAudioProcessor::iid,
+                                         reinterpret_cast<void**>(&processor)) !=
+            Steinberg::kResultOk ||
+        processor == nullptr)
+        return std::nullopt;
+
+    const auto latency = (int)processor->getLatencySamples();
+    processor->release();
+    return latency;
+}
+
+int settleReportedLatency(juce::AudioPluginInstance& plugin, int timeoutMilliseconds)
+{
+    const auto target = queryPluginLatency(plugin);
+    if (!target)
+    {
+        pumpMessageLoop(50);
+        return plugin.getLatencySamples();
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
+    while (plugin.getLatencySamples() != *target && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    return plugin.getLatencySamples();
+}
+
 PlayingTransport::PlayingTransport(double rate, double tempo) : sampleRate(rate), bpm(tempo) {}
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> PlayingTransport::getPosition() const
@@ -561,12 +618,9 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
             processRange(0, firstBlockEnd);
         },
         false);
-    pumpMessageLoop(20);
-    result.firstBlockLatencySamples = plugin.getLatencySamples();
 
     runOnAudioThread([&] { processRange(firstBlockEnd, inputLength); }, true);
-    pumpMessageLoop(20);
-    result.latencySamples = plugin.getLatencySamples();
+    result.latencySamples = settleReportedLatency(plugin);
 
     const juce::int64 total = inputLength + result.latencySamples;
     if (total > std::numeric_limits<int>::max())
@@ -578,7 +632,6 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
     }
     rendered.setSize(mainOut, (int)total, true, true);
     runOnAudioThread([&] { processRange(inputLength, total); }, true);
-    pumpMessageLoop(10);
 
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);
@@ -722,8 +775,7 @@ PluginSummary describePlugin(juce::AudioPluginInstance& plugin, double sampleRat
     block.clear();
     juce::MidiBuffer midi;
     runOnAudioThread([&] { plugin.processBlock(block, midi); }, true);
-    pumpMessageLoop(50);
-    summary.latencyAfterFirstBlock = plugin.getLatencySamples();
+    summary.latencyAfterFirstBlock = settleReportedLatency(plugin);
 
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);

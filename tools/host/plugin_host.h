@@ -108,6 +108,15 @@ bool isExpectedHostingAssertion(const juce::String& logMessage);
 // plug-in (latency changes above all) reach the host.
 void pumpMessageLoop(int milliseconds);
 
+// The latency the plug-in reports right now, asked directly through its VST3 IAudioProcessor;
+// nullopt if the instance is not a VST3 one. Call only while no block is being processed.
+std::optional<int> queryPluginLatency(juce::AudioPluginInstance& plugin);
+
+// Runs the message loop until the hosted instance's getLatencySamples() agrees with the
+// plug-in's own report, for at most `timeoutMilliseconds`, and returns the hosted value. A
+// plug-in announces a new latency from its message thread; only this loop delivers it.
+int settleReportedLatency(juce::AudioPluginInstance& plugin, int timeoutMilliseconds = 5000);
+
 // A transport that is always playing: 120 bpm, 4/4, position advancing with each block.
 // Without one, the plug-in's tempo-synced parts never run.
 class PlayingTransport final : public juce::AudioPlayHead
@@ -138,7 +147,6 @@ struct RenderResult
 {
     juce::AudioBuffer<float> output; // main output bus channels
     int latencySamples = 0;          // as reported once the input had been processed
-    int firstBlockLatencySamples = 0;
     juce::String error;
 };
 

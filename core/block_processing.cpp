@@ -1,0 +1,353 @@
+// Block processing, first half: the frame of the block (denormals, re-preparation, flags,
+// latency), the input stage, the IIR shifter's fade, the modulation feeds (trigger detector,
+// MIDI, transport, clock phases, LFOs), the pre-processing and the MIDI program switch.
+
+#include "core/processor.h"
+#include <cmath>
+
+namespace
+{
+bool curveOn(const DATA_MANAGER& d, int index)
+{
+    return d.curves[index].isOn.load(std::memory_order_relaxed);
+}
+
+float curveAmount(const CV_CURVE& c)
+{
+    return c.effectiveAmount();
+}
+} // namespace
+
+void KestrunAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) // [audio]
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int total = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    const int mainInputs = juce::jmin(2, getTotalNumInputChannels());
+    // Output-only channels carry no input: keep them silent.
+    for (int ch = mainInputs; ch < juce::jmin(2, numChannels); ++ch)
+        buffer.clear(ch, 0, total);
+    if (total <= 0 || numChannels <= 0)
+    {
+        applyLatency();
+        return;
+    }
+
+    hostBlockSamples = total;
+    for (int start = 0; start < total; start += maxChunk)
+    {
+        const int n = juce::jmin(maxChunk, total - start);
+        if (numChannels >= 2)
+        {
+            // A view on the host's channels; no allocation for up to 32 channels.
+            juce::AudioBuffer<float> chunk(buffer.getArrayOfWritePointers(), numChannels, start, n);
+            processChunk(chunk, midi, start);
+        }
+        else
+        {
+            // Fewer than two channels: run the stereo path on scratch and hand channel 0 back.
+            scratch.setSize(4, maxChunk, false, false, true);
+            juce::AudioBuffer<float> chunk(scratch.getArrayOfWritePointers(), 2, 0, n);
+            chunk.copyFrom(0, 0, buffer, 0, start, n);
+            chunk.copyFrom(1, 0, buffer, 0, start, n);
+            processChunk(chunk, midi, start);
+            buffer.copyFrom(0, start, chunk, 0, 0, n);
+        }
+    }
+}
+
+void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                                         int midiOffset)
+{
+    auto& d = data;
+    BlockState s;
+    s.n = buffer.getNumSamples();
+    prepareBlock(buffer, s);
+
+    runInputStage(buffer, s);
+    runIirShifter(buffer, s);
+
+    // Envelope follower.
+    if (d.envFollower.isOn() && d.isPlaying.load(std::memory_order_relaxed))
+    {
+        d.envFollower.process(buffer, s.sidechain);
+        s.envFilled = true;
+    }
+
+    if (s.audioTrig)
+        runTransientDetector(buffer, s);
+    if (s.switcherMidi || s.midiTrig)
+        captureMidi(midi, midiOffset, s);
+
+    updateTransport();
+
+    // Clock phases at the block start.
+    d.lfos.updateBlockPhases(s.totalLatency);
+    auto& scopeClock = d.clocks.clocks[d.scopeSettings.hzMode ? 1 : 0];
+    scopeClock.setSamplePosition(s.totalLatency);
+
+    runPreProcessing(buffer, s);
+    if (s.switcherMidi)
+        runMidiProgramSwitch(s);
+
+    const bool playing = d.isPlaying.load(std::memory_order_relaxed);
+    if (s.lfoAny && playing)
+        d.lfos.process(s.n, s.modDelay, s.midiTrig ? d.midiDelay.out : nullptr,
+                       s.audioTrig ? &d.transientDetector : nullptr);
+
+    runSpectral(buffer, s);
+    runDynamicsAndShaper(buffer, s);
+    if (s.volActive)
+        runVolModulation(buffer, s);
+
+    // Read indices for the scope and the recorder.
+    scopeClock.buildReadIndices(s.n);
+    d.clocks.clocks[4].buildReadIndices(s.n);
+
+    // Master stage.
+    if (!s.bypass)
+    {
+        auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels);
+        d.masterGain.process(juce::dsp::ProcessContextReplacing<float>(block));
+    }
+    if (s.mono)
+        buffer.copyFrom(1, 0, buffer, 0, 0, s.n);
+
+    if (d.recorder.isOn() && playing)
+        runRecorder(s);
+    if (playing)
+        feedScope(buffer, s);
+    runListenTaps(buffer, s);
+
+    if (playing)
+        for (int c : {0, 1, 4})
+            d.clocks.clocks[(size_t)c].sampleCounter += s.n;
+
+    // Whatever a module let through, the host never sees NaN or infinity.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* x = buffer.getWritePointer(ch);
+        for (int i = 0; i < s.n; ++i)
+            if (!std::isfinite(x[i]))
+                x[i] = 0.0f;
+    }
+    processedSamples += s.n;
+}
+
+void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, BlockState& s)
+{
+    auto& d = data;
+
+    // Re-preparation on a changed rate or channel count.
+    s.mono = d.mono.load(std::memory_order_relaxed);
+    s.channels = s.mono ? 1 : 2;
+    const double rate = getSampleRate();
+    if (rate > 0.0 && std::isfinite(rate) && rate != d.lastSpec.sampleRate)
+    {
+        auto spec = d.lastSpec;
+        spec.sampleRate = rate;
+        d.prepare(spec);
+    }
+    if ((int)d.lastSpec.numChannels != s.channels)
+    {
+        auto spec = d.lastSpec;
+        spec.numChannels = (juce::uint32)s.channels;
+        d.prepare(spec);
+    }
+    // A host sending more than it announced: the modules are sized for the longest chunk.
+    if ((int)d.lastSpec.maximumBlockSize < s.n)
+    {
+        auto spec = d.lastSpec;
+        spec.maximumBlockSize = (juce::uint32)maxChunk;
+        d.prepare(spec);
+    }
+    s.sidechain = getTotalNumInputChannels() >= 4 && buffer.getNumChannels() >= 4;
+    d.sidechainAvailable.store(s.sidechain, std::memory_order_relaxed);
+
+    // Flags, sampled once.
+    const int mode0 = d.lfos.lfo[0].activeTrigMode.load(std::memory_order_relaxed);
+    const int mode1 = d.lfos.lfo[1].activeTrigMode.load(std::memory_order_relaxed);
+    s.lfoAny = curveOn(d, 5) || curveOn(d, 6);
+    s.volActive = d.modMatrix.isDestinationActive(MOD_VOL);
+    s.dynaOn = curveOn(d, 3);
+    s.shaperOn = curveOn(d, 4);
+    s.midiTrig = mode0 == 1 || mode1 == 1;
+    s.audioTrig = mode0 >= 2 || mode1 >= 2;
+    s.anyTrig = s.midiTrig || s.audioTrig;
+    s.switcherMidi = d.switcher.useMidiIn.load(std::memory_order_relaxed);
+    s.phaseOn = curveOn(d, 0);
+    s.corrOn = curveOn(d, 2);
+    s.spectralOn = s.phaseOn || curveOn(d, 1) || s.corrOn;
+    s.bypass = d.bypass.load(std::memory_order_relaxed);
+    s.shownLfo = d.currentCurveIndex == 5 ? 0 : 1;
+    s.shownLfoAudio = (s.shownLfo == 0 ? mode0 : mode1) == 2;
+    s.visualizeTrigger = d.lfos.visualizeEnv.load(std::memory_order_relaxed);
+
+    // The stand-alone application plays white noise into the chain.
+    if (isStandalone)
+    {
+        d.isPlaying.store(true, std::memory_order_relaxed);
+        auto* l = buffer.getWritePointer(0);
+        auto* r = buffer.getWritePointer(1);
+        for (int i = 0; i < s.n; ++i)
+            l[i] = r[i] = 2.0f * noise.nextFloat() - 1.0f;
+    }
+
+    // Latency and modulation delay.
+    const int lookAhead = d.lfos.lookAheadSamples.load(std::memory_order_relaxed);
+    const int fftSize = d.stft.getFftSize();
+    s.latencyRemoved = d.removeLatency.load(std::memory_order_relaxed) && (!s.spectralOn || s.bypass);
+    if (s.latencyRemoved)
+    {
+        s.modDelay = 0;
+        s.totalLatency = lookAhead;
+        d.envFollower.alignedDelay.setLength(0);
+    }
+    else
+    {
+        s.modDelay = d.stft.getNumBins();
+        s.totalLatency = lookAhead + fftSize;
+        d.envFollower.alignedDelay.setLength(s.totalLatency);
+    }
+    d.envFollower.spectralDelay.setLength(s.modDelay);
+    if (s.totalLatency != getLatencySamples())
+        setLatencySamples(s.totalLatency);
+}
+
+void KestrunAudioProcessor::runInputStage(juce::AudioBuffer<float>& buffer, const BlockState& s)
+{
+    if (s.bypass)
+        return;
+    auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels);
+    data.inputGain.process(juce::dsp::ProcessContextReplacing<float>(block));
+}
+
+void KestrunAudioProcessor::runIirShifter(juce::AudioBuffer<float>& buffer, const BlockState& s)
+{
+    auto& shifter = data.iirShifter;
+    if (!shifter.shouldRun(s.phaseOn))
+        return;
+    // The shifter keeps its own fade (length fixed per instance) and ramps every channel.
+    shifter.run(juce::dsp::AudioBlock<float>(buffer), curveAmount(data.curves[0]), s.mono);
+}
+
+void KestrunAudioProcessor::runTransientDetector(const juce::AudioBuffer<float>& buffer, const BlockState& s)
+{
+    auto& d = data;
+    auto& tf = d.triggerFilter;
+    const bool fromSidechain = d.lfos.activeAudioSrc.load(std::memory_order_relaxed) == 0 && s.sidechain;
+    const int first = fromSidechain ? 2 : 0;
+
+    tf.analysis.setSize(1, s.n, false, false, true);
+    auto* x = tf.analysis.getWritePointer(0);
+    const auto* a = buffer.getReadPointer(first);
+    const auto* b = buffer.getReadPointer(first + 1);
+    for (int i = 0; i < s.n; ++i)
+        x[i] = 0.5f * (a[i] + b[i]);
+
+    tf.applyPendingUpdate();
+    if (tf.usePreFilter.load(std::memory_order_relaxed))
+        tf.filterAnalysis(s.n);
+
+    auto& det = d.transientDetector;
+    det.analyse(x, s.n);
+    det.delay.setLength(s.modDelay);
+    delayRingPush(det.delay, det.envelope, s.n);
+}
+
+void KestrunAudioProcessor::captureMidi(const juce::MidiBuffer& midi, int midiOffset, const BlockState& s)
+{
+    auto& d = data;
+    std::fill(d.midiEvents, d.midiEvents + s.n, MIDI_EVENT{0, 0, 0});
+    for (const auto meta : midi)
+    {
+        if (meta.numBytes < 3)
+            continue;
+        // Positions outside the host block are taken as its first or last sample.
+        const int pos = juce::jlimit(0, juce::jmax(0, hostBlockSamples - 1), meta.samplePosition) - midiOffset;
+        if (pos < 0 || pos >= s.n)
+            continue;
+        const auto* bytes = meta.data;
+        if ((bytes[0] & 0xF0) != 0x90 || bytes[2] == 0)
+            continue;
+        d.midiEvents[pos] = MIDI_EVENT{1, (uint8_t)(bytes[1] & 0x7F), (uint8_t)((bytes[0] & 0x0F) + 1)};
+    }
+    d.midiDelay.setLength(s.modDelay);
+    delayRingPush(d.midiDelay, d.midiEvents, s.n);
+}
+
+void KestrunAudioProcessor::updateTransport()
+{
+    auto& d = data;
+    if (isPlugin)
+    {
+        juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+        if (auto* playHead = getPlayHead())
+            position = playHead->getPosition();
+        // No play head, or one without a position, counts as stopped.
+        const bool playing = position.hasValue() && position->getIsPlaying();
+        if (playing != d.isPlaying.load(std::memory_order_relaxed))
+        {
+            d.isPlaying.store(playing, std::memory_order_relaxed);
+            d.modMatrix.perSample.store(playing, std::memory_order_relaxed);
+            if (d.autoBypass.load(std::memory_order_relaxed))
+            {
+                raise(d.playheadChanged);
+                d.bypass.store(!playing, std::memory_order_relaxed);
+                d.updateDryWetApplied();
+            }
+        }
+        if (d.isPlaying.load(std::memory_order_relaxed) && !d.bypass.load(std::memory_order_relaxed))
+            d.clocks.update(d.globalLatency.load(std::memory_order_relaxed) - 1, position);
+    }
+    if (isStandalone)
+        d.clocks.runFree();
+    if (d.scopeSettings.hzMode)
+        d.clocks.clocks[1].setPosition(-1.0);
+}
+
+void KestrunAudioProcessor::runPreProcessing(juce::AudioBuffer<float>& buffer, BlockState& s)
+{
+    auto& d = data;
+    if (s.phaseOn && !buffer.hasBeenCleared())
+    {
+        if (d.firPhase.invertL.load(std::memory_order_relaxed))
+            buffer.applyGain(0, 0, s.n, -1.0f);
+        if (!s.mono && d.firPhase.invertR.load(std::memory_order_relaxed))
+            buffer.applyGain(1, 0, s.n, -1.0f);
+    }
+    if (s.corrOn && !s.mono)
+        d.corro.process(buffer, curveAmount(d.curves[2]));
+
+    s.analyseSc = d.corro.analyseSc.load(std::memory_order_relaxed);
+    if (s.sidechain && s.analyseSc && s.corrOn)
+    {
+        auto* l = buffer.getWritePointer(0);
+        auto* r = buffer.getWritePointer(1);
+        const auto* sl = buffer.getReadPointer(2);
+        const auto* sr = buffer.getReadPointer(3);
+        for (int i = 0; i < s.n; ++i)
+        {
+            l[i] = 0.5f * (l[i] + r[i]);
+            r[i] = 0.5f * (sl[i] + sr[i]);
+        }
+    }
+}
+
+void KestrunAudioProcessor::runMidiProgramSwitch(const BlockState& s)
+{
+    auto& d = data;
+    const auto* events = d.midiDelay.out;
+    int first = 0;
+    while (first < s.n && !(events[first].noteOn != 0 && events[first].channel == 1 && events[first].note > 0))
+        ++first;
+    if (first >= s.n)
+        return;
+    // Time counted in samples, so offline renders switch as they would in real time. It starts at
+    // 1 ms because 0 stands for "never switched".
+    const auto nowMs = (juce::int64)(1.0 + (double)(processedSamples + first) * 1000.0 / d.sampleRate);
+    d.pgm.audioThreadLoad = true;
+    d.switcher.loadSlotFromMidi(d, events + first, s.n - first, nowMs);
+    d.pgm.audioThreadLoad = false;
+}

@@ -1,0 +1,472 @@
+#include "support/alloc_counter.h"
+#include "support/play_head_stub.h"
+#include "support/processor_fixture.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+struct Render
+{
+    std::vector<float> left, right;
+};
+
+// Renders `input` (both main channels; the side-chain stays silent) in blocks of `block`,
+// advancing the play head after each block when one is given.
+Render render(KestrunAudioProcessor& p, const std::vector<float>& input, int block, PlayHeadStub* head = nullptr)
+{
+    Render out;
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start < input.size(); start += (size_t)block)
+    {
+        const int n = (int)std::min<size_t>((size_t)block, input.size() - start);
+        juce::AudioBuffer<float> buffer(4, n);
+        buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, input.data() + start, n);
+        p.processBlock(buffer, midi);
+        out.left.insert(out.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
+        out.right.insert(out.right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + n);
+        if (head != nullptr)
+            head->advance(n);
+    }
+    return out;
+}
+
+std::vector<float> impulse(int length, int at = 0)
+{
+    std::vector<float> x((size_t)length, 0.0f);
+    x[(size_t)at] = 1.0f;
+    return x;
+}
+
+std::vector<float> sine(int length, double rate, double freq = 441.0, float amp = 0.5f)
+{
+    std::vector<float> x((size_t)length);
+    for (int i = 0; i < length; ++i)
+        x[(size_t)i] = amp * (float)std::sin(2.0 * juce::MathConstants<double>::pi * freq * i / rate);
+    return x;
+}
+
+int peakIndex(const std::vector<float>& x)
+{
+    int best = 0;
+    for (int i = 1; i < (int)x.size(); ++i)
+        if (std::abs(x[(size_t)i]) > std::abs(x[(size_t)best]))
+            best = i;
+    return best;
+}
+
+double rms(const std::vector<float>& x, size_t from)
+{
+    double s = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        s += (double)x[i] * x[i];
+    return std::sqrt(s / (double)std::max<size_t>(1, x.size() - from));
+}
+
+// A processor whose LFO is off, so the volume modulation leaves the level alone.
+std::unique_ptr<KestrunAudioProcessor> makeQuietProcessor(double rate = 44100.0, int block = 512)
+{
+    auto p = makeProcessor(rate, block);
+    p->data.curves[5].isOn = false;
+    return p;
+}
+
+// Processes one block with the given MIDI messages at the given positions.
+void processMidi(KestrunAudioProcessor& p, int n, const std::vector<std::pair<int, juce::MidiMessage>>& events)
+{
+    juce::AudioBuffer<float> buffer(4, n);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    for (const auto& [pos, msg] : events)
+        midi.addEvent(msg, pos);
+    p.processBlock(buffer, midi);
+}
+} // namespace
+
+TEST(BlockLatency, AnImpulseComesOutExactlyTheReportedLatencyLater)
+{
+    struct Row
+    {
+        const char* name;
+        double rate;
+        int block, fftSize;
+        bool removeLatency, phaseOn, bypass;
+        int expected;
+    } rows[] = {
+        {"spectral curves off", 44100.0, 512, 4096, false, false, false, 4096 + 44},
+        {"phase curve on", 44100.0, 512, 4096, false, true, false, 4096 + 44},
+        {"minimum latency, spectral off", 44100.0, 512, 4096, true, false, false, 44},
+        {"minimum latency, phase on", 44100.0, 512, 4096, true, true, false, 4096 + 44},
+        {"minimum latency and bypass, phase on", 44100.0, 512, 4096, true, true, true, 44},
+        {"FFT 512 with 512-sample blocks", 44100.0, 512, 512, false, true, false, 512 + 44},
+        {"FFT 512, odd blocks", 44100.0, 100, 512, false, false, false, 512 + 44},
+        {"FFT 16k, blocks of 1", 48000.0, 1, 16384, false, true, false, 16384 + 44},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto p = makeQuietProcessor(row.rate, row.block);
+        p->data.stft.fftSize = row.fftSize;
+        p->data.removeLatency = row.removeLatency;
+        p->data.curves[0].isOn = row.phaseOn;
+        p->data.bypass = row.bypass;
+        const auto out = render(*p, impulse(row.expected + 2000, 100), row.block);
+        EXPECT_EQ(p->getLatencySamples(), row.expected);
+        EXPECT_EQ(peakIndex(out.left), 100 + row.expected);
+        EXPECT_FLOAT_EQ(out.left[(size_t)(100 + row.expected)], 1.0f);
+    }
+}
+
+TEST(BlockLatency, ChangedRateOrChannelsReprepareInsideTheBlock)
+{
+    auto p = makeQuietProcessor(44100.0, 256);
+    processSilence(*p, 256);
+    EXPECT_EQ(p->data.lastSpec.numChannels, 1u); // a new instance runs mono
+
+    p->setRateAndBufferSizeDetails(96000.0, 256); // no prepareToPlay
+    p->data.mono = false;
+    processSilence(*p, 256);
+    EXPECT_EQ(p->data.sampleRate, 96000.0);
+    EXPECT_EQ(p->data.lastSpec.sampleRate, 96000.0);
+    EXPECT_EQ(p->data.lastSpec.numChannels, 2u);
+    EXPECT_EQ(p->data.clocks.clocks[2].sampleRate, 96000.0);
+}
+
+TEST(BlockMidi, ChannelOneNotesSwitchProgramSlots)
+{
+    using M = juce::MidiMessage;
+    const int n = 441; // 10 ms at 44.1 kHz
+    struct Row
+    {
+        const char* name;
+        // (block index, sample position, message)
+        std::vector<std::tuple<int, int, M>> events;
+        int expectedSlot, expectedSwitches;
+    } rows[] = {
+        {"note 14 selects slot 2", {{0, 5, M::noteOn(1, 14, (juce::uint8)100)}}, 2, 1},
+        {"velocity 0 is a note-off", {{0, 5, M::noteOn(1, 14, (juce::uint8)0)}}, 0, 0},
+        {"channel 3 does nothing", {{0, 5, M::noteOn(3, 14, (juce::uint8)100)}}, 0, 0},
+        {"note 0 never switches", {{0, 5, M::noteOn(1, 0, (juce::uint8)100)}}, 0, 0},
+        {"note-offs and controllers are ignored", {{0, 5, M::noteOff(1, 14)}, {0, 9, M::controllerEvent(1, 7, 3)}}, 0, 0},
+        {"100 ms apart switch once",
+         {{0, 5, M::noteOn(1, 14, (juce::uint8)100)}, {10, 5, M::noteOn(1, 15, (juce::uint8)100)}}, 2, 1},
+        {"600 ms apart switch twice",
+         {{0, 5, M::noteOn(1, 14, (juce::uint8)100)}, {60, 5, M::noteOn(1, 15, (juce::uint8)100)}}, 3, 2},
+        {"one switch per block",
+         {{0, 5, M::noteOn(1, 14, (juce::uint8)100)}, {0, 300, M::noteOn(1, 16, (juce::uint8)100)}}, 2, 1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto p = makeQuietProcessor(44100.0, n);
+        p->data.switcher.useMidiIn = true;
+        p->data.removeLatency = true; // no spectral curve on: MIDI is read without delay
+        int switches = 0;
+        for (int block = 0; block < 70; ++block)
+        {
+            std::vector<std::pair<int, M>> events;
+            for (const auto& [b, pos, msg] : row.events)
+                if (b == block)
+                    events.emplace_back(pos, msg);
+            processMidi(*p, n, events);
+            switches += takeFlag(p->data.switcher.slotChangedByMidi) ? 1 : 0;
+        }
+        EXPECT_EQ(p->data.switcher.selectedId, row.expectedSlot);
+        EXPECT_EQ(switches, row.expectedSwitches);
+    }
+}
+
+TEST(BlockMidi, NotesAreReadAfterTheModulationDelay)
+{
+    auto p = makeQuietProcessor(44100.0, 512);
+    p->data.switcher.useMidiIn = true;
+    processMidi(*p, 512, {{0, juce::MidiMessage::noteOn(1, 14, (juce::uint8)100)}});
+    // 2049 bins: the note comes out 2048 samples after it went in.
+    for (int block = 1; block < 4; ++block)
+    {
+        EXPECT_FALSE(takeFlag(p->data.switcher.slotChangedByMidi)) << block;
+        processMidi(*p, 512, {});
+    }
+    processMidi(*p, 512, {});
+    EXPECT_TRUE(takeFlag(p->data.switcher.slotChangedByMidi));
+    EXPECT_EQ(p->data.switcher.selectedId, 2);
+}
+
+TEST(BlockMidi, LongHostBlocksAreSplitWithTheirNotesInPlace)
+{
+    struct Row
+    {
+        const char* name;
+        int position, expectedCounter;
+    } rows[] = {
+        {"in the second chunk", 5000, 8192 - 5000},
+        {"in the first chunk", 100, 8192 - 100},
+        {"past the block's end is its last sample", 20000, 1},
+        {"before its start is its first sample", -30, 8192},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto p = makeQuietProcessor(44100.0, 8192);
+        PlayHeadStub head;
+        p->setPlayHead(&head);
+        p->data.removeLatency = true;
+        p->data.curves[5].isOn = true;
+        p->data.lfos.lfo[0].setTrigMode(1);
+        p->data.clocks.clocks[2].sampleCounter = 100000;
+        juce::AudioBuffer<float> buffer(4, 8192);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(2, 60, (juce::uint8)90), row.position);
+        p->processBlock(buffer, midi);
+        EXPECT_EQ(p->data.clocks.clocks[2].sampleCounter, row.expectedCounter);
+        p->setPlayHead(nullptr);
+    }
+}
+
+TEST(BlockTransport, StoppedHostFreezesScopeRecorderAndClocks)
+{
+    auto p = makeQuietProcessor(44100.0, 512);
+    PlayHeadStub head;
+    head.playing = false;
+    p->setPlayHead(&head);
+    auto& d = p->data;
+    d.recorder.on = true;
+    for (int i = 0; i < 512; ++i)
+        d.recorder.points[i] = (float)(i + 1) / 512.0f;
+    const auto input = sine(512 * 20, 44100.0);
+    render(*p, input, 512, &head);
+
+    const int64_t stopped[3] = {d.clocks.clocks[0].sampleCounter, d.clocks.clocks[1].sampleCounter,
+                                d.clocks.clocks[4].sampleCounter};
+    render(*p, input, 512, &head);
+    EXPECT_EQ(d.clocks.clocks[0].sampleCounter, stopped[0]);
+    EXPECT_EQ(d.clocks.clocks[1].sampleCounter, stopped[1]);
+    EXPECT_EQ(d.clocks.clocks[4].sampleCounter, stopped[2]);
+    EXPECT_EQ(d.recorder.values[100], 0.0f);
+    float scopeSum = 0.0f;
+    for (int c = 0; c < DATA_MANAGER::scopeChannels; ++c)
+        for (int i = 0; i < DATA_MANAGER::scopeLength; i += 97)
+            scopeSum += std::abs(d.scopeHistory[c][i]);
+    EXPECT_EQ(scopeSum, 0.0f);
+
+    head.playing = true;
+    const int64_t before1 = d.clocks.clocks[1].sampleCounter;
+    render(*p, input, 512, &head);
+    EXPECT_EQ(d.clocks.clocks[1].sampleCounter, before1 + (int64_t)input.size());
+    EXPECT_GT(d.recorder.values[100], 0.0f);
+    // Channel 0 of the scope is the main left signal while no side-chain plays.
+    const int idx = d.scopeWriteIndex.load();
+    EXPECT_EQ(d.scopeHistory[0][idx], d.scopeHistory[4][idx]);
+    EXPECT_NE(d.scopeHistory[4][idx], 0.0f);
+    p->setPlayHead(nullptr);
+}
+
+TEST(BlockTransport, AutoBypassFollowsThePlayState)
+{
+    auto p = makeQuietProcessor();
+    PlayHeadStub head;
+    p->setPlayHead(&head);
+    p->data.autoBypass = true;
+    processSilence(*p, 64);
+    EXPECT_FALSE(p->data.bypass.load());
+    EXPECT_TRUE(p->data.modMatrix.perSample.load());
+    head.playing = false;
+    takeFlag(p->data.playheadChanged);
+    processSilence(*p, 64);
+    EXPECT_TRUE(p->data.bypass.load());
+    EXPECT_TRUE(takeFlag(p->data.playheadChanged));
+    p->setPlayHead(nullptr);
+}
+
+TEST(BlockChain, MonoCopiesChannelZeroAndANewPlayingInstanceIsNotSilent)
+{
+    auto p = makeProcessor(48000.0, 480); // the defaults: mono, LFO 1 on the volume
+    PlayHeadStub head;
+    head.sampleRate = 48000.0;
+    p->setPlayHead(&head);
+    juce::MidiBuffer midi;
+    double outEnergy = 0.0;
+    for (int block = 0; block < 200; ++block)
+    {
+        juce::AudioBuffer<float> buffer(4, 480);
+        buffer.clear();
+        for (int i = 0; i < 480; ++i)
+        {
+            buffer.setSample(0, i, 0.5f * std::sin(0.03f * (float)(block * 480 + i)));
+            buffer.setSample(1, i, -0.25f);
+        }
+        p->processBlock(buffer, midi);
+        head.advance(480);
+        for (int i = 0; i < 480; ++i)
+        {
+            ASSERT_EQ(buffer.getSample(1, i), buffer.getSample(0, i));
+            outEnergy += (double)buffer.getSample(0, i) * buffer.getSample(0, i);
+        }
+    }
+    EXPECT_GT(std::sqrt(outEnergy / (200.0 * 480.0)), 0.01);
+    p->setPlayHead(nullptr);
+}
+
+TEST(BlockChain, StereoKeepsTheChannelsApart)
+{
+    auto p = makeQuietProcessor(44100.0, 512);
+    p->data.mono = false;
+    juce::MidiBuffer midi;
+    double diff = 0.0;
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer(4, 512);
+        buffer.clear();
+        for (int i = 0; i < 512; ++i)
+        {
+            buffer.setSample(0, i, 0.5f);
+            buffer.setSample(1, i, -0.25f);
+        }
+        p->processBlock(buffer, midi);
+        if (block >= 10) // past the latency of 4140 samples
+            for (int i = 0; i < 512; ++i)
+            {
+                EXPECT_FLOAT_EQ(buffer.getSample(0, i), 0.5f);
+                EXPECT_FLOAT_EQ(buffer.getSample(1, i), -0.25f);
+            }
+    }
+}
+
+TEST(BlockChain, EnvelopeListenIsSilentWhenTheFollowerDidNotRun)
+{
+    auto p = makeQuietProcessor();
+    p->data.envFollower.listen = true; // follower off: nothing was taken in
+    const auto out = render(*p, sine(4096 * 3, 44100.0), 512);
+    EXPECT_EQ(rms(out.left, 0), 0.0);
+    EXPECT_EQ(rms(out.right, 0), 0.0);
+}
+
+TEST(BlockChain, ShifterFadeStaysWithinUnityAndRestartsAtExactlyTwoFadeLengths)
+{
+    auto p = makeQuietProcessor(44100.0, 16);
+    auto& d = p->data;
+    d.removeLatency = true;
+    d.iirShifter.isOn = true;
+    d.iirShifter.evenIfSpectralOff = true;
+    d.curves[0].dryWet = 0.0f; // the shifter's output fully dry: what remains is the fade
+    // A new instance fades the shifter out over F and in over the next F.
+    const int F = (int)(44100.0 * 0.125);
+    const auto out = render(*p, std::vector<float>((size_t)(3 * F), 1.0f), 16);
+    float lowest = 1.0f;
+    // From 100 ms on, once the shifter's dry/wet mixer has glided to fully dry.
+    for (size_t i = 4410; i < out.left.size(); ++i)
+    {
+        ASSERT_LE(out.left[i], 1.0f) << i;
+        ASSERT_GE(out.left[i], 0.0f) << i;
+        lowest = std::min(lowest, out.left[i]);
+    }
+    EXPECT_LT(lowest, 0.01f);
+    EXPECT_EQ(d.iirShifter.fadeLength, F);
+
+    // A stage-count change when the counter stands at exactly 2F fades again.
+    d.iirShifter.fadeCounter = 2 * F;
+    d.iirShifter.fading = true;
+    processSilence(*p, 16);
+    EXPECT_EQ(d.iirShifter.fadeCounter, 16);
+    EXPECT_TRUE(d.iirShifter.fading.load());
+}
+
+TEST(BlockBadInput, AnyBlockRateMidiAndPlayHeadGivesFiniteOutput)
+{
+    struct Row
+    {
+        double rate;
+        int block;
+        int playHead; // 0 none, 1 playing, 2 without a position
+    } rows[] = {{22050.0, 1, 1}, {44100.0, 7, 0}, {48000.0, 4096, 2}, {96000.0, 4097, 1},
+                {192000.0, 8192, 1}, {44100.0, 3000, 1}};
+    juce::Random rng(7);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.rate << " Hz, " << row.block << " samples, head " << row.playHead);
+        auto p = makeProcessor(row.rate, 512); // a host may send more than it announced
+        PlayHeadStub head;
+        head.sampleRate = row.rate;
+        head.hasPosition = row.playHead != 2;
+        if (row.playHead != 0)
+            p->setPlayHead(&head);
+        auto& d = p->data;
+        // Every module on.
+        for (auto& c : d.curves)
+            c.isOn = true;
+        d.mono = false;
+        d.lfos.lfo[0].setTrigMode(2);
+        d.lfos.lfo[1].setTrigMode(1);
+        d.lfos.visualizeEnv = true;
+        d.recorder.on = true;
+        d.envFollower.on = true;
+        d.switcher.useMidiIn = true;
+        d.iirShifter.isOn = true;
+        d.stft.fftSize = 512;
+
+        for (int b = 0; b < 3; ++b)
+        {
+            juce::AudioBuffer<float> buffer(4, row.block);
+            for (int ch = 0; ch < 4; ++ch)
+                for (int i = 0; i < row.block; ++i)
+                    buffer.setSample(ch, i, rng.nextFloat() * 2.0f - 1.0f);
+            juce::MidiBuffer midi;
+            const juce::uint8 sysex[] = {0xF0, 0x7E, 0xF7};
+            midi.addEvent(sysex, 3, 0);
+            const juce::uint8 shortNote[] = {0x91};
+            midi.addEvent(shortNote, 1, 0);
+            midi.addEvent(juce::MidiMessage::noteOn(1, 127, (juce::uint8)127), row.block - 1);
+            midi.addEvent(juce::MidiMessage::noteOn(2, 3, (juce::uint8)1), row.block * 4);
+            p->processBlock(buffer, midi);
+            head.advance(row.block);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < row.block; ++i)
+                    ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << ch << ":" << i;
+        }
+        p->setPlayHead(nullptr);
+    }
+
+    // A host with a single channel.
+    auto p = makeProcessor();
+    juce::AudioBuffer<float> one(1, 300);
+    one.clear();
+    juce::MidiBuffer midi;
+    p->processBlock(one, midi);
+    juce::AudioBuffer<float> none(0, 0);
+    p->processBlock(none, midi);
+}
+
+TEST(BlockRealTime, PlayingWithLfosAndTriggersDoesNotAllocate)
+{
+    auto p = makeProcessor(48000.0, 512);
+    PlayHeadStub head;
+    head.sampleRate = 48000.0;
+    p->setPlayHead(&head);
+    p->data.mono = false;
+    p->data.lfos.lfo[0].setTrigMode(2);
+    p->data.lfos.lfo[1].setTrigMode(1);
+    p->data.curves[6].isOn = true;
+    p->data.lfos.visualizeEnv = true;
+    juce::AudioBuffer<float> buffer(4, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(2, 60, (juce::uint8)100), 100);
+    for (int block = 0; block < 3; ++block) // warm-up: latency, re-preparation
+    {
+        buffer.clear();
+        p->processBlock(buffer, midi);
+    }
+    for (int block = 0; block < 10; ++block)
+    {
+        buffer.clear();
+        buffer.setSample(2, 10, 1.0f);
+        alloc_counter::start();
+        p->processBlock(buffer, midi);
+        EXPECT_EQ(alloc_counter::stop(), 0u) << "block " << block;
+        head.advance(512);
+    }
+    p->setPlayHead(nullptr);
+}
