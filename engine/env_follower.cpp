@@ -134,6 +134,8 @@ void TENV_FOLLOWER::process(const juce::AudioBuffer<float>& block, bool sidechai
     if (n > 0)
         firstValue.store(env[0], std::memory_order_relaxed);
     history.pushBlock(env, n);
+    delayRingPush(alignedDelay, env, n);
+    delayRingPush(spectralDelay, env, n);
 }
 
 float TENV_FOLLOWER::getCurrentValue(int dest) const

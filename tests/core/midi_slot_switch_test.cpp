@@ -33,13 +33,19 @@ TEST(MidiSlotSwitch, NoteOnChannelOneLoadsTheSlotThroughProcessBlock)
     EXPECT_FALSE(takeFlag(d.switcher.slotChangedByMidi));
     EXPECT_EQ(d.switcher.selectedId, 0);
 
-    // The notes may reach the switch only after the modulation delay: play until it happens.
-    alloc_counter::start();
-    run({juce::MidiMessage::noteOn(1, 61, (juce::uint8)100), juce::MidiMessage::noteOn(1, 62, (juce::uint8)100)});
-    const auto allocations = alloc_counter::stop();
+    // The notes reach the switch only after the modulation delay: play until it happens, and
+    // count the allocations of the block that switches. Loading a program copies trees; the
+    // design accepts that cost inside that one block, so it is recorded, not asserted.
+    std::size_t allocations = 0;
     for (int block = 0; block < 40 && !d.switcher.slotChangedByMidi.load(); ++block)
-        run({});
-    // Loading a program copies trees; the design accepts that cost inside the switching block.
+    {
+        alloc_counter::start();
+        if (block == 0)
+            run({juce::MidiMessage::noteOn(1, 61, (juce::uint8)100), juce::MidiMessage::noteOn(1, 62, (juce::uint8)100)});
+        else
+            run({});
+        allocations = alloc_counter::stop();
+    }
     ::testing::Test::RecordProperty("allocations_in_switching_block", (int)allocations);
 
     EXPECT_TRUE(takeFlag(d.switcher.slotChangedByMidi));

@@ -270,3 +270,29 @@ TEST(EnvFollower, ProcessingAllocatesNothing)
     f->process(b, false);
     EXPECT_EQ(alloc_counter::stop(), 0u);
 }
+
+TEST(EnvFollower, RoutedOutputsLagByTheirRingLengthsLessOne)
+{
+    Follower f(48000.0);
+    f->attackMs = 0.0f; // follows at once, so the envelope is a clean step
+    f->updateTimes();
+    f->alignedDelay.setLength(300);
+    f->spectralDelay.setLength(100);
+    auto& vol = f->route(MOD_VOL);
+    vol.affects = true;
+    vol.vmin = 0.0f;
+    vol.vmax = 1.0f;
+
+    f->process(block(512, 2, silence, silence), false);
+    f->process(block(512, 2, [](int) { return 0.5f; }, silence), false);
+    ASSERT_FLOAT_EQ(f->env[0], 1.0f);
+
+    for (int i : {0, 98, 99, 298, 299, 511})
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(f->getSampleValue(MOD_VOL, i, true), i >= 299 ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(f->getSampleValue(MOD_VOL, i, false), i >= 99 ? 1.0f : 0.0f);
+    }
+    EXPECT_EQ(f->getSampleValue(MOD_PHASE, 400, false), 0.0f); // not routed
+    EXPECT_FLOAT_EQ(f->getCurrentValue(MOD_VOL), 1.0f);
+}
