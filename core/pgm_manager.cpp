@@ -196,7 +196,7 @@ void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int sl
     {
         withNode(KEYS::scope, [&](const juce::ValueTree& n) { d.scopeSettings.load(n); });
         auto& hostClock = d.clocks.clocks[0];
-        hostClock.setCycleBeats(syncRateBeats[juce::jlimit(0, 17, d.scopeSettings.syncChoice)]);
+        hostClock.setCycleBeats(syncRateBeats[juce::jlimit(0, 17, d.scopeSettings.syncChoice.load())]);
     }
 }
 

@@ -3,14 +3,14 @@
 
 void SCOPE_SETTINGS::save(juce::ValueTree node, juce::UndoManager* undo) const
 {
-    node.setProperty(KEYS::SYNC_CHOICE, syncChoice, undo);
+    node.setProperty(KEYS::SYNC_CHOICE, syncChoice.load(), undo);
     node.setProperty(KEYS::CHAN_CHOICE, chanChoice, undo);
     node.setProperty(KEYS::SCALE, (double)scale, undo);
     node.setProperty(KEYS::SHOW_TRANSPORT, showTransport, undo);
     node.setProperty(KEYS::SHOW_MAIN, showMain, undo);
     node.setProperty(KEYS::SHOW_SC, showSc, undo);
     node.setProperty(KEYS::SHOW_SUM, showSum, undo);
-    node.setProperty(KEYS::HZ_MODE, hzMode, undo);
+    node.setProperty(KEYS::HZ_MODE, hzMode.load(), undo);
 }
 
 void SCOPE_SETTINGS::load(const juce::ValueTree& node)

@@ -3,6 +3,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include "core/constants.h"
+#include <atomic>
 
 class SCOPE_SETTINGS
 {
@@ -11,14 +12,15 @@ public:
     void load(const juce::ValueTree& node);                           // [any]
 
     const juce::StringArray channelNames{"L", "R", "M", "S", "LR", "MS"};
-    int syncChoice = defaultSyncIndex;
+    std::atomic<int> syncChoice{defaultSyncIndex};
     int chanChoice = 2;
     float scale = 0.9f;
     bool showTransport = false;
     bool showMain = true;
     bool showSc = true;
     bool showSum = false;
-    bool hzMode = false;
+    // Read by the block processing to pick the scope's clock.
+    std::atomic<bool> hzMode{false};
 };
 
 struct ZOOM_WINDOW
