@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a Release build, then a Debug build
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then the engine suite under
+# ThreadSanitizer (where the audio thread, the spectral worker and the settings builder meet).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +16,9 @@ for flavour in release asan; do
     echo "== $flavour tests"
     ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600
 done
+
+echo "== tsan build (engine suite)"
+dir=$(bash tools/build.sh tsan kestrun_engine_tests)
+echo "== tsan tests"
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600 -L engine
