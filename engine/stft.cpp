@@ -148,8 +148,7 @@ void STFT_ENGINE::requestSettings(int n, int overlapToUse, int window)
 
 void STFT_ENGINE::getTargetSettings(int& n, int& ov, int& window) const
 {
-    auto& self = const_cast<STFT_ENGINE&>(*this);
-    std::lock_guard<std::mutex> lock(self.requestMutex);
+    std::lock_guard<std::mutex> lock(requestMutex);
     if (pending.load(std::memory_order_acquire))
     {
         n = pendingFftSize;
@@ -227,7 +226,7 @@ void STFT_ENGINE::applyRequest(std::unique_lock<std::mutex>& lock)
     lock.unlock();
 
     auto next = STFT_FRAMING::build(n, ov, window, getHopSize());
-    installFraming(std::move(next), sequence);
+    installFraming(std::move(next));
     // The tables map bins to frequencies: rebuild them for the new N while the per-bin pass is
     // still held off by `pending`.
     owner.updateCurveTables(-1, -1);
@@ -237,7 +236,7 @@ void STFT_ENGINE::applyRequest(std::unique_lock<std::mutex>& lock)
         pending.store(false, std::memory_order_release);
 }
 
-bool STFT_ENGINE::installFraming(std::unique_ptr<STFT_FRAMING> next, uint32_t)
+void STFT_ENGINE::installFraming(std::unique_ptr<STFT_FRAMING> next)
 {
     // Wait (off the audio thread) for a moment between two blocks, then swap the pointer.
     for (;;)
@@ -255,7 +254,6 @@ bool STFT_ENGINE::installFraming(std::unique_ptr<STFT_FRAMING> next, uint32_t)
     windowType.store(active->windowType, std::memory_order_relaxed);
     guard.store(0, std::memory_order_release);
     // `next` now holds the old framing; it is freed here, off the audio thread.
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,7 +310,7 @@ void STFT_ENGINE::processHop(int sampleIndex)
 {
     auto& f = *active;
     f.hopCounter = 0;
-    if (spectraClearRequest.exchange(0, std::memory_order_relaxed) != 0)
+    if (takeFlag(spectraClearRequest))
         clearSpectraNow();
 
     gatherHopSettings(sampleIndex);
