@@ -60,14 +60,24 @@ void STFT_FRAMING::setWindow(int type)
         float w = 0.0f;
         switch (type)
         {
-        case 0: w = 1.0f; break;
-        case 1: w = 1.0f - std::abs(2.0f * (float)i / (float)d - 1.0f); break;
-        case 2: w = 0.5f - 0.5f * (float)std::cos(twoPi * i / d); break;
-        case 3: w = 0.54f - 0.46f * (float)std::cos(twoPi * i / d); break;
-        case 4:
-            w = 0.42f - 0.5f * (float)std::cos(twoPi * c) + 0.08f * (float)std::cos(2.0 * twoPi * c);
+        case 0:
+            w = 1.0f;
             break;
-        default: break;
+        case 1:
+            w = 1.0f - std::abs(2.0f * (float)i / (float)d - 1.0f);
+            break;
+        case 2:
+            w = 0.5f - 0.5f * (float)std::cos(twoPi * i / d);
+            break;
+        case 3:
+            w = 0.54f - 0.46f * (float)std::cos(twoPi * i / d);
+            break;
+        case 4:
+            w = 0.42f - 0.5f * (float)std::cos(twoPi * c) +
+                0.08f * (float)std::cos(2.0 * twoPi * c);
+            break;
+        default:
+            break;
         }
         window[(size_t)i] = w;
     }
@@ -108,7 +118,10 @@ STFT_ENGINE::STFT_ENGINE(DATA_MANAGER& ownerToUse) : owner(ownerToUse)
     builder = std::thread([this] { builderLoop(); });
 }
 
-STFT_ENGINE::~STFT_ENGINE() { shutdown(); }
+STFT_ENGINE::~STFT_ENGINE()
+{
+    shutdown();
+}
 
 void STFT_ENGINE::shutdown()
 {
@@ -198,7 +211,8 @@ void STFT_ENGINE::builderLoop()
             requestChanged.wait(lock);
             continue;
         }
-        auto due = [this] {
+        auto due = [this]
+        {
             return std::chrono::steady_clock::time_point(
                 std::chrono::milliseconds(requestTime + debounceMs + 1));
         };
@@ -300,9 +314,15 @@ void STFT_ENGINE::channelTask(void* context, int channel)
     auto& self = *static_cast<STFT_ENGINE*>(context);
     switch (self.stage)
     {
-    case STAGE::whole: self.processChannel(channel, true, true); break;
-    case STAGE::analyse: self.analyseChannel(channel); break;
-    case STAGE::synthesise: self.processChannel(channel, false, true); break;
+    case STAGE::whole:
+        self.processChannel(channel, true, true);
+        break;
+    case STAGE::analyse:
+        self.analyseChannel(channel);
+        break;
+    case STAGE::synthesise:
+        self.processChannel(channel, false, true);
+        break;
     }
 }
 

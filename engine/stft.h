@@ -68,7 +68,7 @@ struct STFT_FRAMING
 
 class STFT_ENGINE
 {
-public:
+  public:
     static constexpr int maxFftSize = 16384;
     static constexpr int maxBins = maxFftSize / 2 + 1;
     static constexpr int frameFloats = 2 * maxFftSize;
@@ -147,7 +147,7 @@ public:
     DATA_MANAGER& owner;
     CV_CURVE* curves = nullptr;
 
-private:
+  private:
     void publishDisplays();
     int samplesSincePublish = 0;
 
@@ -251,8 +251,8 @@ private:
             for (int i = 0; i < 3; ++i)
                 if (gain[i] != o.gain[i] || lowBin[i] != o.lowBin[i] || highBin[i] != o.highBin[i])
                     return false;
-            return freqAmount == o.freqAmount && numBins == o.numBins &&
-                   bandSplit == o.bandSplit && crossShape == o.crossShape;
+            return freqAmount == o.freqAmount && numBins == o.numBins && bandSplit == o.bandSplit &&
+                   crossShape == o.crossShape;
         }
     };
     float gainTable[maxBins];
