@@ -32,6 +32,18 @@ public:
         echoGuard = false;
     }
 
+    // Brings the parameter's value to the engine's setting without telling the host and
+    // without running the callback: the setting already holds this value. [message]
+    void setQuietly(float normalisedValue)
+    {
+        auto& base = static_cast<juce::AudioProcessorParameter&>(*this);
+        if (base.getValue() == normalisedValue)
+            return;
+        quiet = true;
+        base.setValue(normalisedValue);
+        quiet = false;
+    }
+
     DATA_MANAGER* data;
     std::function<void(float)> onChange;
 
@@ -42,6 +54,8 @@ protected:
 private:
     void apply(float value)
     {
+        if (quiet)
+            return;
         if (echoGuard && juce::MessageManager::existsAndIsCurrentThread())
             return;
         if (onChange)
@@ -50,6 +64,7 @@ private:
     }
 
     bool echoGuard = false;
+    bool quiet = false;
 };
 
 using zubprmFloat = zubprm<juce::AudioParameterFloat>;

@@ -17,6 +17,7 @@ KestrunAudioProcessor::KestrunAudioProcessor()
     if (getLatencySamples() != fftSize)
         setLatencySamples(fftSize);
     createParameters();
+    syncParametersFromEngine();
 }
 
 KestrunAudioProcessor::~KestrunAudioProcessor() = default;
@@ -88,6 +89,32 @@ void KestrunAudioProcessor::createParameters()
     });
 }
 
+void KestrunAudioProcessor::syncParametersFromEngine()
+{
+    auto& d = data;
+    auto flag = [](bool on) { return on ? 1.0f : 0.0f; };
+    globalBypassParam->setQuietly(flag(d.bypass));
+    globalDwParam->setQuietly(globalDwParam->convertTo0to1(d.dryWetGlobal));
+    monoParam->setQuietly(flag(d.mono));
+    switcherMidiParam->setQuietly(flag(d.switcher.useMidiIn));
+    inputMuteParam->setQuietly(flag(d.inputGain.mute));
+    inputVolParam->setQuietly(inputVolParam->convertTo0to1(d.inputGain.volume));
+    outputMuteParam->setQuietly(flag(d.masterGain.mute));
+    outputVolParam->setQuietly(outputVolParam->convertTo0to1(d.masterGain.volume));
+    zubprmFloat* dryWets[] = {cvPhaseDwParam, cvFreqDwParam, cvCorrDwParam, cvDynaDwParam,
+                              cvShaperDwParam, cvLfo1DwParam, cvLfo2DwParam};
+    zubprmBool* ons[] = {cvPhaseOnParam, cvFreqOnParam, cvCorrOnParam, cvDynaOnParam,
+                         cvShaperOnParam, cvLfo1OnParam, cvLfo2OnParam};
+    for (int i = 0; i < 7; ++i)
+    {
+        dryWets[i]->setQuietly(dryWets[i]->convertTo0to1(d.curves[i].dryWet));
+        ons[i]->setQuietly(flag(d.curves[i].isOn));
+    }
+    recorderOnParam->setQuietly(flag(d.recorder.isOn()));
+    envFollowerOnParam->setQuietly(flag(d.envFollower.isOn()));
+    cutoffParam->setQuietly(cutoffParam->convertTo0to1(d.fftSettings.cutoffFader));
+}
+
 void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     data.clocks.setSampleRate(sampleRate);
@@ -148,6 +175,7 @@ void KestrunAudioProcessor::setStateInformation(const void* blob, int sizeInByte
         return;
     data.pgm.pgmTree = tree;
     data.pgm.loadState(KIND_HOST, -1);
+    syncParametersFromEngine();
 }
 
 bool KestrunAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -114,6 +114,11 @@ private:
 
     juce::Random noise;
     float volGains[maxChunk] = {};
+    // Drive and Shaper sums per sample, and what the shaper reports back for their histories.
+    float driveMod[maxChunk] = {};
+    float shaperMod[maxChunk] = {};
+    float driveHistory[maxChunk] = {};
+    float shaperHistory[maxChunk] = {};
     // Stand-in for hosts that hand over fewer than two channels.
     juce::AudioBuffer<float> scratch{4, maxChunk};
     // Samples processed so far and the sample of the last MIDI slot switch (debounce).
@@ -123,6 +128,10 @@ private:
 
     static BusesProperties makeBuses();
     void createParameters();
+    // The parameters start at their defaults while the engine starts from its own program
+    // (mono on, the first LFO curve on); after construction and every host restore the
+    // parameters take the engine's values, so a host change to a default is never lost. [message]
+    void syncParametersFromEngine();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestrunAudioProcessor)
 };

@@ -85,7 +85,26 @@ void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffe
     if (s.shaperOn)
     {
         pinFirstPointAtOrigin(d.curves[4]);
-        d.shaper.process(stereo, d.curves[4], s.mono);
+        SHAPER_MOD mod;
+        const bool driveRouted = d.modMatrix.isDestinationActive(MOD_DRIVE);
+        const bool shaperRouted = d.modMatrix.isDestinationActive(MOD_SHAPER);
+        if (driveRouted)
+        {
+            d.modMatrix.getBlock(MOD_DRIVE, driveMod, s.n, true);
+            mod.drive = driveMod;
+        }
+        if (shaperRouted)
+        {
+            d.modMatrix.getBlock(MOD_SHAPER, shaperMod, s.n, true);
+            mod.shaper = shaperMod;
+        }
+        mod.driveHistory = driveHistory;
+        mod.shaperHistory = shaperHistory;
+        d.shaper.process(stereo, d.curves[4], s.mono, mod);
+        if (driveRouted)
+            d.modHistory[MOD_DRIVE].pushBlock(driveHistory, s.n);
+        if (shaperRouted)
+            d.modHistory[MOD_SHAPER].pushBlock(shaperHistory, s.n);
     }
 }
 

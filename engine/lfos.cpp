@@ -38,9 +38,10 @@ float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed) const
 
 void TLFOS::Tlfo::setRate(int index)
 {
-    syncIndex = juce::jlimit(0, 17, index);
+    const int i = juce::jlimit(0, 17, index);
+    syncIndex.store(i, std::memory_order_relaxed);
     if (clock != nullptr)
-        clock->setCycleBeats(syncRateBeats[syncIndex]);
+        clock->setCycleBeats(syncRateBeats[i]);
 }
 
 bool TLFOS::Tlfo::isOn() const
@@ -112,7 +113,7 @@ void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
             node.appendChild(child, undo);
         }
         const auto& l = lfo[(size_t)i];
-        child.setProperty(KEYS::SYNC_CHOICE, l.syncIndex, undo);
+        child.setProperty(KEYS::SYNC_CHOICE, l.syncIndex.load(std::memory_order_relaxed), undo);
         child.setProperty(KEYS::TRIG_MODE_CHOICE, l.trigMode, undo);
         l.saveMods(child.getOrCreateChildWithName(KEYS::MODS, undo), undo);
     }
@@ -157,7 +158,7 @@ void TLFOS::updateBlock(int modDelay)
         auto& c = *l.clock;
         c.loop = l.activeTrigMode.load(std::memory_order_relaxed) == 0;
         c.setSamplePosition(modDelay);
-        c.setCycleBeats(syncRateBeats[juce::jlimit(0, 17, l.syncIndex)]);
+        c.setCycleBeats(syncRateBeats[juce::jlimit(0, 17, l.syncIndex.load(std::memory_order_relaxed))]);
         l.valueDelay.setLength(modDelay);
         l.markDelay.setLength(modDelay);
     }

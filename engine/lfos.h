@@ -26,7 +26,7 @@ public:
         float getCurrentValue(int dest) const override;
         float getSampleValue(int dest, int sampleIndex, bool delayed) const override; // [audio]
         void setRate(int index) override;
-        int getRate() const override { return syncIndex; }
+        int getRate() const override { return syncIndex.load(std::memory_order_relaxed); }
         bool isOn() const override;
         bool toggleOn() override;
         // Restarts the phase from 0 (MIDI or audio trigger). [audio]
@@ -34,7 +34,8 @@ public:
         // Sets trigMode, activeTrigMode and the clock's loop together. [message]
         void setTrigMode(int mode);
 
-        int syncIndex = defaultSyncIndex;
+        // Read by the audio thread at every block; written by the rate menu and loads.
+        std::atomic<int> syncIndex{defaultSyncIndex};
         std::atomic<int> activeTrigMode{0};
         int trigMode = 0;
         BYTE_FLAG wrapped{0};

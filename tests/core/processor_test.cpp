@@ -252,3 +252,30 @@ TEST(RealTime, ProcessBlockDoesNotAllocate)
         EXPECT_EQ(alloc_counter::stop(), 0u) << "block " << block;
     }
 }
+
+TEST(Parameters, StartFromTheEngineSoAHostChangeToTheDefaultIsApplied)
+{
+    auto p = makeProcessor();
+    EXPECT_TRUE(p->monoParam->get()) << "a new instance processes in mono";
+    EXPECT_TRUE(p->cvLfo1OnParam->get());
+    EXPECT_EQ(static_cast<juce::AudioProcessorParameter&>(*p->monoParam).getDefaultValue(), 0.0f)
+        << "the declared default stays off";
+
+    hostSetsFromAudioThread(*p->monoParam, 0.0f);
+    EXPECT_FALSE(p->data.mono.load());
+    hostSetsFromAudioThread(*p->cvLfo1OnParam, 0.0f);
+    EXPECT_FALSE(p->data.curves[5].isOn.load());
+}
+
+TEST(Parameters, HostRestoreBringsTheParametersAlong)
+{
+    auto a = makeProcessor();
+    a->data.masterGain.volume = 0.5f;
+    a->data.curves[3].isOn = true;
+    const auto blob = saveState(*a);
+
+    auto b = makeProcessor();
+    b->setStateInformation(blob.getData(), (int)blob.getSize());
+    EXPECT_FLOAT_EQ(b->outputVolParam->get(), 0.5f);
+    EXPECT_TRUE(b->cvDynaOnParam->get());
+}

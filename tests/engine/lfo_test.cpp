@@ -157,7 +157,7 @@ TEST(Lfo, StateRoundTripsAndOutOfRangeValuesAreClamped)
 
     auto b = makeEngine();
     b->lfos.load(node, 5);
-    EXPECT_EQ(b->lfos.lfo[1].syncIndex, 14);
+    EXPECT_EQ(b->lfos.lfo[1].getRate(), 14);
     EXPECT_EQ(b->lfos.lfo[1].activeTrigMode.load(), 2);
     EXPECT_FALSE(b->clocks.clocks[3].loop);
     EXPECT_TRUE(b->lfos.lfo[1].routes[MOD_DRIVE].affects.load());
@@ -177,7 +177,7 @@ TEST(Lfo, StateRoundTripsAndOutOfRangeValuesAreClamped)
     EXPECT_FLOAT_EQ(b->lfos.lookAheadMs, 10.0f);
     EXPECT_EQ(b->lfos.lookAheadSamples.load(), 441);
     EXPECT_FLOAT_EQ(b->lfos.smoothMs, 0.1f);
-    EXPECT_EQ(b->lfos.lfo[1].syncIndex, 17);
+    EXPECT_EQ(b->lfos.lfo[1].getRate(), 17);
     EXPECT_EQ(b->lfos.lfo[1].trigMode, 0);
 
     // A program-slot load keeps look-ahead and smoothing.
