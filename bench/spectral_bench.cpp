@@ -86,7 +86,8 @@ void spectral(benchmark::State& state, const std::string& name, int n, int hop, 
     auto d = makeSpectral(n, hop, serial, octaver);
     std::vector<float> left(blockSize), right(blockSize);
     uint32_t x = 1;
-    auto fill = [&] {
+    auto fill = [&]
+    {
         for (int i = 0; i < blockSize; ++i)
         {
             x = x * 1664525u + 1013904223u;
@@ -95,14 +96,16 @@ void spectral(benchmark::State& state, const std::string& name, int n, int hop, 
         }
     };
     const int blocks = (int)sampleRate / blockSize;
-    timed(state, name, blocks * blockSize / sampleRate, [&] {
-        for (int b = 0; b < blocks; ++b)
-        {
-            fill();
-            d->stft.processSamples(left.data(), right.data(), blockSize);
-        }
-        benchmark::DoNotOptimize(left.data());
-    });
+    timed(state, name, blocks * blockSize / sampleRate,
+          [&]
+          {
+              for (int b = 0; b < blocks; ++b)
+              {
+                  fill();
+                  d->stft.processSamples(left.data(), right.data(), blockSize);
+              }
+              benchmark::DoNotOptimize(left.data());
+          });
 }
 
 void floor(benchmark::State& state, const std::string& name, int n, int hop)
@@ -116,24 +119,47 @@ void floor(benchmark::State& state, const std::string& name, int n, int hop)
             b[(size_t)i] = std::sin(0.1f * i);
     }
     const int hops = (int)(sampleRate / hop);
-    timed(state, name, hops * hop / sampleRate, [&] {
-        for (int h = 0; h < hops; ++h)
-            for (int c = 0; c < 2; ++c)
-            {
-                fft[c].performRealOnlyForwardTransform(buffer[c].data(), true);
-                fft[c].performRealOnlyInverseTransform(buffer[c].data());
-            }
-        benchmark::DoNotOptimize(buffer[0].data());
-    });
+    timed(state, name, hops * hop / sampleRate,
+          [&]
+          {
+              for (int h = 0; h < hops; ++h)
+                  for (int c = 0; c < 2; ++c)
+                  {
+                      fft[c].performRealOnlyForwardTransform(buffer[c].data(), true);
+                      fft[c].performRealOnlyInverseTransform(buffer[c].data());
+                  }
+              benchmark::DoNotOptimize(buffer[0].data());
+          });
 }
 
-void BM_Floor16384Hop32(benchmark::State& s) { floor(s, "floor_16384", 16384, 32); }
-void BM_Spectral16384Hop32Parallel(benchmark::State& s) { spectral(s, "par_16384", 16384, 32, false, false); }
-void BM_Spectral16384Hop32Serial(benchmark::State& s) { spectral(s, "ser_16384", 16384, 32, true, false); }
-void BM_Spectral16384Hop32OctaverParallel(benchmark::State& s) { spectral(s, "oct_16384", 16384, 32, false, true); }
-void BM_FloorDefaults(benchmark::State& s) { floor(s, "floor_4096", 4096, 256); }
-void BM_SpectralDefaultsParallel(benchmark::State& s) { spectral(s, "par_4096", 4096, 256, false, false); }
-void BM_SpectralDefaultsSerial(benchmark::State& s) { spectral(s, "ser_4096", 4096, 256, true, false); }
+void BM_Floor16384Hop32(benchmark::State& s)
+{
+    floor(s, "floor_16384", 16384, 32);
+}
+void BM_Spectral16384Hop32Parallel(benchmark::State& s)
+{
+    spectral(s, "par_16384", 16384, 32, false, false);
+}
+void BM_Spectral16384Hop32Serial(benchmark::State& s)
+{
+    spectral(s, "ser_16384", 16384, 32, true, false);
+}
+void BM_Spectral16384Hop32OctaverParallel(benchmark::State& s)
+{
+    spectral(s, "oct_16384", 16384, 32, false, true);
+}
+void BM_FloorDefaults(benchmark::State& s)
+{
+    floor(s, "floor_4096", 4096, 256);
+}
+void BM_SpectralDefaultsParallel(benchmark::State& s)
+{
+    spectral(s, "par_4096", 4096, 256, false, false);
+}
+void BM_SpectralDefaultsSerial(benchmark::State& s)
+{
+    spectral(s, "ser_4096", 4096, 256, true, false);
+}
 
 BENCHMARK(BM_Floor16384Hop32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Spectral16384Hop32Parallel)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,7 +8,7 @@
 
 class FIR_OCTAVER
 {
-public:
+  public:
     void prepare(const juce::dsp::ProcessSpec& spec);               // [audio] or [message]
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
     void load(const juce::ValueTree& node);                         // [any]

@@ -11,7 +11,7 @@
 
 class PARALLEL_PAIR
 {
-public:
+  public:
     using Task = void (*)(void* context, int index);
 
     PARALLEL_PAIR();  // [message] starts the worker
@@ -29,7 +29,7 @@ public:
     void setSerial(bool shouldBeSerial) { serial.store(shouldBeSerial, std::memory_order_relaxed); }
     bool isSerial() const { return serial.load(std::memory_order_relaxed); }
 
-private:
+  private:
     void workerLoop();
     void matchCallerPriority();
 

@@ -24,7 +24,8 @@ constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 float effectiveAmount(const CV_CURVE& c)
 {
-    const float scale = c.dryWetScale != nullptr ? c.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
+    const float scale =
+        c.dryWetScale != nullptr ? c.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
     return c.modAmount.load(std::memory_order_relaxed) * c.dryWet.load(std::memory_order_relaxed) *
            scale;
 }
@@ -42,7 +43,10 @@ void sqrtBlock(float* values, int n)
         values[k] = std::sqrt(values[k]);
 }
 
-float clamp01(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
+float clamp01(float v)
+{
+    return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
+}
 
 // Crossfade position inside a band zone. A zone of zero width (cross_slope 0, or an edge
 // below one bin) is a step at its bin, never 0/0.
@@ -73,9 +77,8 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
     for (int i = 0; i < 3; ++i)
     {
         const int d = amountDests[i];
-        const float amount = matrix.isDestinationActive(d)
-                                 ? clamp01(matrix.getValue(d, sampleIndex, false))
-                                 : 1.0f;
+        const float amount =
+            matrix.isDestinationActive(d) ? clamp01(matrix.getValue(d, sampleIndex, false)) : 1.0f;
         curves[i].modAmount.store(amount, std::memory_order_relaxed);
         owner.modHistory[d].pushConstant(amount, f.hopSize);
     }
@@ -105,9 +108,9 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
     hop.octaveGain = fir.octaveLevel.load(std::memory_order_relaxed) * a;
     hop.baseGain = fir.baseLevel.load(std::memory_order_relaxed) * a + (1.0f - a);
 
-    hop.bandSplit = freqOn && (matrix.isDestinationActive(MOD_SUB) ||
-                               matrix.isDestinationActive(MOD_MID) ||
-                               matrix.isDestinationActive(MOD_HI));
+    hop.bandSplit =
+        freqOn && (matrix.isDestinationActive(MOD_SUB) || matrix.isDestinationActive(MOD_MID) ||
+                   matrix.isDestinationActive(MOD_HI));
     hop.crossShape = owner.corro.crossShape.load(std::memory_order_relaxed);
     hop.monoRefChan = owner.corro.monoRefChan.load(std::memory_order_relaxed);
 
@@ -139,9 +142,10 @@ void STFT_ENGINE::updateBandGains(int sampleIndex)
     for (int i = 0; i < 3; ++i)
     {
         auto& b = bands[i];
-        const double edge = i < (int)split.edges.size()
-                                ? (double)split.edges[(size_t)i].freq.load(std::memory_order_relaxed)
-                                : 200.0;
+        const double edge =
+            i < (int)split.edges.size()
+                ? (double)split.edges[(size_t)i].freq.load(std::memory_order_relaxed)
+                : 200.0;
         b.centreBin = (int)(edge / binWidth);
         float gain = 1.0f;
         if (matrix.isDestinationActive(bandDests[i]))
@@ -189,7 +193,8 @@ void STFT_ENGINE::buildGainTable(const float* magTable)
     const int lo0 = bands[0].lowBin, hi0 = bands[0].highBin;
     const int lo1 = bands[1].lowBin, hi1 = bands[1].highBin;
     const bool shaped = hop.crossShape;
-    auto fade = [shaped](float t, float from, float to) {
+    auto fade = [shaped](float t, float from, float to)
+    {
         const double u = shaped ? std::sin((double)t * pi * 0.5) : (double)t;
         return (double)from * (1.0 - u) + (double)to * u;
     };

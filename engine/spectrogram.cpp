@@ -93,14 +93,33 @@ uint32_t SPECTROGRAM::colourFor(float level)
     float r = 0, g = 0, b = 0;
     switch (sector)
     {
-    case 0: r = v; g = v * ramp; break;
-    case 1: r = v * (1 - ramp); g = v; break;
-    case 2: g = v; b = v * ramp; break;
-    case 3: g = v * (1 - ramp); b = v; break;
-    case 4: r = v * ramp; b = v; break;
-    default: r = v; b = v * (1 - ramp); break;
+    case 0:
+        r = v;
+        g = v * ramp;
+        break;
+    case 1:
+        r = v * (1 - ramp);
+        g = v;
+        break;
+    case 2:
+        g = v;
+        b = v * ramp;
+        break;
+    case 3:
+        g = v * (1 - ramp);
+        b = v;
+        break;
+    case 4:
+        r = v * ramp;
+        b = v;
+        break;
+    default:
+        r = v;
+        b = v * (1 - ramp);
+        break;
     }
-    auto channel = [](float c) {
+    auto channel = [](float c)
+    {
         const float blended = c * 0.75f + (float)0x30 / 255.0f * 0.25f;
         return (uint32_t)std::lround(std::clamp(blended, 0.0f, 1.0f) * 255.0f);
     };

@@ -26,7 +26,7 @@ struct SPECTRO_COLUMN
 
 class SPECTROGRAM
 {
-public:
+  public:
     static constexpr int queueColumns = 64;
 
     explicit SPECTROGRAM(DATA_MANAGER& owner);
@@ -47,7 +47,7 @@ public:
     // not the editor's component links.
     std::atomic<bool> viewerAttached{false};
 
-private:
+  private:
     juce::AbstractFifo fifo{queueColumns};
     SPECTRO_COLUMN columns[queueColumns];
     // Bin position of every row for the bin count it was made for.

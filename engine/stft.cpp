@@ -60,14 +60,24 @@ void STFT_FRAMING::setWindow(int type)
         float w = 0.0f;
         switch (type)
         {
-        case 0: w = 1.0f; break;
-        case 1: w = 1.0f - std::abs(2.0f * (float)i / (float)d - 1.0f); break;
-        case 2: w = 0.5f - 0.5f * (float)std::cos(twoPi * i / d); break;
-        case 3: w = 0.54f - 0.46f * (float)std::cos(twoPi * i / d); break;
-        case 4:
-            w = 0.42f - 0.5f * (float)std::cos(twoPi * c) + 0.08f * (float)std::cos(2.0 * twoPi * c);
+        case 0:
+            w = 1.0f;
             break;
-        default: break;
+        case 1:
+            w = 1.0f - std::abs(2.0f * (float)i / (float)d - 1.0f);
+            break;
+        case 2:
+            w = 0.5f - 0.5f * (float)std::cos(twoPi * i / d);
+            break;
+        case 3:
+            w = 0.54f - 0.46f * (float)std::cos(twoPi * i / d);
+            break;
+        case 4:
+            w = 0.42f - 0.5f * (float)std::cos(twoPi * c) +
+                0.08f * (float)std::cos(2.0 * twoPi * c);
+            break;
+        default:
+            break;
         }
         window[(size_t)i] = w;
     }
@@ -108,7 +118,10 @@ STFT_ENGINE::STFT_ENGINE(DATA_MANAGER& ownerToUse) : owner(ownerToUse)
     builder = std::thread([this] { builderLoop(); });
 }
 
-STFT_ENGINE::~STFT_ENGINE() { shutdown(); }
+STFT_ENGINE::~STFT_ENGINE()
+{
+    shutdown();
+}
 
 void STFT_ENGINE::shutdown()
 {
@@ -148,8 +161,7 @@ void STFT_ENGINE::requestSettings(int n, int overlapToUse, int window)
 
 void STFT_ENGINE::getTargetSettings(int& n, int& ov, int& window) const
 {
-    auto& self = const_cast<STFT_ENGINE&>(*this);
-    std::lock_guard<std::mutex> lock(self.requestMutex);
+    std::lock_guard<std::mutex> lock(requestMutex);
     if (pending.load(std::memory_order_acquire))
     {
         n = pendingFftSize;
@@ -199,7 +211,8 @@ void STFT_ENGINE::builderLoop()
             requestChanged.wait(lock);
             continue;
         }
-        auto due = [this] {
+        auto due = [this]
+        {
             return std::chrono::steady_clock::time_point(
                 std::chrono::milliseconds(requestTime + debounceMs + 1));
         };
@@ -227,7 +240,7 @@ void STFT_ENGINE::applyRequest(std::unique_lock<std::mutex>& lock)
     lock.unlock();
 
     auto next = STFT_FRAMING::build(n, ov, window, getHopSize());
-    installFraming(std::move(next), sequence);
+    installFraming(std::move(next));
     // The tables map bins to frequencies: rebuild them for the new N while the per-bin pass is
     // still held off by `pending`.
     owner.updateCurveTables(-1, -1);
@@ -237,7 +250,7 @@ void STFT_ENGINE::applyRequest(std::unique_lock<std::mutex>& lock)
         pending.store(false, std::memory_order_release);
 }
 
-bool STFT_ENGINE::installFraming(std::unique_ptr<STFT_FRAMING> next, uint32_t)
+void STFT_ENGINE::installFraming(std::unique_ptr<STFT_FRAMING> next)
 {
     // Wait (off the audio thread) for a moment between two blocks, then swap the pointer.
     for (;;)
@@ -255,7 +268,6 @@ bool STFT_ENGINE::installFraming(std::unique_ptr<STFT_FRAMING> next, uint32_t)
     windowType.store(active->windowType, std::memory_order_relaxed);
     guard.store(0, std::memory_order_release);
     // `next` now holds the old framing; it is freed here, off the audio thread.
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -302,9 +314,15 @@ void STFT_ENGINE::channelTask(void* context, int channel)
     auto& self = *static_cast<STFT_ENGINE*>(context);
     switch (self.stage)
     {
-    case STAGE::whole: self.processChannel(channel, true, true); break;
-    case STAGE::analyse: self.analyseChannel(channel); break;
-    case STAGE::synthesise: self.processChannel(channel, false, true); break;
+    case STAGE::whole:
+        self.processChannel(channel, true, true);
+        break;
+    case STAGE::analyse:
+        self.analyseChannel(channel);
+        break;
+    case STAGE::synthesise:
+        self.processChannel(channel, false, true);
+        break;
     }
 }
 
@@ -312,7 +330,7 @@ void STFT_ENGINE::processHop(int sampleIndex)
 {
     auto& f = *active;
     f.hopCounter = 0;
-    if (spectraClearRequest.exchange(0, std::memory_order_relaxed) != 0)
+    if (takeFlag(spectraClearRequest))
         clearSpectraNow();
 
     gatherHopSettings(sampleIndex);

@@ -15,6 +15,7 @@
 // pointer swap runs. `pending` stays set until the new framing and the curve tables that depend
 // on N are in place.
 
+#include "core/constants.h"
 #include "engine/parallel_pair.h"
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
@@ -67,7 +68,7 @@ struct STFT_FRAMING
 
 class STFT_ENGINE
 {
-public:
+  public:
     static constexpr int maxFftSize = 16384;
     static constexpr int maxBins = maxFftSize / 2 + 1;
     static constexpr int frameFloats = 2 * maxFftSize;
@@ -109,7 +110,7 @@ public:
 
     // Zeroes the octaver's phase-vocoder state. The menu calls it from the message thread,
     // so it only raises a flag; the next hop clears the arrays on the audio side. [any]
-    void clearSpectra() { spectraClearRequest.store(1, std::memory_order_relaxed); }
+    void clearSpectra() { raise(spectraClearRequest); }
 
     PARALLEL_PAIR& channelPair() { return pair; }
 
@@ -146,7 +147,7 @@ public:
     DATA_MANAGER& owner;
     CV_CURVE* curves = nullptr;
 
-private:
+  private:
     void publishDisplays();
     int samplesSincePublish = 0;
 
@@ -203,7 +204,7 @@ private:
     static void channelTask(void* context, int channel);
 
     void builderLoop();
-    bool installFraming(std::unique_ptr<STFT_FRAMING> next, uint32_t sequence);
+    void installFraming(std::unique_ptr<STFT_FRAMING> next);
     void applyRequest(std::unique_lock<std::mutex>& lock);
     static int64_t nowMs();
 
@@ -218,10 +219,10 @@ private:
     std::atomic<int> hopSize{256};
     std::atomic<int> windowType{2};
     std::atomic<bool> pending{false};
-    std::atomic<uint8_t> spectraClearRequest{0};
+    BYTE_FLAG spectraClearRequest{0};
 
     // Request fields, guarded by requestMutex (never touched by the audio thread).
-    std::mutex requestMutex;
+    mutable std::mutex requestMutex;
     std::condition_variable requestChanged;
     bool requestWaiting = false;
     int64_t requestTime = 0; // steady clock, ms
@@ -250,8 +251,8 @@ private:
             for (int i = 0; i < 3; ++i)
                 if (gain[i] != o.gain[i] || lowBin[i] != o.lowBin[i] || highBin[i] != o.highBin[i])
                     return false;
-            return freqAmount == o.freqAmount && numBins == o.numBins &&
-                   bandSplit == o.bandSplit && crossShape == o.crossShape;
+            return freqAmount == o.freqAmount && numBins == o.numBins && bandSplit == o.bandSplit &&
+                   crossShape == o.crossShape;
         }
     };
     float gainTable[maxBins];

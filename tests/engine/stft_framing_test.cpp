@@ -18,7 +18,8 @@ TEST(StftFraming, ImpulseComesOutExactlyOneFftSizeLater)
         for (int hop : {32, 256, n / 2})
             for (bool process : {false, true})
             {
-                SCOPED_TRACE(testing::Message() << "N " << n << " hop " << hop << " process " << process);
+                SCOPED_TRACE(testing::Message()
+                             << "N " << n << " hop " << hop << " process " << process);
                 stft.configure(n, n / hop, 2);
                 ASSERT_EQ(stft.getFftSize(), n);
                 ASSERT_EQ(stft.getHopSize(), hop);
@@ -73,8 +74,10 @@ TEST(StftFraming, RectAndOverlappedHannReconstructTheInput)
             double worst = 0.0;
             for (int i = c.n; i < length; ++i)
             {
-                worst = std::max(worst, (double)std::abs(out.left[(size_t)i] - in.left[(size_t)(i - c.n)]));
-                worst = std::max(worst, (double)std::abs(out.right[(size_t)i] - in.right[(size_t)(i - c.n)]));
+                worst = std::max(
+                    worst, (double)std::abs(out.left[(size_t)i] - in.left[(size_t)(i - c.n)]));
+                worst = std::max(
+                    worst, (double)std::abs(out.right[(size_t)i] - in.right[(size_t)(i - c.n)]));
             }
             EXPECT_LT(worst, c.tolerance);
             // The first N samples come from empty rings (up to transform rounding).
@@ -89,8 +92,9 @@ TEST(StftFraming, MonoCopiesChannelZeroToBoth)
     auto in = noise(4096);
     const auto out = run(d->stft, in);
     EXPECT_EQ(out.left, out.right);
-    EXPECT_LT(maxAbsDiff(std::vector<float>(out.left.begin() + 1024, out.left.end()), in.left, 0, 3072),
-              1e-4);
+    EXPECT_LT(
+        maxAbsDiff(std::vector<float>(out.left.begin() + 1024, out.left.end()), in.left, 0, 3072),
+        1e-4);
 }
 
 TEST(StftFraming, ProcessingAllocatesNothing)
@@ -177,17 +181,19 @@ TEST(StftTsan, ReconfigureWhileProcessing)
     d->curves[2].isOn = true;
     d->firPhase.octaverOn = true;
     std::atomic<bool> stop{false};
-    std::thread reconfigurer([&] {
-        const std::array<int, 4> sizes{2048, 4096, 1024, 8192};
-        for (int i = 0; !stop.load(); ++i)
+    std::thread reconfigurer(
+        [&]
         {
-            d->stft.requestSettings(sizes[(size_t)i % sizes.size()], 4 << (i % 3), i % 5);
-            if (i % 2 == 0)
-                d->stft.applyPendingSettingsNow();
-            d->stft.clearSpectra();
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
-    });
+            const std::array<int, 4> sizes{2048, 4096, 1024, 8192};
+            for (int i = 0; !stop.load(); ++i)
+            {
+                d->stft.requestSettings(sizes[(size_t)i % sizes.size()], 4 << (i % 3), i % 5);
+                if (i % 2 == 0)
+                    d->stft.applyPendingSettingsNow();
+                d->stft.clearSpectra();
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        });
     auto in = noise(512);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
     while (std::chrono::steady_clock::now() < until)

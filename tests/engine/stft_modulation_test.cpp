@@ -95,7 +95,8 @@ TEST(StftModulation, PhaseDestinationScalesTheRotationAmount)
     EXPECT_FLOAT_EQ(d->curves[0].modAmount.load(), 0.5f);
     double worst = 0.0;
     for (int i = 2 * 4096; i < 4 * 4096; ++i)
-        worst = std::max(worst, std::abs(out.left[(size_t)i] -
-                                         0.5 * std::sin(2.0 * M_PI * cycles * (i - 4096) + M_PI / 4)));
+        worst =
+            std::max(worst, std::abs(out.left[(size_t)i] -
+                                     0.5 * std::sin(2.0 * M_PI * cycles * (i - 4096) + M_PI / 4)));
     EXPECT_LT(worst, 2e-3);
 }

@@ -106,7 +106,8 @@ TEST(StftProcessing, FlatMagnitudeCurveAtAQuarterScalesByAnEighth)
     const auto out = run(d->stft, in);
     double worst = 0.0;
     for (int i = fftN; i < 4 * fftN; ++i)
-        worst = std::max(worst, (double)std::abs(out.left[(size_t)i] - 0.125f * in.left[(size_t)(i - fftN)]));
+        worst = std::max(
+            worst, (double)std::abs(out.left[(size_t)i] - 0.125f * in.left[(size_t)(i - fftN)]));
     EXPECT_LT(worst, 1e-4);
 }
 
@@ -147,8 +148,8 @@ TEST(StftProcessing, CorrelationCrossMixPullsOneChannelToTheOther)
             worst = std::max(worst, std::abs(out.right[(size_t)i] - mid));
         }
         EXPECT_LT(worst, 1e-4);
-        EXPECT_LT(maxAbsDiff(std::vector<float>(out.left.begin() + fftN, out.left.end()), in.left, 0,
-                             3 * fftN),
+        EXPECT_LT(maxAbsDiff(std::vector<float>(out.left.begin() + fftN, out.left.end()), in.left,
+                             0, 3 * fftN),
                   1e-4);
     }
 }
@@ -179,7 +180,8 @@ TEST(StftProcessing, OctaverPutsEnergyAtTwiceTheFrequency)
 
 TEST(StftProcessing, OctaveLevelZeroEqualsOctaverOff)
 {
-    auto run1 = [](bool octaverOn) {
+    auto run1 = [](bool octaverOn)
+    {
         auto d = makeEngine(fftN, 8, 2, false);
         d->curves[0].isOn = true;
         d->curves[0].dryWet = 0.7f;
@@ -201,7 +203,8 @@ TEST(StftProcessing, SerialAndParallelOutputsAreBitIdentical)
     for (bool corrOn : {true, false})
     {
         SCOPED_TRACE(corrOn);
-        auto render = [corrOn](bool serial) {
+        auto render = [corrOn](bool serial)
+        {
             auto d = makeEngine(fftN, 16, 2, false);
             d->stft.channelPair().setSerial(serial);
             for (int c = 0; c < 3; ++c)
@@ -209,11 +212,13 @@ TEST(StftProcessing, SerialAndParallelOutputsAreBitIdentical)
             d->firPhase.octaverOn = true;
             d->firPhase.generalL = 20.0f;
             d->firPhase.generalR = -50.0f;
-            setTables(*d, [](int k, float& phase, float& mag, float& corr) {
-                phase = std::sin(0.01f * k);
-                mag = 0.5f + 0.4f * std::cos(0.003f * k);
-                corr = 0.3f;
-            });
+            setTables(*d,
+                      [](int k, float& phase, float& mag, float& corr)
+                      {
+                          phase = std::sin(0.01f * k);
+                          mag = 0.5f + 0.4f * std::cos(0.003f * k);
+                          corr = 0.3f;
+                      });
             return run(d->stft, noise(4 * fftN, 3));
         };
         const auto parallel = render(false), serial = render(true);

@@ -11,7 +11,9 @@ TEST(StftSpectrogram, OneColumnPerProcessedHopOnlyWhileShownAndViewed)
         int expectedColumns;
     };
     // 4096 samples at hop 512: 8 hops.
-    const Case cases[] = {{true, true, true, 8}, {false, true, true, 0}, {true, false, true, 0},
+    const Case cases[] = {{true, true, true, 8},
+                          {false, true, true, 0},
+                          {true, false, true, 0},
                           {true, true, false, 0}};
     for (const auto& c : cases)
     {

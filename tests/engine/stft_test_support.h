@@ -14,8 +14,8 @@ struct Stereo
 };
 
 // DATA_MANAGER is ~24 MB: always on the heap.
-inline std::unique_ptr<DATA_MANAGER> makeEngine(int fftSize = 4096, int overlap = 16, int window = 2,
-                                                bool mono = false)
+inline std::unique_ptr<DATA_MANAGER> makeEngine(int fftSize = 4096, int overlap = 16,
+                                                int window = 2, bool mono = false)
 {
     auto d = std::make_unique<DATA_MANAGER>();
     d->fftSettings.isMono = mono;
@@ -24,8 +24,7 @@ inline std::unique_ptr<DATA_MANAGER> makeEngine(int fftSize = 4096, int overlap 
 }
 
 // Publishes per-bin tables as the curve-table code would: fill(phase, mag, corr) per bin.
-template <typename Fill>
-void setTables(DATA_MANAGER& d, Fill fill)
+template <typename Fill> void setTables(DATA_MANAGER& d, Fill fill)
 {
     auto& set = d.curveTables.beginWrite();
     for (int k = 0; k < CURVE_TABLE_SET::numBins; ++k)
@@ -58,7 +57,8 @@ inline Stereo noise(int length, unsigned seed = 1)
 {
     Stereo s{std::vector<float>((size_t)length), std::vector<float>((size_t)length)};
     uint32_t x = seed * 2654435761u + 1u;
-    auto next = [&x] {
+    auto next = [&x]
+    {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
@@ -81,7 +81,8 @@ inline double maxAbsDiff(const std::vector<float>& a, const std::vector<float>& 
 }
 
 // Amplitude of the component at a frequency (single-bin DFT over whole periods).
-inline double toneAmplitude(const std::vector<float>& x, int from, int length, double cyclesPerSample)
+inline double toneAmplitude(const std::vector<float>& x, int from, int length,
+                            double cyclesPerSample)
 {
     double re = 0.0, im = 0.0;
     for (int i = 0; i < length; ++i)
