@@ -2,8 +2,9 @@
 // The per-frequency tables the spectral engine reads each hop, built from the phase, magnitude
 // and correlation curves by DATA_MANAGER::updateCurveTables.
 //
-// Two sets are held by value. A rebuild writes the set nobody was given last and publishes it
-// with one atomic index store, so a hop that takes `live()` once sees one whole set. Rebuilds
+// Three sets are held by value. A rebuild writes a set that is neither published nor being read
+// by a hop and publishes it with one atomic index store, so a hop that brackets its reads with
+// beginRead/endRead sees one whole set even when two rebuilds land during the hop. Rebuilds
 // can be asked for from the message thread, the audio thread and host-automation threads: one
 // of them builds at a time, and a request that finds a build running is left for that builder
 // to pick up before it finishes (nobody waits).
@@ -46,21 +47,40 @@ class CURVE_TABLES
             }
     }
 
-    // The published set: take it once per hop and read only it during the hop. [any]
+    // The published set, for the builder itself and single-threaded callers. [any]
     const CURVE_TABLE_SET& live() const { return sets[liveIndex.load(std::memory_order_acquire)]; }
 
-    // ---- builder side (used by DATA_MANAGER::updateCurveTables) ----
-    // The idle set, filled with a copy of the live one so that tables not rebuilt carry over.
+    // The hop's reader: pins the published set until endRead, so no rebuild writes into it. The
+    // pin is stored before the published index is checked again (both sequentially consistent),
+    // so either the builder sees the pin or the reader sees the newer set. One reader. [audio]
+    const CURVE_TABLE_SET& beginRead()
+    {
+        int index = liveIndex.load(std::memory_order_seq_cst);
+        for (;;)
+        {
+            readerIndex.store(index, std::memory_order_seq_cst);
+            const int again = liveIndex.load(std::memory_order_seq_cst);
+            if (again == index)
+                return sets[index];
+            index = again;
+        }
+    }
+    void endRead() { readerIndex.store(-1, std::memory_order_release); } // [audio]
+
+    // ---- builder side (used by DATA_MANAGER::updateCurveTables; one builder at a time) ----
+    // A set neither published nor pinned, filled with a copy of the live one so that tables not
+    // rebuilt carry over.
     CURVE_TABLE_SET& beginWrite()
     {
-        const int from = liveIndex.load(std::memory_order_relaxed);
-        std::memcpy(&sets[1 - from], &sets[from], sizeof(CURVE_TABLE_SET));
-        return sets[1 - from];
+        const int from = liveIndex.load(std::memory_order_seq_cst);
+        const int pinned = readerIndex.load(std::memory_order_seq_cst);
+        writeIndex = 0;
+        while (writeIndex == from || writeIndex == pinned)
+            ++writeIndex;
+        std::memcpy(&sets[writeIndex], &sets[from], sizeof(CURVE_TABLE_SET));
+        return sets[writeIndex];
     }
-    void publish()
-    {
-        liveIndex.store(1 - liveIndex.load(std::memory_order_relaxed), std::memory_order_release);
-    }
+    void publish() { liveIndex.store(writeIndex, std::memory_order_seq_cst); }
 
     std::atomic<int> requests{0};
     std::atomic_flag building = ATOMIC_FLAG_INIT;
@@ -71,6 +91,8 @@ class CURVE_TABLES
     std::atomic<int> curveBuilds{0};
 
   private:
-    CURVE_TABLE_SET sets[2];
+    CURVE_TABLE_SET sets[3];
     std::atomic<int> liveIndex{0};
+    std::atomic<int> readerIndex{-1};
+    int writeIndex = 0;
 };

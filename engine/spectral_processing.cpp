@@ -115,7 +115,7 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
     hop.monoRefChan = owner.corro.monoRefChan.load(std::memory_order_relaxed);
 
     // The tables published last, taken once; the channel tasks read only these copies.
-    const CURVE_TABLE_SET& tables = owner.curveTables.live();
+    const CURVE_TABLE_SET& tables = owner.curveTables.beginRead();
     const size_t tableBytes = sizeof(float) * (size_t)f.numBins;
     if (std::memcmp(phaseTableSeen, tables.phase, tableBytes) != 0)
     {
@@ -127,6 +127,7 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
         std::memcpy(corrTableSeen, tables.corr, tableBytes);
 
     buildGainTable(tables.mag);
+    owner.curveTables.endRead();
 }
 
 void STFT_ENGINE::updateBandGains(int sampleIndex)

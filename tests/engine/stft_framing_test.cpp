@@ -191,6 +191,9 @@ TEST(StftTsan, ReconfigureWhileProcessing)
                 if (i % 2 == 0)
                     d->stft.applyPendingSettingsNow();
                 d->stft.clearSpectra();
+                // Curve edits rebuild the tables the hop is reading, often twice within one hop.
+                d->updateCurveTables(i % 3, -1);
+                d->updateCurveTables((i + 1) % 3, -1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
             }
         });
