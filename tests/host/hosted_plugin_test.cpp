@@ -364,3 +364,49 @@ TEST(HostedKestrun, RendersFiniteAudioOfTheRightLength)
 
 } // namespace
 } // namespace kestrun::host::test
+
+namespace kestrun::host::test
+{
+// The whole chain as a host hears it: bypass (stereo) gives back the input, aligned by the
+// reported latency; output mute is silent; blocks above the engine's 4096 are processed whole.
+TEST(HostedKestrun, BypassNullsMuteSilencesAndLongBlocksPass)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray assignments;
+        int blockSize;
+        bool expectInput; // else expect silence
+    };
+    const std::array<Case, 3> cases{{
+        {"bypass, stereo", {"global_bypass=1", "mono=0"}, 512, true},
+        {"bypass, blocks of 8192", {"global_bypass=1", "mono=0"}, 8192, true},
+        {"output muted", {"output_mute=1"}, 512, false},
+    }};
+    const auto input = makeNoise(2, 20000, 21);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto plugin = loadKestrun();
+        ASSERT_NE(plugin, nullptr);
+        RenderSettings settings;
+        settings.sampleRate = testRate;
+        settings.blockSize = c.blockSize;
+        settings.parameters = settingsFor(*plugin, c.assignments);
+        const auto result = render(*plugin, input, nullptr, settings);
+        ASSERT_TRUE(result.error.isEmpty()) << result.error;
+        ASSERT_EQ(result.output.getNumSamples(), input.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float worst = 0.0f;
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                const float expected = c.expectInput ? input.getSample(ch, i) : 0.0f;
+                worst = std::max(worst, std::abs(result.output.getSample(ch, i) - expected));
+            }
+            // Bypass passes the delayed dry signal untouched: only float rounding may remain.
+            EXPECT_LT(worst, 1e-5f) << "channel " << ch;
+        }
+    }
+}
+} // namespace kestrun::host::test
