@@ -1,4 +1,6 @@
 #include "engine/curve.h"
+#include <atomic>
+#include <cstdint>
 #include "core/keys.h"
 #include "core/state_io.h"
 #include <cmath>
@@ -11,10 +13,15 @@ const std::array<const char*, CV_SEG_TYPE_COUNT> CV_CURVE::segTypeNames = {
 
 double nextCurveJitter()
 {
-    // juce::Random's generator with seed 1, one per thread, so each thread's sequence is
-    // reproducible and no thread shares state with another.
-    thread_local juce::Random generator(1);
-    return generator.nextDouble();
+    // juce::Random's generator (seed 1) stepped on one process-wide atomic state: no
+    // thread-local storage, which a dlopen'ed plug-in may allocate lazily on the audio thread.
+    static std::atomic<uint64_t> state{1};
+    uint64_t seed = state.load(std::memory_order_relaxed);
+    uint64_t next;
+    do
+        next = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+    while (!state.compare_exchange_weak(seed, next, std::memory_order_relaxed));
+    return (double)(uint32_t)(next >> 16) / 4294967296.0;
 }
 
 namespace

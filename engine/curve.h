@@ -233,5 +233,5 @@ class CV_CURVE
     void snapValue(float& v, int divisions, float tolerance) const;
 };
 
-// Process-wide jitter generator of curve code: one per thread, seeded with 1 at first use.
+// Process-wide jitter generator of curve code, seeded with 1; lock-free and allocation-free.
 double nextCurveJitter();
