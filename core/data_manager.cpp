@@ -38,7 +38,11 @@ DATA_MANAGER::DATA_MANAGER() : runningStandalone(isStandaloneApplication())
     pgm.initTree.copyPropertiesAndChildrenFrom(pgm.pgmTree, nullptr);
 }
 
-DATA_MANAGER::~DATA_MANAGER() = default;
+DATA_MANAGER::~DATA_MANAGER()
+{
+    // The spectral engine's settings builder reaches into members destroyed before it.
+    stft.shutdown();
+}
 
 void DATA_MANAGER::installCallbacks()
 {

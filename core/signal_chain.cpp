@@ -10,7 +10,7 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
     auto& d = data;
     auto& stft = d.stft;
     const int fftSize = stft.getFftSize();
-    const bool spectralActive = s.spectralOn && !stft.pending.load(std::memory_order_relaxed);
+    const bool spectralActive = s.spectralOn && !stft.isPending();
     const bool removeLatency = d.removeLatency.load(std::memory_order_relaxed);
 
     // The dry path runs FFT size behind, so switching the curves never moves the output in time.

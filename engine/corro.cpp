@@ -21,6 +21,9 @@ void CORRO::prepare(const juce::dsp::ProcessSpec& spec)
 
 void CORRO::process(juce::dsp::AudioBlock<float> block, float amount)
 {
+    // Also hands the pan over, so a caller that runs `panner` itself after this step sees the
+    // block's pan.
+    takePan();
     const auto n = block.getNumSamples();
     if (n == 0 || block.getNumChannels() < 2)
         return;
@@ -67,7 +70,7 @@ void CORRO::process(juce::dsp::AudioBlock<float> block, float amount)
     }
 }
 
-void CORRO::applyPan(juce::dsp::AudioBlock<float> block)
+float CORRO::takePan()
 {
     const float target = stateio::clampSafe(pan.load(std::memory_order_relaxed), -1.0f, 1.0f);
     if (target != panApplied)
@@ -75,6 +78,12 @@ void CORRO::applyPan(juce::dsp::AudioBlock<float> block)
         panner.setPan(target);
         panApplied = target;
     }
+    return target;
+}
+
+void CORRO::applyPan(juce::dsp::AudioBlock<float> block)
+{
+    const float target = takePan();
     if (target == 0.0f || block.getNumChannels() < 2 || block.getNumSamples() == 0)
         return;
     auto stereo = block.getSubsetChannelBlock(0, 2);

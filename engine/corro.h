@@ -7,7 +7,7 @@
 //                           correlation curve is on and the plug-in is not mono. `amount` is that
 //                           curve's effective amount (modAmount x dryWet x global dry/wet).
 //   applyPan(block)         the left/right balance of a stereo block, later in the chain; does
-//                           nothing while PAN is 0.
+//                           nothing while PAN is 0. Both steps hand a new PAN to `panner`.
 //
 // Threads: every setting is a single atomic value written by the options menu or load() and read
 // once per block. The Haas delay time and the pan reach the delay line and the panner on the
@@ -53,6 +53,7 @@ public:
     juce::dsp::Panner<float> panner;
 
 private:
+    float takePan(); // [audio]
     float panApplied = 0.0f;
     bool haasWasOn = false;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 const std::array<const char*, CV_SEG_TYPE_COUNT> CV_CURVE::segTypeNames = {
     "bezier2", "bezier1", "quadratic", "linear", "sinus", "triangle", "saw", "square", "step"};
@@ -468,7 +469,8 @@ bool CV_CURVE::load(const juce::ValueTree& node)
                 continue;
             }
             double v;
-            if (!stateio::readNumber(child, *key, v) || !std::isfinite((float)v))
+            if (!stateio::readNumber(child, *key, v) ||
+                !(std::abs(v) <= (double)std::numeric_limits<float>::max()))
                 return false;
             *target = (float)v;
         }

@@ -5,9 +5,10 @@
 //
 // Entry point for block processing ([audio]):
 //   process(block, curve, mono)  channel 0 and, unless mono, channel 1 of the block, in place.
-//   The caller pins the curve's first point at (0, 0) first. `curve` is the dynamics curve
-//   (cv_dyna) or anything with the same reading surface: valueAt(double x, bool highQuality)
-//   returning 0..1, peakValue, dryWet (atomic) and dryWetScale (pointer to the global factor).
+//   The caller pins the curve's first point at (0, 0) first (pinCurveOrigin). `curve` is the
+//   dynamics curve (cv_dyna) or anything with the same reading surface: valueAt(double x,
+//   bool highQuality) returning 0..1, peakValue, dryWet (atomic) and dryWetScale (pointer to the
+//   global factor).
 //
 // Threads: settings are atomics written by the options menu or load(). A time edit ends with
 // updateTimes(), which only raises a flag: the audio thread recomputes the detector's
@@ -16,6 +17,7 @@
 #include "core/constants.h"
 #include "core/state_io.h"
 #include "engine/env_detector.h"
+#include "engine/transfer_curve.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>

@@ -5,7 +5,7 @@
 //
 // Entry point for block processing ([audio]):
 //   process(block, curve, mono, mod)  channel 0 and, unless mono, channel 1 of the block, in
-//   place. The caller pins the curve's first point at (0, 0) first, as for the dynamics.
+//   place. It pins the curve's first point at (0, 0) itself (pinCurveOrigin).
 //   `curve` is the shaper curve (cv_shaper) or anything with its reading surface: valueAt(double,
 //   bool), peakValue, dryWet, dryWetScale and modAmount (atomics). `mod` carries the Drive and
 //   Shaper modulation, one value per base-rate sample, and receives their display histories.
@@ -17,6 +17,7 @@
 
 #include "core/state_io.h"
 #include "engine/env_detector.h"
+#include "engine/transfer_curve.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
@@ -109,6 +110,7 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
     const int k = oversample ? (int)current->getOversamplingFactor() : 1;
     activeFactor.store(k, std::memory_order_relaxed);
 
+    pinCurveOrigin(curve);
     const float peak = stateio::clampSafe((float)curve.peakValue, 0.0f, 1.0f);
     const float q = autoCompensate.load(std::memory_order_relaxed) ? juce::jmax(minCompensationPeak, peak) : 1.0f;
     inGainSmoothed = 0.9f * inGainSmoothed + 0.1f * inGain;

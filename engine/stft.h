@@ -1,72 +1,270 @@
 #pragma once
-// The spectral engine: short-time Fourier frames with overlap-add.
+// The spectral engine: the two main channels cut into overlapping windowed frames, processed
+// per frequency bin, and put back together by overlap-add. Output = input delayed by exactly
+// one FFT size N.
+//
+// Entry point for block processing: processSamples(left, right, n) [audio], after setting
+// `process` and `analyseSc` for the block. It runs in place; hops fall wherever the hop
+// counter says, across block boundaries.
+//
+// Settings changes (FFT size, hop, window) are requested with requestSettings [message]. The
+// engine applies a request itself once it is 200 ms old (a burst of menu changes reconfigures
+// once), with or without an editor: a builder thread owned by the engine makes the FFT engines
+// and rings for the new size and swaps them in between two blocks; the audio thread never
+// allocates, never waits, and only skips a block (silence) if it starts exactly while the
+// pointer swap runs. `pending` stays set until the new framing and the curve tables that depend
+// on N are in place.
 
+#include "engine/parallel_pair.h"
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class DATA_MANAGER;
 class CV_CURVE;
 
+// Band-split state of one band. `gain` is read by the editor's band display.
+struct STFT_BAND
+{
+    std::atomic<float> gain{1.0f};
+    int centreBin = 20;
+    int lowBin = 15;
+    int highBin = 25;
+};
+
+// Everything whose size depends on N: built off the audio thread, swapped in whole.
+struct STFT_FRAMING
+{
+    // [message] or builder thread only: allocates.
+    static std::unique_ptr<STFT_FRAMING> build(int fftSize, int overlap, int windowType,
+                                               int previousHop);
+    // Fills `window` and `windowGain` for a window type (0 RECT, 1 TRI, 2 HANN, 3 HAMMING,
+    // 4 BLACKMAN); an unknown type leaves a zero window and gain 0, so the output is silent.
+    void setWindow(int type);
+
+    int fftSize = 4096;
+    int numBins = 2049;
+    int overlap = 16;
+    int hopSize = 256;
+    int windowType = 2;
+    float windowGain = 0.0f;
+    std::unique_ptr<juce::dsp::FFT> fft[2];
+    std::vector<float> window;
+    // windowGain x window: the synthesis weights of overlap-add.
+    std::vector<float> synthesisWindow;
+    std::vector<float> inFifo[2];
+    std::vector<float> outFifo[2];
+    int inPos = 0;
+    int outWritePos = 0;
+    int outReadPos = 0;
+    int hopCounter = 0;
+};
+
 class STFT_ENGINE
 {
 public:
-    explicit STFT_ENGINE(DATA_MANAGER& owner) : owner(owner)
-    {
-        for (auto& f : fifo)
-            f.assign(16384, 0.0f);
-    }
+    static constexpr int maxFftSize = 16384;
+    static constexpr int maxBins = maxFftSize / 2 + 1;
+    static constexpr int frameFloats = 2 * maxFftSize;
+    static constexpr int debounceMs = 200;
 
+    explicit STFT_ENGINE(DATA_MANAGER& owner); // [message]
+    virtual ~STFT_ENGINE();                    // [message]
+
+    STFT_ENGINE(const STFT_ENGINE&) = delete;
+    STFT_ENGINE& operator=(const STFT_ENGINE&) = delete;
+
+    // The framing in force (what the output delay and the reported latency follow). [any]
     int getFftSize() const { return fftSize.load(std::memory_order_relaxed); }
-    int getNumBins() const { return getFftSize() / 2 + 1; }
-    // The per-sample exchange with the engine's FIFOs on the first two channels, in place:
-    // the output runs exactly one FFT size behind the input. [audio]
-    void processSamples(float* left, float* right, int numSamples)
-    {
-        const int size = getFftSize();
-        if (size != fifoSize)
-        {
-            fifoSize = size;
-            fifoPos = 0;
-            for (auto& f : fifo)
-                std::fill(f.begin(), f.end(), 0.0f);
-        }
-        float* ch[2] = {left, right};
-        for (int i = 0; i < numSamples; ++i)
-        {
-            for (int c = 0; c < 2; ++c)
-                std::swap(ch[c][i], fifo[c][(size_t)fifoPos]);
-            if (++fifoPos >= fifoSize)
-                fifoPos = 0;
-        }
-    }
+    int getHopSize() const { return hopSize.load(std::memory_order_relaxed); }
     int getOverlap() const { return overlap.load(std::memory_order_relaxed); }
     int getWindowType() const { return windowType.load(std::memory_order_relaxed); }
+    int getNumBins() const { return numBins.load(std::memory_order_relaxed); }
+    // A request waits to be applied; the per-bin pass is held off meanwhile. [any]
+    bool isPending() const { return pending.load(std::memory_order_acquire); }
 
-    // Records a configuration change, applied later outside the audio path. [message]
-    void requestSettings(int newFftSize, int newOverlap, int newWindowType)
-    {
-        pendingFftSize.store(newFftSize, std::memory_order_relaxed);
-        pendingOverlap.store(newOverlap, std::memory_order_relaxed);
-        windowType.store(newWindowType, std::memory_order_relaxed);
-        pending.store(true, std::memory_order_release);
-    }
+    // Records a change, applied once it is 200 ms old; a newer request replaces a pending one
+    // and restarts the wait. Sizes are clamped into 512..16384 (powers of two), the overlap
+    // into 1..N/32 (hops of at least 32 samples, smaller than N) and the window into 0..4, so
+    // nothing from stored state can break the fixed per-bin arrays. [message]
+    void requestSettings(int fftSize, int overlap, int windowType);
+    // As requestSettings, but only when the values differ from what the engine is heading
+    // for: the pending request when there is one, else the framing in force. A state load
+    // calls this, so loading A, B, A in quick succession ends on A. Returns true on a request.
+    bool requestSettingsIfDifferent(int fftSize, int overlap, int windowType); // [message]
+    // Applies a pending request now, without waiting for the debounce. [message]
+    void applyPendingSettingsNow();
+    // Builds and installs a framing at once (request + apply). Never on the audio thread.
+    void configure(int fftSize, int overlap, int windowType); // [message]
+    // The settings a request carries, or the framing in force when none is pending. [any]
+    void getTargetSettings(int& fftSize, int& overlap, int& windowType) const;
+
+    // The per-sample exchange of block processing, in place on the two main channels. [audio]
+    void processSamples(float* left, float* right, int numSamples);
+
+    // Zeroes the octaver's phase-vocoder state. The menu calls it from the message thread,
+    // so it only raises a flag; the next hop clears the arrays on the audio side. [any]
+    void clearSpectra() { spectraClearRequest.store(1, std::memory_order_relaxed); }
+
+    PARALLEL_PAIR& channelPair() { return pair; }
+
+    // Stops the builder thread; the owner calls it first in its destructor, because an
+    // application rebuilds the owner's curve tables. Idempotent. [message]
+    void shutdown();
+
+    // --- Per-block switches, set by block processing before processSamples ---
+    std::atomic<bool> process{true};
+    std::atomic<bool> analyseSc{false};
+    // The host block length of the current call; informational, the engine needs no block size.
+    int blockSize = 0;
+
+    // --- Analysis results (audio side: the hop's tasks write them, the hop driver reads) ---
+    STFT_BAND bands[3];
+    float mag[2][maxBins];
+    float outMag[2][maxBins];
+    float rawSpectrum[2][2 * maxBins]; // interleaved re, im
+    // Phase-vocoder state of the octaver per channel and bin.
+    double lastPhase[2][maxBins];
+    double sumPhase[2][maxBins];
+    double anaMagn[2][maxBins];
+    double anaFreq[2][maxBins];
+    double synMagn[2][maxBins];
+    double synFreq[2][maxBins];
+
+    // --- What the editor's displays read, value by value, without locks: copies of outMag and
+    // rawSpectrum published by the hop driver about every 10 ms of audio (a display frame may
+    // mix two hops, which it tolerates). ---
+    static constexpr double publishSeconds = 0.01;
+    std::atomic<float> shownMag[2][maxBins];
+    std::atomic<float> shownSpectrum[2][2 * maxBins];
 
     DATA_MANAGER& owner;
     CV_CURVE* curves = nullptr;
-    std::atomic<int> fftSize{4096};
-    std::atomic<int> overlap{16};
-    std::atomic<int> windowType{2};
-    std::atomic<bool> pending{false};
-    std::atomic<int> pendingFftSize{4096};
-    std::atomic<int> pendingOverlap{16};
-    bool process = true;
-    bool analyseSc = false;
-    int blockSize = 0;
 
 private:
-    // Until the spectral engine lands: the FIFO latency alone, as a plain delay.
-    std::vector<float> fifo[2];
-    int fifoPos = 0;
-    int fifoSize = 0;
+    void publishDisplays();
+    int samplesSincePublish = 0;
+
+    // Values of one hop that both channel tasks read; written only by the hop driver.
+    struct HOP
+    {
+        bool process = false;
+        bool octaver = false;
+        bool rotate[2] = {false, false};
+        bool bandSplit = false;
+        bool crossShape = false;
+        bool monoRefChan = false;
+        float phaseAmount = 0.0f;
+        float freqAmount = 0.0f;
+        float corrAmount = 0.0f;
+        float depth = 1.0f;
+        float broadband[2] = {0.0f, 0.0f}; // radians
+        float octaveGain = 0.0f;
+        float baseGain = 1.0f;
+        double binHz = 0.0;
+        double phaseIncrement = 0.0;
+        uint32_t phaseTableVersion = 0;
+    };
+    enum class STAGE
+    {
+        whole,
+        analyse,
+        synthesise
+    };
+    // The rotor e^{i theta_k} of one channel and the inputs it was made from.
+    struct ROTOR
+    {
+        float re[maxBins];
+        float im[maxBins];
+        float angle[maxBins];
+        bool valid = false;
+        uint32_t tableVersion = 0;
+        float amount = 0.0f, depth = 0.0f, broadband = 0.0f;
+        int numBins = 0;
+    };
+
+    void processHop(int sampleIndex); // [audio]
+    void gatherHopSettings(int sampleIndex);
+    void updateBandGains(int sampleIndex);
+    void buildGainTable(const float* magTable);
+    void processChannel(int channel, bool analyse, bool synthesise);
+    void analyseChannel(int channel);
+    void processSpectrum(int channel);
+    void crossMix();
+    void synthesiseChannel(int channel);
+    void overlapAdd(int channel);
+    void updateRotor(int channel);
+    void clearSpectraNow();
+    static void channelTask(void* context, int channel);
+
+    void builderLoop();
+    bool installFraming(std::unique_ptr<STFT_FRAMING> next, uint32_t sequence);
+    void applyRequest(std::unique_lock<std::mutex>& lock);
+    static int64_t nowMs();
+
+    // Framing in force; the audio thread uses it only while holding `guard`.
+    std::unique_ptr<STFT_FRAMING> active;
+    // 0 idle, 1 audio thread inside processSamples, 2 a new framing being swapped in.
+    std::atomic<int> guard{0};
+
+    std::atomic<int> fftSize{4096};
+    std::atomic<int> numBins{2049};
+    std::atomic<int> overlap{16};
+    std::atomic<int> hopSize{256};
+    std::atomic<int> windowType{2};
+    std::atomic<bool> pending{false};
+    std::atomic<uint8_t> spectraClearRequest{0};
+
+    // Request fields, guarded by requestMutex (never touched by the audio thread).
+    std::mutex requestMutex;
+    std::condition_variable requestChanged;
+    bool requestWaiting = false;
+    int64_t requestTime = 0; // steady clock, ms
+    int pendingFftSize = 4096;
+    int pendingOverlap = 16;
+    int pendingWindow = 2;
+    uint32_t requestSequence = 0;
+    bool quitBuilder = false;
+    // Serialises whole applications (builder thread against applyPendingSettingsNow).
+    std::mutex applyMutex;
+
+    HOP hop;
+    STAGE stage = STAGE::whole;
+    float frame[2][frameFloats];
+    float baseFrame[2][frameFloats];
+    // What the per-hop gain table was built from.
+    struct GAIN_KEY
+    {
+        float freqAmount = 0.0f;
+        float gain[3] = {};
+        int lowBin[3] = {}, highBin[3] = {};
+        int numBins = 0;
+        bool bandSplit = false, crossShape = false;
+        bool operator==(const GAIN_KEY& o) const
+        {
+            for (int i = 0; i < 3; ++i)
+                if (gain[i] != o.gain[i] || lowBin[i] != o.lowBin[i] || highBin[i] != o.highBin[i])
+                    return false;
+            return freqAmount == o.freqAmount && numBins == o.numBins &&
+                   bandSplit == o.bandSplit && crossShape == o.crossShape;
+        }
+    };
+    float gainTable[maxBins];
+    float magTableSeen[maxBins];
+    GAIN_KEY gainKey;
+    bool gainKeyValid = false;
+    // Copies of the owner's published curve tables, taken at the start of each hop, so the
+    // hop never reads a set that a rebuild may be overwriting.
+    float phaseTableSeen[maxBins];
+    float corrTableSeen[maxBins];
+    uint32_t phaseTableVersion = 1;
+    ROTOR rotor[2];
+
+    PARALLEL_PAIR pair;
+    std::thread builder;
 };

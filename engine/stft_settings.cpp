@@ -120,7 +120,7 @@ void STFT_SETTINGS::load(const juce::ValueTree& node, int kind)
     const int window = winChoice.load(std::memory_order_relaxed);
     overlap = newOverlap;
 
-    if (stft != nullptr && (n != stft->getFftSize() || newOverlap != stft->getOverlap() ||
-                            window != stft->getWindowType()))
-        stft->requestSettings(n, newOverlap, window);
+    // Compared with a still-pending request when there is one: loading A, B, A quickly ends on A.
+    if (stft != nullptr)
+        stft->requestSettingsIfDifferent(n, newOverlap, window);
 }

@@ -109,14 +109,15 @@ TEST(BlockLatency, AnImpulseComesOutExactlyTheReportedLatencyLater)
     {
         SCOPED_TRACE(row.name);
         auto p = makeQuietProcessor(row.rate, row.block);
-        p->data.stft.fftSize = row.fftSize;
+        p->data.stft.configure(row.fftSize, 16, 2);
         p->data.removeLatency = row.removeLatency;
         p->data.curves[0].isOn = row.phaseOn;
         p->data.bypass = row.bypass;
         const auto out = render(*p, impulse(row.expected + 2000, 100), row.block);
         EXPECT_EQ(p->getLatencySamples(), row.expected);
         EXPECT_EQ(peakIndex(out.left), 100 + row.expected);
-        EXPECT_FLOAT_EQ(out.left[(size_t)(100 + row.expected)], 1.0f);
+        // Hann frames at overlap 16 add back to 1 up to the symmetric window's ripple.
+        EXPECT_NEAR(out.left[(size_t)(100 + row.expected)], 1.0f, 1e-3f);
     }
 }
 
@@ -406,7 +407,7 @@ TEST(BlockBadInput, AnyBlockRateMidiAndPlayHeadGivesFiniteOutput)
         d.envFollower.on = true;
         d.switcher.useMidiIn = true;
         d.iirShifter.isOn = true;
-        d.stft.fftSize = 512;
+        d.stft.configure(512, 16, 2);
 
         for (int b = 0; b < 3; ++b)
         {

@@ -112,24 +112,38 @@ TEST(Corro, AmountZeroLeavesTheSignalUnchanged)
 
 TEST(Corro, PanReachesThePannerAtTheNextBlockAndZeroSkipsIt)
 {
-    auto corro = makeCorro(48000.0, 480);
-    juce::AudioBuffer<float> buffer(2, 480);
-    auto runOnes = [&] {
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 1.0f, 480);
-        corro->applyPan(juce::dsp::AudioBlock<float>(buffer));
-    };
-    corro->setPan(1.0f);
-    for (int b = 0; b < 10; ++b) // 0.05 s gain ramps
-        runOnes();
-    // Balanced rule: hard right silences the left and keeps the right at unity.
-    EXPECT_NEAR(buffer.getSample(0, 479), 0.0f, 1e-6f);
-    EXPECT_NEAR(buffer.getSample(1, 479), 1.0f, 1e-6f);
+    // Block processing may run the balance through applyPan, or run `panner` itself after the
+    // pre-processing step: either way the panner must take the new pan.
+    for (bool viaApplyPan : {true, false})
+    {
+        SCOPED_TRACE(viaApplyPan ? "applyPan" : "process, then panner");
+        auto corro = makeCorro(48000.0, 480);
+        juce::AudioBuffer<float> buffer(2, 480);
+        auto runOnes = [&] {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 1.0f, 480);
+            juce::dsp::AudioBlock<float> block(buffer);
+            if (viaApplyPan)
+                corro->applyPan(block);
+            else
+            {
+                corro->process(block, 0.0f);
+                if (corro->pan.load() != 0.0f)
+                    corro->panner.process(juce::dsp::ProcessContextReplacing<float>(block));
+            }
+        };
+        corro->setPan(1.0f);
+        for (int b = 0; b < 10; ++b) // 0.05 s gain ramps
+            runOnes();
+        // Balanced rule: hard right silences the left and keeps the right at unity.
+        EXPECT_NEAR(buffer.getSample(0, 479), 0.0f, 1e-6f);
+        EXPECT_NEAR(buffer.getSample(1, 479), 1.0f, 1e-6f);
 
-    corro->setPan(0.0f);
-    runOnes();
-    EXPECT_EQ(buffer.getSample(0, 0), 1.0f);
-    EXPECT_EQ(buffer.getSample(1, 0), 1.0f);
+        corro->setPan(0.0f);
+        runOnes();
+        EXPECT_EQ(buffer.getSample(0, 0), 1.0f);
+        EXPECT_EQ(buffer.getSample(1, 0), 1.0f);
+    }
 }
 
 TEST(Corro, StateRoundTripsAndRefusesBadValues)

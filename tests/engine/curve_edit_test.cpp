@@ -491,9 +491,12 @@ TEST(CurveEdit, RandomEditSequencesKeepTheCurveSound)
             expectSound(c);
             if (::testing::Test::HasFatalFailure())
             {
+                // The curve the failing operation started from, to replay it.
+                juce::String text;
                 for (int k = 0; k < before.points.size(); ++k)
-                    printf("%d: %.7f %.7f t%d\n", k, before.points[k].x, before.points[k].y,
-                           before.points[k].segType);
+                    text << k << ": " << before.points[k].x << " " << before.points[k].y << " type "
+                         << before.points[k].segType << "\n";
+                ADD_FAILURE() << "before the operation:\n" << text;
                 return;
             }
         }

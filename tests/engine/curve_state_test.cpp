@@ -11,7 +11,7 @@
 
 namespace
 {
-// A curve of kind `kind` with three main points and a periodic middle... first segment.
+// A curve of kind `kind` with three main points: a saw segment, then a quadratic one.
 void makeEdited(CV_CURVE& c, int kind)
 {
     c.setKind(kind);

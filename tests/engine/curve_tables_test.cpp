@@ -166,7 +166,7 @@ TEST(CurveTables, CutoffModulationShiftsAndFeedsItsHistory)
 TEST(CurveTables, SmallFftRebuildsOnlyItsBins)
 {
     Tables t;
-    t.d->stft.fftSize = 512;
+    t.d->stft.configure(512, 16, 2);
     makeLine(t.d->curves[0], 1.0f, 1.0f); // the edit rebuilds the phase table
     EXPECT_FLOAT_EQ(t.live().phase[256], t.d->fftSettings.pi);
     EXPECT_FLOAT_EQ(t.live().phase[257], 0.0f) << "entries beyond the bins keep older values";
@@ -235,7 +235,7 @@ TEST(CurveTables, SlotCopiesAreDroppedWhenTheBinLayoutChanges)
         const char* name;
         std::function<void(DATA_MANAGER&)> change;
     } rows[] = {
-        {"FFT size", [](DATA_MANAGER& d) { d.stft.fftSize = 8192; }},
+        {"FFT size", [](DATA_MANAGER& d) { d.stft.configure(8192, 16, 2); }},
         {"sample rate", [](DATA_MANAGER& d) { d.sampleRate = 48000.0; }},
     };
     for (const auto& row : rows)

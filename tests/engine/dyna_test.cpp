@@ -1,6 +1,7 @@
 #include "engine/dyna.h"
 #include "core/keys.h"
 #include "support/alloc_counter.h"
+#include "support/engine_fixture.h"
 #include "test_curve.h"
 #include <gtest/gtest.h>
 #include <array>
@@ -200,4 +201,21 @@ TEST(Dyna, ProcessingAllocatesNothingAndStaysFinite)
             for (int i = 0; i < n; ++i)
                 ASSERT_TRUE(std::isfinite(buffer.getSample(c, i)));
     }
+}
+
+// The engine's own default dynamics curve (the diagonal) passes a level of 0.5 unchanged.
+TEST(Dyna, EngineDefaultCurvePassesTheSignal)
+{
+    auto engine = makeEngine();
+    auto& d = *engine;
+    d.prepare({rate, 4096, 2});
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (int b = 0; b < 5; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(c), -0.5f, blockSize);
+        d.dyna.process(juce::dsp::AudioBlock<float>(buffer), d.curves[3], false);
+    }
+    EXPECT_NEAR(buffer.getSample(0, blockSize - 1), -0.5f, 1e-3f); // fast cube roots: ~1e-4 relative
+    EXPECT_NEAR(buffer.getSample(1, blockSize - 1), -0.5f, 1e-3f);
 }

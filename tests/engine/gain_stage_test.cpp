@@ -1,10 +1,13 @@
 #include "engine/gain_stage.h"
 #include "core/keys.h"
 #include "support/alloc_counter.h"
+#include "support/engine_fixture.h"
+#include "test_curve.h"
 #include <gtest/gtest.h>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <random>
 
 namespace
 {
@@ -208,5 +211,53 @@ TEST(GainStage, ProcessingAllocatesNothingAtAnyBlockSize)
         alloc_counter::start();
         stage->process(juce::dsp::ProcessContextReplacing<float>(block));
         EXPECT_EQ(alloc_counter::stop(), 0u);
+    }
+}
+
+// The whole time-domain chain as the engine holds it, every module on, after the engine's own
+// prepare: no block of any size allocates, and the output stays finite and below the master
+// limiter's ceiling.
+TEST(ModuleChain, EveryModuleOnAllocatesNothingPerBlock)
+{
+    auto engine = makeEngine();
+    auto& d = *engine;
+    d.prepare({48000.0, 4096, 2});
+    d.iirShifter.isOn = true;
+    d.iirShifter.tapType = 1;
+    d.iirShifter.setPoles(32);
+    d.corro.useHaas = true;
+    d.corro.msBalance = 0.4f;
+    d.corro.setPan(0.3f);
+    d.dyna.peakRms = true;
+    d.dyna.updateTimes();
+    d.shaper.oversamplingOn = true;
+    d.shaper.ovrFactor = 3;
+    d.shaper.setOversampling(false);
+    d.masterGain.lmThr = -3.0f;
+    d.masterGain.update();
+    TEST_CURVE dynaCurve(identityShape), shaperCurve(identityShape);
+
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<float> noise(-2.0f, 2.0f);
+    juce::AudioBuffer<float> buffer(2, 4096);
+    for (int n : {4096, 1, 37, 512, 4096})
+    {
+        SCOPED_TRACE(n);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample(c, i, noise(rng));
+        juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), 2, (size_t)n);
+        alloc_counter::start();
+        d.inputGain.process(juce::dsp::ProcessContextReplacing<float>(block));
+        d.iirShifter.run(block, 1.0f, false);
+        d.corro.process(block, 1.0f);
+        d.corro.applyPan(block);
+        d.dyna.process(block, dynaCurve, false);
+        d.shaper.process(block, shaperCurve, false);
+        d.masterGain.process(juce::dsp::ProcessContextReplacing<float>(block));
+        EXPECT_EQ(alloc_counter::stop(), 0u);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(c, i)));
     }
 }

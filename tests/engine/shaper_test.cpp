@@ -1,6 +1,7 @@
 #include "engine/shaper.h"
 #include "core/keys.h"
 #include "support/alloc_counter.h"
+#include "support/engine_fixture.h"
 #include "test_curve.h"
 #include <gtest/gtest.h>
 #include <array>
@@ -246,4 +247,49 @@ TEST(Shaper, ProcessingAllocatesNothingAtAnyFactorAndBlockSize)
             shaper->process(block, curve, n == 37, mod);
             EXPECT_EQ(alloc_counter::stop(), 0u);
         }
+}
+
+// The engine's own default shaper curve (the diagonal) and modulation matrix: an unrouted matrix
+// leaves the shaper alone, and the drawn identity passes the signal.
+TEST(Shaper, EngineDefaultCurvePassesTheSignal)
+{
+    auto engine = makeEngine();
+    auto& d = *engine;
+    d.prepare({rate, 4096, 2});
+    for (bool hq : {false, true})
+    {
+        SCOPED_TRACE(hq ? "exact roots" : "fast roots");
+        d.shaper.hiQBezier = hq;
+        EXPECT_FALSE(d.modMatrix.isDestinationActive(MOD_DRIVE));
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        fillSine(buffer, 0.7f, 440.0, 0);
+        d.shaper.process(juce::dsp::AudioBlock<float>(buffer), d.curves[4], false);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float x = 0.7f * (float)std::sin(juce::MathConstants<double>::twoPi * 440.0 * i / rate);
+            // The fast cube root is good to a few 1e-4 relative.
+            ASSERT_NEAR(buffer.getSample(0, i), x, hq ? 1e-5f : 1e-3f);
+        }
+    }
+}
+
+// A shaper curve whose first point was dragged up is pinned back to the origin, so the odd
+// transfer has no jump at zero: a tiny input gives a tiny output.
+TEST(Shaper, PinsTheCurveToTheOrigin)
+{
+    auto engine = makeEngine();
+    auto& d = *engine;
+    d.prepare({rate, 4096, 2});
+    auto& curve = d.curves[4];
+    curve.points[0].y = 0.4f;
+    curve.refresh();
+    ASSERT_NEAR(curve.valueAt(0.0, false), 0.4, 1e-6);
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 0.001f, blockSize);
+    d.shaper.process(juce::dsp::AudioBlock<float>(buffer), curve, false);
+    EXPECT_EQ(curve.points[0].y, 0.0f);
+    EXPECT_EQ(curve.valueAt(0.0, false), 0.0);
+    EXPECT_LT(std::abs(buffer.getSample(0, blockSize - 1)), 0.01f);
 }

@@ -18,6 +18,18 @@ struct Fixture
     STFT_SETTINGS& settings = d->fftSettings;
 };
 
+// What the engine is heading for: the pending request, or the framing in force.
+struct Target
+{
+    int fft = 0, overlap = 0, window = 0;
+};
+Target target(const STFT_ENGINE& e)
+{
+    Target t;
+    e.getTargetSettings(t.fft, t.overlap, t.window);
+    return t;
+}
+
 juce::ValueTree savedNode(const STFT_SETTINGS& s)
 {
     juce::ValueTree node(KEYS::fft);
@@ -82,17 +94,16 @@ TEST(StftSettings, NodeRoundTripsInStoredOrder)
     EXPECT_FLOAT_EQ(b.settings.cutoffFader.load(), -0.5f);
     EXPECT_FLOAT_EQ(b.settings.bandSplit.crossSlope.load(), 0.5f);
     EXPECT_FLOAT_EQ(b.settings.bandSplit.edges[1].freq.load(), 3000.0f);
-    ASSERT_TRUE(b.engine.pending.load());
-    EXPECT_EQ(b.engine.pendingFftSize.load(), 16384);
-    EXPECT_EQ(b.engine.pendingOverlap.load(), 4);
-    EXPECT_EQ(b.engine.windowType.load(), 4);
+    EXPECT_EQ(target(b.engine).fft, 16384);
+    EXPECT_EQ(target(b.engine).overlap, 4);
+    EXPECT_EQ(target(b.engine).window, 4);
 }
 
 TEST(StftSettings, SameConfigurationRequestsNothing)
 {
     Fixture a;
     a.settings.load(savedNode(a.settings), KIND_HOST);
-    EXPECT_FALSE(a.engine.pending.load());
+    EXPECT_FALSE(a.engine.isPending());
 }
 
 TEST(StftSettings, SlotSwitchKeepsTheEngineConfigurationAndDisplay)
@@ -116,7 +127,7 @@ TEST(StftSettings, SlotSwitchKeepsTheEngineConfigurationAndDisplay)
     EXPECT_TRUE(dst.settings.isMono.load());
     EXPECT_FLOAT_EQ(dst.settings.tiltFactor.load(), 0.5f);
     EXPECT_FLOAT_EQ(dst.settings.minScreenDb.load(), -80.0f);
-    EXPECT_FALSE(dst.engine.pending.load());
+    EXPECT_FALSE(dst.engine.isPending());
     EXPECT_FLOAT_EQ(dst.settings.eqMaxDb.load(), 24.0f);
     EXPECT_FLOAT_EQ(dst.settings.cutoffFader.load(), 0.75f);
     EXPECT_FLOAT_EQ(dst.settings.bandSplit.edges[0].freq.load(), 150.0f);
@@ -147,11 +158,8 @@ TEST(StftSettings, StoredChoicesOutsideTheirRangesNeverReachTheEngine)
         EXPECT_EQ(f.settings.getFftSize(), row.wantFft);
         EXPECT_EQ(f.settings.overlap, row.wantOverlap);
         EXPECT_EQ(f.settings.winChoice.load(), row.wantWindow);
-        if (f.engine.pending.load())
-        {
-            EXPECT_EQ(f.engine.pendingFftSize.load(), row.wantFft);
-            EXPECT_GT(f.engine.pendingOverlap.load(), 0);
-        }
+        EXPECT_EQ(target(f.engine).fft, row.wantFft);
+        EXPECT_GT(target(f.engine).overlap, 0);
     }
 }
 

@@ -1,0 +1,428 @@
+#include "engine/stft.h"
+#include "core/data_manager.h"
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Below this size a hop is so short that handing a channel to the worker costs more than it
+// saves; both channels then run on the audio thread.
+constexpr int parallelMinFftSize = 2048;
+
+int clampFftSize(int n)
+{
+    int size = 512;
+    while (size < STFT_ENGINE::maxFftSize && size < n)
+        size *= 2;
+    return size;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Framing
+
+std::unique_ptr<STFT_FRAMING> STFT_FRAMING::build(int n, int overlap, int windowType,
+                                                  int previousHop)
+{
+    auto f = std::make_unique<STFT_FRAMING>();
+    f->fftSize = n;
+    f->numBins = n / 2 + 1;
+    const int order = (int)std::log2((double)n);
+    for (auto& engine : f->fft)
+        engine = std::make_unique<juce::dsp::FFT>(order);
+    for (int c = 0; c < 2; ++c)
+    {
+        f->inFifo[c].assign((size_t)n, 0.0f);
+        f->outFifo[c].assign((size_t)n, 0.0f);
+    }
+    f->overlap = overlap;
+    // An overlap of 0 keeps the previous hop; its zero window gain then silences the output.
+    f->hopSize = overlap != 0 ? n / overlap : previousHop;
+    // The write position starts one hop ahead of the read position: with both rings N long,
+    // that makes the delay exactly N.
+    f->outWritePos = f->hopSize % n;
+    f->setWindow(windowType);
+    return f;
+}
+
+void STFT_FRAMING::setWindow(int type)
+{
+    windowType = type;
+    const int n = fftSize;
+    window.assign((size_t)n, 0.0f);
+    const double d = (double)(n - 1); // symmetric windows
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    for (int i = 0; i < n; ++i)
+    {
+        const double c = (double)i / d;
+        float w = 0.0f;
+        switch (type)
+        {
+        case 0: w = 1.0f; break;
+        case 1: w = 1.0f - std::abs(2.0f * (float)i / (float)d - 1.0f); break;
+        case 2: w = 0.5f - 0.5f * (float)std::cos(twoPi * i / d); break;
+        case 3: w = 0.54f - 0.46f * (float)std::cos(twoPi * i / d); break;
+        case 4:
+            w = 0.42f - 0.5f * (float)std::cos(twoPi * c) + 0.08f * (float)std::cos(2.0 * twoPi * c);
+            break;
+        default: break;
+        }
+        window[(size_t)i] = w;
+    }
+    double sumSquares = 0.0;
+    for (float w : window)
+        sumSquares += (double)w * w;
+    // Applied at analysis and again at overlap-add: this gain makes overlapping frames add to 1.
+    windowGain = (overlap != 0 && sumSquares > 0.0) ? (float)(n / (overlap * sumSquares)) : 0.0f;
+    synthesisWindow.resize((size_t)n);
+    for (size_t i = 0; i < window.size(); ++i)
+        synthesisWindow[i] = windowGain * window[i];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and settings hand-over
+
+STFT_ENGINE::STFT_ENGINE(DATA_MANAGER& ownerToUse) : owner(ownerToUse)
+{
+    std::memset(mag, 0, sizeof(mag));
+    std::memset(outMag, 0, sizeof(outMag));
+    std::memset(rawSpectrum, 0, sizeof(rawSpectrum));
+    for (auto& row : shownMag)
+        for (auto& v : row)
+            v.store(0.0f, std::memory_order_relaxed);
+    for (auto& row : shownSpectrum)
+        for (auto& v : row)
+            v.store(0.0f, std::memory_order_relaxed);
+    std::memset(frame, 0, sizeof(frame));
+    std::memset(baseFrame, 0, sizeof(baseFrame));
+    std::fill(std::begin(gainTable), std::end(gainTable), 1.0f);
+    std::fill(std::begin(phaseTableSeen), std::end(phaseTableSeen), 0.0f);
+    std::fill(std::begin(magTableSeen), std::end(magTableSeen), 1.0f);
+    std::fill(std::begin(corrTableSeen), std::end(corrTableSeen), 0.0f);
+    clearSpectraNow();
+
+    active = STFT_FRAMING::build(4096, 16, 2, 256);
+    requestTime = nowMs();
+    builder = std::thread([this] { builderLoop(); });
+}
+
+STFT_ENGINE::~STFT_ENGINE() { shutdown(); }
+
+void STFT_ENGINE::shutdown()
+{
+    {
+        std::lock_guard<std::mutex> lock(requestMutex);
+        quitBuilder = true;
+    }
+    requestChanged.notify_all();
+    if (builder.joinable())
+        builder.join();
+}
+
+int64_t STFT_ENGINE::nowMs()
+{
+    // Monotonic: a wall-clock step must neither apply a request early nor hold it forever.
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void STFT_ENGINE::requestSettings(int n, int overlapToUse, int window)
+{
+    n = clampFftSize(n);
+    overlapToUse = juce::jlimit(2, n / 32, overlapToUse);
+    window = juce::jlimit(0, 4, window);
+    {
+        std::lock_guard<std::mutex> lock(requestMutex);
+        pendingFftSize = n;
+        pendingOverlap = overlapToUse;
+        pendingWindow = window;
+        requestTime = nowMs();
+        ++requestSequence;
+        requestWaiting = true;
+        pending.store(true, std::memory_order_release);
+    }
+    requestChanged.notify_all();
+}
+
+void STFT_ENGINE::getTargetSettings(int& n, int& ov, int& window) const
+{
+    auto& self = const_cast<STFT_ENGINE&>(*this);
+    std::lock_guard<std::mutex> lock(self.requestMutex);
+    if (pending.load(std::memory_order_acquire))
+    {
+        n = pendingFftSize;
+        ov = pendingOverlap;
+        window = pendingWindow;
+        return;
+    }
+    n = getFftSize();
+    ov = getOverlap();
+    window = getWindowType();
+}
+
+bool STFT_ENGINE::requestSettingsIfDifferent(int n, int ov, int window)
+{
+    int tn, tov, tw;
+    getTargetSettings(tn, tov, tw);
+    if (tn == n && tov == ov && tw == window)
+        return false;
+    requestSettings(n, ov, window);
+    return true;
+}
+
+void STFT_ENGINE::applyPendingSettingsNow()
+{
+    // Always applyMutex before requestMutex, here and in the builder.
+    std::lock_guard<std::mutex> applying(applyMutex);
+    std::unique_lock<std::mutex> lock(requestMutex);
+    if (requestWaiting)
+        applyRequest(lock);
+}
+
+void STFT_ENGINE::configure(int n, int ov, int window)
+{
+    requestSettings(n, ov, window);
+    applyPendingSettingsNow();
+}
+
+void STFT_ENGINE::builderLoop()
+{
+    std::unique_lock<std::mutex> lock(requestMutex);
+    for (;;)
+    {
+        if (quitBuilder)
+            return;
+        if (!requestWaiting)
+        {
+            requestChanged.wait(lock);
+            continue;
+        }
+        auto due = [this] {
+            return std::chrono::steady_clock::time_point(
+                std::chrono::milliseconds(requestTime + debounceMs + 1));
+        };
+        if (std::chrono::steady_clock::now() < due())
+        {
+            requestChanged.wait_until(lock, due());
+            continue;
+        }
+        lock.unlock();
+        std::lock_guard<std::mutex> applying(applyMutex);
+        lock.lock();
+        // A newer request may have come in meanwhile: it waits its own 200 ms.
+        if (requestWaiting && !quitBuilder && std::chrono::steady_clock::now() >= due())
+            applyRequest(lock);
+    }
+}
+
+// Called with applyMutex and requestMutex held; releases requestMutex while building so
+// requests never wait on an FFT plan, and re-takes it to publish.
+void STFT_ENGINE::applyRequest(std::unique_lock<std::mutex>& lock)
+{
+    const int n = pendingFftSize, ov = pendingOverlap, window = pendingWindow;
+    const uint32_t sequence = requestSequence;
+    requestWaiting = false;
+    lock.unlock();
+
+    auto next = STFT_FRAMING::build(n, ov, window, getHopSize());
+    installFraming(std::move(next), sequence);
+    // The tables map bins to frequencies: rebuild them for the new N while the per-bin pass is
+    // still held off by `pending`.
+    owner.updateCurveTables(-1, -1);
+
+    lock.lock();
+    if (requestSequence == sequence)
+        pending.store(false, std::memory_order_release);
+}
+
+bool STFT_ENGINE::installFraming(std::unique_ptr<STFT_FRAMING> next, uint32_t)
+{
+    // Wait (off the audio thread) for a moment between two blocks, then swap the pointer.
+    for (;;)
+    {
+        int idle = 0;
+        if (guard.compare_exchange_strong(idle, 2, std::memory_order_acquire))
+            break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    active.swap(next);
+    fftSize.store(active->fftSize, std::memory_order_relaxed);
+    numBins.store(active->numBins, std::memory_order_relaxed);
+    overlap.store(active->overlap, std::memory_order_relaxed);
+    hopSize.store(active->hopSize, std::memory_order_relaxed);
+    windowType.store(active->windowType, std::memory_order_relaxed);
+    guard.store(0, std::memory_order_release);
+    // `next` now holds the old framing; it is freed here, off the audio thread.
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sample exchange and hop driver
+
+void STFT_ENGINE::processSamples(float* left, float* right, int numSamples)
+{
+    int idle = 0;
+    if (!guard.compare_exchange_strong(idle, 1, std::memory_order_acquire))
+    {
+        // A new framing is being swapped in right now; its rings start empty anyway.
+        std::fill(left, left + numSamples, 0.0f);
+        std::fill(right, right + numSamples, 0.0f);
+        return;
+    }
+    // Same float mode on this thread as on the worker, so serial and parallel runs agree.
+    juce::ScopedNoDenormals noDenormals;
+    auto& f = *active;
+    const int n = f.fftSize;
+    float* in0 = f.inFifo[0].data();
+    float* in1 = f.inFifo[1].data();
+    float* out0 = f.outFifo[0].data();
+    float* out1 = f.outFifo[1].data();
+    for (int s = 0; s < numSamples; ++s)
+    {
+        in0[f.inPos] = left[s];
+        in1[f.inPos] = right[s];
+        if (++f.inPos == n)
+            f.inPos = 0;
+        left[s] = out0[f.outReadPos];
+        right[s] = out1[f.outReadPos];
+        out0[f.outReadPos] = 0.0f;
+        out1[f.outReadPos] = 0.0f;
+        if (++f.outReadPos == n)
+            f.outReadPos = 0;
+        if (++f.hopCounter >= f.hopSize)
+            processHop(s);
+    }
+    guard.store(0, std::memory_order_release);
+}
+
+void STFT_ENGINE::channelTask(void* context, int channel)
+{
+    auto& self = *static_cast<STFT_ENGINE*>(context);
+    switch (self.stage)
+    {
+    case STAGE::whole: self.processChannel(channel, true, true); break;
+    case STAGE::analyse: self.analyseChannel(channel); break;
+    case STAGE::synthesise: self.processChannel(channel, false, true); break;
+    }
+}
+
+void STFT_ENGINE::processHop(int sampleIndex)
+{
+    auto& f = *active;
+    f.hopCounter = 0;
+    if (spectraClearRequest.exchange(0, std::memory_order_relaxed) != 0)
+        clearSpectraNow();
+
+    gatherHopSettings(sampleIndex);
+
+    const bool mono = owner.fftSettings.isMono.load(std::memory_order_relaxed);
+    const bool corrOn = curves != nullptr && curves[2].isOn.load(std::memory_order_relaxed);
+    const bool parallel = f.fftSize >= parallelMinFftSize;
+    if (mono)
+    {
+        processChannel(0, true, true);
+        std::memcpy(f.outFifo[1].data(), f.outFifo[0].data(), sizeof(float) * (size_t)f.fftSize);
+    }
+    else if (corrOn && hop.process)
+    {
+        stage = STAGE::analyse;
+        pair.run(&channelTask, this, parallel);
+        crossMix();
+        stage = STAGE::synthesise;
+        pair.run(&channelTask, this, parallel);
+    }
+    else
+    {
+        stage = STAGE::whole;
+        pair.run(&channelTask, this, parallel);
+    }
+
+    f.outWritePos += f.hopSize;
+    if (f.outWritePos >= f.fftSize)
+        f.outWritePos -= f.fftSize;
+
+    if (hop.process)
+    {
+        owner.spectrogram.writeColumn(*this, f.hopSize);
+        samplesSincePublish += f.hopSize;
+        if (samplesSincePublish >= (int)(owner.sampleRate * publishSeconds))
+        {
+            samplesSincePublish = 0;
+            publishDisplays();
+        }
+    }
+}
+
+void STFT_ENGINE::publishDisplays()
+{
+    const int nb = active->numBins;
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int k = 0; k < nb; ++k)
+            shownMag[c][k].store(outMag[c][k], std::memory_order_relaxed);
+        for (int k = 0; k < 2 * nb; ++k)
+            shownSpectrum[c][k].store(rawSpectrum[c][k], std::memory_order_relaxed);
+    }
+}
+
+void STFT_ENGINE::processChannel(int channel, bool analyse, bool synthesise)
+{
+    if (analyse)
+        analyseChannel(channel);
+    if (synthesise)
+    {
+        if (hop.process)
+            synthesiseChannel(channel);
+        overlapAdd(channel);
+    }
+}
+
+void STFT_ENGINE::analyseChannel(int channel)
+{
+    auto& f = *active;
+    const int n = f.fftSize;
+    const float* ring = f.inFifo[channel].data();
+    const float* w = f.window.data();
+    float* out = frame[channel];
+    // Oldest sample first: the ring's read order starts at the write position.
+    const int firstPart = n - f.inPos;
+    for (int i = 0; i < firstPart; ++i)
+        out[i] = ring[f.inPos + i] * w[i];
+    for (int i = firstPart; i < n; ++i)
+        out[i] = ring[i - firstPart] * w[i];
+    if (hop.process)
+        processSpectrum(channel);
+}
+
+void STFT_ENGINE::overlapAdd(int channel)
+{
+    auto& f = *active;
+    const int n = f.fftSize;
+    float* ring = f.outFifo[channel].data();
+    const float* sw = f.synthesisWindow.data();
+    const float* x = frame[channel];
+    const int firstPart = n - f.outWritePos;
+    float* head = ring + f.outWritePos;
+    if (hop.process && hop.octaver)
+    {
+        const float* b = baseFrame[channel];
+        const float og = hop.octaveGain, bg = hop.baseGain;
+        for (int i = 0; i < firstPart; ++i)
+            head[i] += (bg * b[i] + og * x[i]) * sw[i];
+        for (int i = firstPart; i < n; ++i)
+            ring[i - firstPart] += (bg * b[i] + og * x[i]) * sw[i];
+        return;
+    }
+    for (int i = 0; i < firstPart; ++i)
+        head[i] += x[i] * sw[i];
+    for (int i = firstPart; i < n; ++i)
+        ring[i - firstPart] += x[i] * sw[i];
+}
+
+void STFT_ENGINE::clearSpectraNow()
+{
+    for (auto* a : {&lastPhase, &sumPhase, &anaMagn, &anaFreq, &synMagn, &synFreq})
+        std::memset(*a, 0, sizeof(*a));
+}

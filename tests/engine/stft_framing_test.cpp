@@ -1,0 +1,203 @@
+#include "stft_test_support.h"
+#include "support/alloc_counter.h"
+#include <gtest/gtest.h>
+#include <array>
+#include <chrono>
+#include <thread>
+
+using namespace stft_test;
+
+// An impulse comes out exactly N samples later, whatever the size, the hop, the block size
+// and whether the per-bin pass runs.
+TEST(StftFraming, ImpulseComesOutExactlyOneFftSizeLater)
+{
+    auto d = makeEngine();
+    auto& stft = d->stft;
+    constexpr int impulseAt = 100;
+    for (int n : {512, 1024, 2048, 4096, 8192, 16384})
+        for (int hop : {32, 256, n / 2})
+            for (bool process : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "N " << n << " hop " << hop << " process " << process);
+                stft.configure(n, n / hop, 2);
+                ASSERT_EQ(stft.getFftSize(), n);
+                ASSERT_EQ(stft.getHopSize(), hop);
+                ASSERT_FALSE(stft.isPending());
+                stft.process = process;
+                const int length = impulseAt + n + 2 * hop + 1;
+                Stereo in{std::vector<float>((size_t)length), std::vector<float>((size_t)length)};
+                in.left[impulseAt] = 1.0f;
+                in.right[impulseAt] = -1.0f;
+                const auto out = run(stft, in, 333);
+                int peak = 0;
+                for (int i = 1; i < length; ++i)
+                    if (std::abs(out.left[(size_t)i]) > std::abs(out.left[(size_t)peak]))
+                        peak = i;
+                EXPECT_EQ(peak, impulseAt + n);
+                // Hann frames at overlap 2 sum to between 0.5 and 1; no other sample may carry
+                // more than transform rounding.
+                EXPECT_GT(out.left[(size_t)peak], 0.45f);
+                EXPECT_LT(out.right[(size_t)peak], -0.45f);
+                for (int i = 0; i < length; ++i)
+                    if (i != peak)
+                        ASSERT_LT(std::abs(out.left[(size_t)i]), 1e-4f) << "sample " << i;
+            }
+}
+
+// RECT at any overlap, and HANN at overlap 4 and more, add back to the input itself.
+TEST(StftFraming, RectAndOverlappedHannReconstructTheInput)
+{
+    struct Case
+    {
+        int n, overlap, window;
+        double tolerance; // HANN's symmetric form leaves a small ripple at low overlap
+    };
+    const std::array<Case, 6> cases{{{1024, 2, 0, 1e-5},
+                                     {2048, 4, 0, 1e-5},
+                                     {4096, 16, 0, 1e-5},
+                                     {1024, 4, 2, 3e-3},
+                                     {4096, 8, 2, 1e-3},
+                                     {4096, 32, 2, 1e-3}}};
+    auto d = makeEngine();
+    auto& stft = d->stft;
+    for (const auto& c : cases)
+        for (bool process : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "N " << c.n << " overlap " << c.overlap << " window "
+                                            << c.window << " process " << process);
+            stft.configure(c.n, c.overlap, c.window);
+            stft.process = process;
+            const int length = 3 * c.n;
+            const auto in = noise(length);
+            const auto out = run(stft, in, 500);
+            double worst = 0.0;
+            for (int i = c.n; i < length; ++i)
+            {
+                worst = std::max(worst, (double)std::abs(out.left[(size_t)i] - in.left[(size_t)(i - c.n)]));
+                worst = std::max(worst, (double)std::abs(out.right[(size_t)i] - in.right[(size_t)(i - c.n)]));
+            }
+            EXPECT_LT(worst, c.tolerance);
+            // The first N samples come from empty rings (up to transform rounding).
+            EXPECT_LE(maxAbsDiff(out.left, std::vector<float>((size_t)length), 0, c.n),
+                      process ? 1e-6 : 0.0);
+        }
+}
+
+TEST(StftFraming, MonoCopiesChannelZeroToBoth)
+{
+    auto d = makeEngine(1024, 4, 2, true);
+    auto in = noise(4096);
+    const auto out = run(d->stft, in);
+    EXPECT_EQ(out.left, out.right);
+    EXPECT_LT(maxAbsDiff(std::vector<float>(out.left.begin() + 1024, out.left.end()), in.left, 0, 3072),
+              1e-4);
+}
+
+TEST(StftFraming, ProcessingAllocatesNothing)
+{
+    for (bool mono : {false, true})
+    {
+        SCOPED_TRACE(mono);
+        auto d = makeEngine(4096, 16, 2, mono);
+        d->curves[0].isOn = true;
+        d->curves[2].isOn = true;
+        d->firPhase.octaverOn = true;
+        auto in = noise(8192);
+        run(d->stft, in, 512); // warm-up: the worker thread has started and run
+        auto block = in;
+        alloc_counter::start();
+        for (int start = 0; start < 8192; start += 512)
+            d->stft.processSamples(block.left.data() + start, block.right.data() + start, 512);
+        EXPECT_EQ(alloc_counter::stop(), 0u);
+    }
+}
+
+// A request is applied by the engine itself, without any editor, once it is old enough.
+TEST(StftSettings, RequestIsAppliedWithoutAnEditorAfterTheDebounce)
+{
+    auto d = std::make_unique<DATA_MANAGER>();
+    auto& stft = d->stft;
+    ASSERT_EQ(stft.getFftSize(), 4096);
+    stft.requestSettings(1024, 8, 0);
+    EXPECT_TRUE(stft.isPending());
+    EXPECT_EQ(stft.getFftSize(), 4096) << "applied before the debounce";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (stft.isPending() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(stft.isPending());
+    EXPECT_EQ(stft.getFftSize(), 1024);
+    EXPECT_EQ(stft.getHopSize(), 128);
+    EXPECT_EQ(stft.getWindowType(), 0);
+}
+
+TEST(StftSettings, LoadComparesWithThePendingRequest)
+{
+    auto d = std::make_unique<DATA_MANAGER>();
+    auto& stft = d->stft;
+    // A, B, A in quick succession: the last load must not be dropped as "no change".
+    EXPECT_FALSE(stft.requestSettingsIfDifferent(4096, 16, 2));
+    EXPECT_TRUE(stft.requestSettingsIfDifferent(8192, 16, 2));
+    EXPECT_TRUE(stft.requestSettingsIfDifferent(4096, 16, 2));
+    EXPECT_FALSE(stft.requestSettingsIfDifferent(4096, 16, 2));
+    stft.applyPendingSettingsNow();
+    EXPECT_FALSE(stft.isPending());
+    EXPECT_EQ(stft.getFftSize(), 4096);
+}
+
+TEST(StftSettings, OutOfRangeRequestsAreClampedToWorkingFramings)
+{
+    struct Case
+    {
+        int n, overlap, window;
+        int expectN, expectHop, expectWindow;
+    };
+    const std::array<Case, 5> cases{{{100, 4, 2, 512, 128, 2},
+                                     {1 << 20, 16, 2, 16384, 1024, 2},
+                                     {4096, 0, 2, 4096, 2048, 2},
+                                     {4096, 4096, 9, 4096, 32, 4},
+                                     {3000, 16, -3, 4096, 256, 0}}};
+    auto d = std::make_unique<DATA_MANAGER>();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.n << " " << c.overlap << " " << c.window);
+        d->stft.configure(c.n, c.overlap, c.window);
+        EXPECT_EQ(d->stft.getFftSize(), c.expectN);
+        EXPECT_EQ(d->stft.getHopSize(), c.expectHop);
+        EXPECT_EQ(d->stft.getWindowType(), c.expectWindow);
+    }
+}
+
+// The audio thread keeps processing while another thread reconfigures every few
+// milliseconds; run under ThreadSanitizer (build flavour tsan) this checks the hand-over.
+TEST(StftTsan, ReconfigureWhileProcessing)
+{
+    auto d = makeEngine(2048, 8, 2, false);
+    d->curves[0].isOn = true;
+    d->curves[1].isOn = true;
+    d->curves[2].isOn = true;
+    d->firPhase.octaverOn = true;
+    std::atomic<bool> stop{false};
+    std::thread reconfigurer([&] {
+        const std::array<int, 4> sizes{2048, 4096, 1024, 8192};
+        for (int i = 0; !stop.load(); ++i)
+        {
+            d->stft.requestSettings(sizes[(size_t)i % sizes.size()], 4 << (i % 3), i % 5);
+            if (i % 2 == 0)
+                d->stft.applyPendingSettingsNow();
+            d->stft.clearSpectra();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    auto in = noise(512);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        d->stft.process = !d->stft.isPending();
+        auto block = in;
+        d->stft.processSamples(block.left.data(), block.right.data(), 512);
+        for (float v : block.left)
+            ASSERT_TRUE(std::isfinite(v));
+    }
+    stop = true;
+    reconfigurer.join();
+}

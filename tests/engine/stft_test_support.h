@@ -1,0 +1,95 @@
+#pragma once
+// Drives the spectral engine the way block processing does, for the stft_* tests.
+
+#include "core/data_manager.h"
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace stft_test
+{
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+// DATA_MANAGER is ~24 MB: always on the heap.
+inline std::unique_ptr<DATA_MANAGER> makeEngine(int fftSize = 4096, int overlap = 16, int window = 2,
+                                                bool mono = false)
+{
+    auto d = std::make_unique<DATA_MANAGER>();
+    d->fftSettings.isMono = mono;
+    d->stft.configure(fftSize, overlap, window);
+    return d;
+}
+
+// Publishes per-bin tables as the curve-table code would: fill(phase, mag, corr) per bin.
+template <typename Fill>
+void setTables(DATA_MANAGER& d, Fill fill)
+{
+    auto& set = d.curveTables.beginWrite();
+    for (int k = 0; k < CURVE_TABLE_SET::numBins; ++k)
+        fill(k, set.phase[k], set.mag[k], set.corr[k]);
+    d.curveTables.publish();
+}
+
+// Runs the signal through processSamples in blocks of `blockSize` (the last may be shorter).
+inline Stereo run(STFT_ENGINE& stft, Stereo in, int blockSize = 257)
+{
+    const int total = (int)in.left.size();
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = std::min(blockSize, total - start);
+        stft.processSamples(in.left.data() + start, in.right.data() + start, n);
+    }
+    return in;
+}
+
+inline Stereo sine(int length, double cyclesPerSample, double phase = 0.0, float amp = 0.5f)
+{
+    Stereo s{std::vector<float>((size_t)length), std::vector<float>((size_t)length)};
+    for (int i = 0; i < length; ++i)
+        s.left[(size_t)i] = s.right[(size_t)i] =
+            amp * (float)std::sin(2.0 * M_PI * cyclesPerSample * i + phase);
+    return s;
+}
+
+inline Stereo noise(int length, unsigned seed = 1)
+{
+    Stereo s{std::vector<float>((size_t)length), std::vector<float>((size_t)length)};
+    uint32_t x = seed * 2654435761u + 1u;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return (float)((double)x / 4294967296.0 - 0.5);
+    };
+    for (int i = 0; i < length; ++i)
+    {
+        s.left[(size_t)i] = next();
+        s.right[(size_t)i] = next();
+    }
+    return s;
+}
+
+inline double maxAbsDiff(const std::vector<float>& a, const std::vector<float>& b, int from, int to)
+{
+    double worst = 0.0;
+    for (int i = from; i < to; ++i)
+        worst = std::max(worst, (double)std::abs(a[(size_t)i] - b[(size_t)i]));
+    return worst;
+}
+
+// Amplitude of the component at a frequency (single-bin DFT over whole periods).
+inline double toneAmplitude(const std::vector<float>& x, int from, int length, double cyclesPerSample)
+{
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const double ph = 2.0 * M_PI * cyclesPerSample * i;
+        re += x[(size_t)(from + i)] * std::cos(ph);
+        im += x[(size_t)(from + i)] * std::sin(ph);
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / length;
+}
+} // namespace stft_test
