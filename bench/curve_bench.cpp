@@ -69,7 +69,9 @@ BENCHMARK(BM_ValueAt)->Arg(0)->Arg(1)->Arg(2)->ArgName("shape");
 void BM_TableRebuild(benchmark::State& state)
 {
     auto d = std::make_unique<DATA_MANAGER>();
-    d->stft.fftSize = 16384;
+    int fftSize = 0, overlap = 0, window = 0;
+    d->stft.getTargetSettings(fftSize, overlap, window);
+    d->stft.configure(16384, overlap, window);
     for (int i = 0; i < 3; ++i)
         d->curves[i].isOn = true;
     d->switcher.useMidiIn = true;
