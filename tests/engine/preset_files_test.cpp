@@ -126,6 +126,11 @@ TEST_F(PresetFiles, WriteThenLoadRestoresTheProgramAndItsSlots)
     EXPECT_EQ(fresh->switcher.selectedId, 2);
     ASSERT_TRUE(fresh->switcher.isSlotFilled(2));
     EXPECT_EQ(fresh->switcher.getSlotName(2), "Chorus");
+
+    // Written again by the instance that loaded it, the file is the same, slots included.
+    ASSERT_TRUE(fresh->pgm.writePresetFile("Bright again").wasOk());
+    EXPECT_EQ(root().getChildFile("Bright again.pgm").loadFileAsString(), file.loadFileAsString());
+
     fresh->switcher.loadSlot(*fresh, 2);
     EXPECT_FLOAT_EQ(fresh->masterGain.volume.load(), 0.5f);
 
