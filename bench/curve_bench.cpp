@@ -69,9 +69,7 @@ BENCHMARK(BM_ValueAt)->Arg(0)->Arg(1)->Arg(2)->ArgName("shape");
 void BM_TableRebuild(benchmark::State& state)
 {
     auto d = std::make_unique<DATA_MANAGER>();
-    int fftSize = 0, overlap = 0, window = 0;
-    d->stft.getTargetSettings(fftSize, overlap, window);
-    d->stft.configure(16384, overlap, window);
+    d->stft.configure(16384, d->stft.getOverlap(), d->stft.getWindowType());
     for (int i = 0; i < 3; ++i)
         d->curves[i].isOn = true;
     d->switcher.useMidiIn = true;
