@@ -43,7 +43,7 @@ void BM_RecorderPlayback(benchmark::State& state)
     rec->setRate(14);
     rec->recording = state.range(0) != 0;
     for (int i = 0; i < blockSize; ++i)
-        clock->readIndexFromMark[i] = 1000 + i * 7;
+        clock->positionFromMark[i] = 1000 + i * 7;
     for (auto _ : state)
     {
         rec->process(blockSize);

@@ -126,6 +126,11 @@ TEST_F(PresetFiles, WriteThenLoadRestoresTheProgramAndItsSlots)
     EXPECT_EQ(fresh->switcher.selectedId, 2);
     ASSERT_TRUE(fresh->switcher.isSlotFilled(2));
     EXPECT_EQ(fresh->switcher.getSlotName(2), "Chorus");
+
+    // Written again by the instance that loaded it, the file is the same, slots included.
+    ASSERT_TRUE(fresh->pgm.writePresetFile("Bright again").wasOk());
+    EXPECT_EQ(root().getChildFile("Bright again.pgm").loadFileAsString(), file.loadFileAsString());
+
     fresh->switcher.loadSlot(*fresh, 2);
     EXPECT_FLOAT_EQ(fresh->masterGain.volume.load(), 0.5f);
 
@@ -305,6 +310,44 @@ TEST_F(PresetFiles, BrokenFilesLeaveProgramAndNameAndAreReported)
     EXPECT_TRUE(result.getErrorMessage().contains("larger"));
     EXPECT_FLOAT_EQ(volume(), 0.45f);
     EXPECT_EQ(pgm.presetName, "Before");
+}
+
+TEST_F(PresetFiles, DeeplyNestedXmlIsRefusedBeforeParsing)
+{
+    // Nested far past what a stack can recurse through, well under the size limit.
+    juce::String nested;
+    for (int i = 0; i < 200000; ++i)
+        nested << "<a>";
+    d->masterGain.volume = 0.45f;
+    const auto result = pgm.loadPresetFile(writeFile(root(), "deep.pgm", "<pgm_node>" + nested));
+    ASSERT_TRUE(result.failed());
+    EXPECT_TRUE(result.getErrorMessage().contains("nest"));
+    EXPECT_FLOAT_EQ(volume(), 0.45f);
+
+    struct Row
+    {
+        const char* name;
+        const char* xml;
+        int maxDepth;
+        bool within;
+    };
+    const Row rows[] = {
+        {"siblings and self-closing", "<a><b/><c x=\"1\"/><d></d></a>", 2, true},
+        {"three levels", "<a><b><c/></b></a>", 2, true},
+        {"three open levels", "<a><b><c></c></b></a>", 2, false},
+        {"markup inside quotes, comments and CDATA", "<a v=\"<b><c>\" w='/>'><!-- <x><y> --><![CDATA[<p><q>]]><?pi <z>?></a>", 1, true},
+        {"a written program", "<?xml version=\"1.0\"?>\n<pgm_node><main><curves><cv_phase><pt_0/></cv_phase></curves></main></pgm_node>", 4, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(presets::xmlDepthWithin(row.xml, row.maxDepth), row.within);
+    }
+
+    // Every program this system writes passes the real limit.
+    d->switcher.storeSlot(*d, 0);
+    ASSERT_TRUE(pgm.writePresetFile("Full").wasOk());
+    EXPECT_TRUE(presets::xmlDepthWithin(root().getChildFile("Full.pgm").loadFileAsString(), presets::maxXmlDepth));
 }
 
 TEST_F(PresetFiles, UnusableValuesAreRefusedOrClamped)
