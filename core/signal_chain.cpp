@@ -3,6 +3,7 @@
 // and the listen taps.
 
 #include "core/processor.h"
+#include "engine/transfer_curve.h"
 #include <cmath>
 
 void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const BlockState& s)
@@ -55,36 +56,22 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
     // Side-chain analysis output and balance.
     if (s.sidechain && s.analyseSc && s.corrOn)
         buffer.copyFrom(1, 0, buffer, 0, 0, s.n);
-    if (s.corrOn && s.channels == 2 && d.corro.pan.load(std::memory_order_relaxed) != 0.0f)
-    {
-        auto stereo = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2);
-        d.corro.panner.process(juce::dsp::ProcessContextReplacing<float>(stereo));
-    }
+    if (s.corrOn && s.channels == 2)
+        d.corro.applyPan(juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2));
 }
 
-namespace
-{
-// Transfer curves start at the origin: silence in, silence out.
-void pinFirstPointAtOrigin(CV_CURVE& curve)
-{
-    if (!curve.points.empty())
-        curve.points[0].x = curve.points[0].y = 0.0f;
-    curve.pointX[0] = curve.pointY[0] = 0.0f;
-}
-} // namespace
-
+// The shaper pins its own curve's origin; the dynamics leave it to their caller.
 void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffer, const BlockState& s)
 {
     auto& d = data;
     auto stereo = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2);
     if (s.dynaOn)
     {
-        pinFirstPointAtOrigin(d.curves[3]);
+        pinCurveOrigin(d.curves[3]);
         d.dyna.process(stereo, d.curves[3], s.mono);
     }
     if (s.shaperOn)
     {
-        pinFirstPointAtOrigin(d.curves[4]);
         SHAPER_MOD mod;
         const bool driveRouted = d.modMatrix.isDestinationActive(MOD_DRIVE);
         const bool shaperRouted = d.modMatrix.isDestinationActive(MOD_SHAPER);
