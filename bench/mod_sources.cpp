@@ -28,8 +28,8 @@ void BM_EnvFollower(benchmark::State& state)
         f->process(block, false);
         benchmark::DoNotOptimize(f->env[blockSize - 1]);
     }
-    state.counters["rt_factor"] =
-        benchmark::Counter((double)blockSize / rate * (double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["rt_factor"] = benchmark::Counter(
+        (double)blockSize / rate * (double)state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EnvFollower)->Arg(0)->Arg(1)->ArgName("prefilter");
 
@@ -49,8 +49,8 @@ void BM_RecorderPlayback(benchmark::State& state)
         rec->process(blockSize);
         benchmark::DoNotOptimize(rec->values[blockSize - 1]);
     }
-    state.counters["rt_factor"] =
-        benchmark::Counter((double)blockSize / rate * (double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["rt_factor"] = benchmark::Counter(
+        (double)blockSize / rate * (double)state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RecorderPlayback)->Arg(0)->Arg(1)->ArgName("recording");
 
@@ -61,8 +61,9 @@ void BM_SlotLoad(benchmark::State& state)
     for (auto _ : state)
         d->switcher.loadSlot(*d, 3);
     // Seconds per load over the length of a 256-sample block at 48 kHz.
-    state.counters["share_of_256_block"] = benchmark::Counter(
-        (double)state.iterations() * (256.0 / rate), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["share_of_256_block"] =
+        benchmark::Counter((double)state.iterations() * (256.0 / rate),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SlotLoad)->Unit(benchmark::kMicrosecond);
 } // namespace

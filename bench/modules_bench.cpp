@@ -58,8 +58,7 @@ struct Signal
     juce::AudioBuffer<float> source, work;
 };
 
-template <typename Step>
-void runSeconds(benchmark::State& state, Signal& signal, Step&& step)
+template <typename Step> void runSeconds(benchmark::State& state, Signal& signal, Step&& step)
 {
     for (auto _ : state)
     {
@@ -71,7 +70,8 @@ void runSeconds(benchmark::State& state, Signal& signal, Step&& step)
         }
         benchmark::ClobberMemory();
     }
-    state.counters["rt_factor"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["rt_factor"] =
+        benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_PassThrough(benchmark::State& state)
@@ -86,9 +86,9 @@ void BM_GainStage(benchmark::State& state)
     Signal signal;
     auto stage = std::make_unique<GAIN_STAGE>(true);
     stage->prepare({rate, blockSize, 2});
-    runSeconds(state, signal, [&](juce::dsp::AudioBlock<float>& block) {
-        stage->process(juce::dsp::ProcessContextReplacing<float>(block));
-    });
+    runSeconds(state, signal,
+               [&](juce::dsp::AudioBlock<float>& block)
+               { stage->process(juce::dsp::ProcessContextReplacing<float>(block)); });
 }
 BENCHMARK(BM_GainStage)->Unit(benchmark::kMillisecond);
 
@@ -104,9 +104,15 @@ void BM_IirShifter(benchmark::State& state)
     shifter->fading = false;
     shifter->params.freq = 400.0f;
     shifter->params.spread = 0.2f;
-    runSeconds(state, signal, [&](juce::dsp::AudioBlock<float>& block) { shifter->run(block, 0.8f, false); });
+    runSeconds(state, signal,
+               [&](juce::dsp::AudioBlock<float>& block) { shifter->run(block, 0.8f, false); });
 }
-BENCHMARK(BM_IirShifter)->Args({0, 4})->Args({1, 4})->Args({0, 32})->Args({1, 32})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IirShifter)
+    ->Args({0, 4})
+    ->Args({1, 4})
+    ->Args({0, 32})
+    ->Args({1, 32})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Corro(benchmark::State& state)
 {
@@ -116,10 +122,12 @@ void BM_Corro(benchmark::State& state)
     corro->useHaas = true;
     corro->msBalance = 0.3f;
     corro->setPan(-0.25f);
-    runSeconds(state, signal, [&](juce::dsp::AudioBlock<float>& block) {
-        corro->process(block, 0.8f);
-        corro->applyPan(block);
-    });
+    runSeconds(state, signal,
+               [&](juce::dsp::AudioBlock<float>& block)
+               {
+                   corro->process(block, 0.8f);
+                   corro->applyPan(block);
+               });
 }
 BENCHMARK(BM_Corro)->Unit(benchmark::kMillisecond);
 
@@ -129,7 +137,8 @@ void BM_Dyna(benchmark::State& state)
     auto dyna = std::make_unique<DYNA>();
     dyna->prepare({rate, blockSize, 2});
     BENCH_CURVE curve;
-    runSeconds(state, signal, [&](juce::dsp::AudioBlock<float>& block) { dyna->process(block, curve, false); });
+    runSeconds(state, signal,
+               [&](juce::dsp::AudioBlock<float>& block) { dyna->process(block, curve, false); });
 }
 BENCHMARK(BM_Dyna)->Unit(benchmark::kMillisecond);
 
@@ -144,14 +153,15 @@ void BM_Shaper(benchmark::State& state)
     shaper->ovrFactor = std::max(0, factor);
     shaper->setOversampling(false);
     BENCH_CURVE curve;
-    runSeconds(state, signal, [&](juce::dsp::AudioBlock<float>& block) { shaper->process(block, curve, false); });
+    runSeconds(state, signal,
+               [&](juce::dsp::AudioBlock<float>& block) { shaper->process(block, curve, false); });
 }
 BENCHMARK(BM_Shaper)->DenseRange(-1, 3)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's CPU time per iteration so the ratios come from this one run.
 class RatioReporter : public benchmark::ConsoleReporter
 {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
@@ -163,10 +173,12 @@ public:
     void printRatios() const
     {
         std::printf("\nRatios from this run (CPU time, candidate / baseline):\n");
-        auto ratio = [this](const std::string& candidate, const std::string& baseline) {
+        auto ratio = [this](const std::string& candidate, const std::string& baseline)
+        {
             const auto c = cpu.find(candidate), b = cpu.find(baseline);
             if (c != cpu.end() && b != cpu.end() && b->second > 0.0)
-                std::printf("  %-28s / %-28s = %8.2f\n", candidate.c_str(), baseline.c_str(), c->second / b->second);
+                std::printf("  %-28s / %-28s = %8.2f\n", candidate.c_str(), baseline.c_str(),
+                            c->second / b->second);
         };
         for (const auto& [name, time] : cpu)
             if (name != "BM_PassThrough")
@@ -177,7 +189,7 @@ public:
             ratio("BM_Shaper/" + std::to_string(f), "BM_Shaper/-1");
     }
 
-private:
+  private:
     std::map<std::string, double> cpu;
 };
 } // namespace

@@ -67,8 +67,9 @@ struct Rig
 
 void setRtf(benchmark::State& state)
 {
-    state.counters["rtf"] = benchmark::Counter((double)blocksPerSecond * block / rate * (double)state.iterations(),
-                                               benchmark::Counter::kIsRate);
+    state.counters["rtf"] =
+        benchmark::Counter((double)blocksPerSecond * block / rate * (double)state.iterations(),
+                           benchmark::Counter::kIsRate);
 }
 
 void BM_ProcessBlockDefaults(benchmark::State& state)

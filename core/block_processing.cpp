@@ -18,7 +18,8 @@ float curveAmount(const CV_CURVE& c)
 }
 } // namespace
 
-void KestrunAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) // [audio]
+void KestrunAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
+                                         juce::MidiBuffer& midi) // [audio]
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -57,8 +58,8 @@ void KestrunAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     }
 }
 
-void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
-                                         int midiOffset)
+void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
+                                         const juce::MidiBuffer& midi, int midiOffset)
 {
     auto& d = data;
     BlockState s;
@@ -108,7 +109,8 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, const
     // Master stage.
     if (!s.bypass)
     {
-        auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels);
+        auto block =
+            juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels);
         d.masterGain.process(juce::dsp::ProcessContextReplacing<float>(block));
     }
     if (s.mono)
@@ -197,7 +199,8 @@ void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, Block
     // Latency and modulation delay.
     const int lookAhead = d.lfos.lookAheadSamples.load(std::memory_order_relaxed);
     const int fftSize = d.stft.getFftSize();
-    s.latencyRemoved = d.removeLatency.load(std::memory_order_relaxed) && (!s.spectralOn || s.bypass);
+    s.latencyRemoved =
+        d.removeLatency.load(std::memory_order_relaxed) && (!s.spectralOn || s.bypass);
     if (s.latencyRemoved)
     {
         s.modDelay = 0;
@@ -232,11 +235,13 @@ void KestrunAudioProcessor::runIirShifter(juce::AudioBuffer<float>& buffer, cons
     shifter.run(juce::dsp::AudioBlock<float>(buffer), curveAmount(data.curves[0]), s.mono);
 }
 
-void KestrunAudioProcessor::runTransientDetector(const juce::AudioBuffer<float>& buffer, const BlockState& s)
+void KestrunAudioProcessor::runTransientDetector(const juce::AudioBuffer<float>& buffer,
+                                                 const BlockState& s)
 {
     auto& d = data;
     auto& tf = d.triggerFilter;
-    const bool fromSidechain = d.lfos.activeAudioSrc.load(std::memory_order_relaxed) == 0 && s.sidechain;
+    const bool fromSidechain =
+        d.lfos.activeAudioSrc.load(std::memory_order_relaxed) == 0 && s.sidechain;
     const int first = fromSidechain ? 2 : 0;
 
     tf.analysis.setSize(1, s.n, false, false, true);
@@ -256,7 +261,8 @@ void KestrunAudioProcessor::runTransientDetector(const juce::AudioBuffer<float>&
     delayRingPush(det.delay, det.envelope, s.n);
 }
 
-void KestrunAudioProcessor::captureMidi(const juce::MidiBuffer& midi, int midiOffset, const BlockState& s)
+void KestrunAudioProcessor::captureMidi(const juce::MidiBuffer& midi, int midiOffset,
+                                        const BlockState& s)
 {
     auto& d = data;
     std::fill(d.midiEvents, d.midiEvents + s.n, MIDI_EVENT{0, 0, 0});
@@ -265,13 +271,15 @@ void KestrunAudioProcessor::captureMidi(const juce::MidiBuffer& midi, int midiOf
         if (meta.numBytes < 3)
             continue;
         // Positions outside the host block are taken as its first or last sample.
-        const int pos = juce::jlimit(0, juce::jmax(0, hostBlockSamples - 1), meta.samplePosition) - midiOffset;
+        const int pos =
+            juce::jlimit(0, juce::jmax(0, hostBlockSamples - 1), meta.samplePosition) - midiOffset;
         if (pos < 0 || pos >= s.n)
             continue;
         const auto* bytes = meta.data;
         if ((bytes[0] & 0xF0) != 0x90 || bytes[2] == 0)
             continue;
-        d.midiEvents[pos] = MIDI_EVENT{1, (uint8_t)(bytes[1] & 0x7F), (uint8_t)((bytes[0] & 0x0F) + 1)};
+        d.midiEvents[pos] =
+            MIDI_EVENT{1, (uint8_t)(bytes[1] & 0x7F), (uint8_t)((bytes[0] & 0x0F) + 1)};
     }
     d.midiDelay.setLength(s.modDelay);
     delayRingPush(d.midiDelay, d.midiEvents, s.n);
@@ -298,7 +306,8 @@ void KestrunAudioProcessor::updateTransport()
                 d.updateDryWetApplied();
             }
         }
-        if (d.isPlaying.load(std::memory_order_relaxed) && !d.bypass.load(std::memory_order_relaxed))
+        if (d.isPlaying.load(std::memory_order_relaxed) &&
+            !d.bypass.load(std::memory_order_relaxed))
             d.clocks.update(d.globalLatency.load(std::memory_order_relaxed) - 1, position);
     }
     if (isStandalone)
@@ -340,13 +349,15 @@ void KestrunAudioProcessor::runMidiProgramSwitch(const BlockState& s)
     auto& d = data;
     const auto* events = d.midiDelay.out;
     int first = 0;
-    while (first < s.n && !(events[first].noteOn != 0 && events[first].channel == 1 && events[first].note > 0))
+    while (first < s.n &&
+           !(events[first].noteOn != 0 && events[first].channel == 1 && events[first].note > 0))
         ++first;
     if (first >= s.n)
         return;
     // Time counted in samples, so offline renders switch as they would in real time. It starts at
     // 1 ms because 0 stands for "never switched".
-    const auto nowMs = (juce::int64)(1.0 + (double)(processedSamples + first) * 1000.0 / d.sampleRate);
+    const auto nowMs =
+        (juce::int64)(1.0 + (double)(processedSamples + first) * 1000.0 / d.sampleRate);
     d.pgm.audioThreadLoad = true;
     d.switcher.loadSlotFromMidi(d, events + first, s.n - first, nowMs);
     d.pgm.audioThreadLoad = false;

@@ -9,12 +9,21 @@
 // A byte flag raised by one thread and polled (read and cleared) by another.
 using BYTE_FLAG = std::atomic<uint8_t>;
 
-inline void raise(BYTE_FLAG& flag) { flag.store(1, std::memory_order_relaxed); }
+inline void raise(BYTE_FLAG& flag)
+{
+    flag.store(1, std::memory_order_relaxed);
+}
 // Reads and clears in one step, so a raise between the read and the clear is never lost.
-inline bool takeFlag(BYTE_FLAG& flag) { return flag.exchange(0, std::memory_order_relaxed) != 0; }
+inline bool takeFlag(BYTE_FLAG& flag)
+{
+    return flag.exchange(0, std::memory_order_relaxed) != 0;
+}
 
 // Cycle length in beats of a sync choice; the caller keeps index within 0..17.
-inline float getSyncValue(int index) { return syncRateBeats[index]; }
+inline float getSyncValue(int index)
+{
+    return syncRateBeats[index];
+}
 
 inline int findSyncBeatIndex()
 {
@@ -34,7 +43,8 @@ inline float fastPow2(float p)
     const int w = (int)clipp;
     const float z = clipp - (float)w + offset;
     const float scaled =
-        (clipp + 121.27405548095703f + 27.728023529052734f / (4.842525482177734f - z) - 1.4901291131973267f * z) *
+        (clipp + 121.27405548095703f + 27.728023529052734f / (4.842525482177734f - z) -
+         1.4901291131973267f * z) *
         8388608.0f;
     const auto bits = (uint32_t)(int64_t)scaled;
     float result;
@@ -42,7 +52,10 @@ inline float fastPow2(float p)
     return result;
 }
 
-inline float fastExp(float x) { return fastPow2(1.4426950216293335f * x); }
+inline float fastExp(float x)
+{
+    return fastPow2(1.4426950216293335f * x);
+}
 
 inline float fastLog2(float x)
 {
@@ -52,7 +65,8 @@ inline float fastLog2(float x)
     float m;
     std::memcpy(&m, &mantissaBits, sizeof m);
     const float y = (float)bits * 1.1920928955078125e-7f;
-    return y - 124.22551727294922f - 1.4980303049087524f * m - 1.7258800268173218f / (0.35208871960639954f + m);
+    return y - 124.22551727294922f - 1.4980303049087524f * m -
+           1.7258800268173218f / (0.35208871960639954f + m);
 }
 
 // The version text "1.1.04" without dots.

@@ -86,7 +86,8 @@ void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
     inputGain.prepare(spec);
     inputGain.update();
 
-    if (dryBuffer.getNumChannels() != (int)spec.numChannels || dryBuffer.getNumSamples() != (int)spec.maximumBlockSize)
+    if (dryBuffer.getNumChannels() != (int)spec.numChannels ||
+        dryBuffer.getNumSamples() != (int)spec.maximumBlockSize)
         dryBuffer.setSize((int)spec.numChannels, (int)spec.maximumBlockSize);
     dryDelay.prepare(spec);
     lookAheadDelay.prepare(spec);
@@ -116,6 +117,8 @@ void DATA_MANAGER::onCurveChanged(int curveIndex)
 
 void DATA_MANAGER::updateDryWetApplied()
 {
-    dryWetApplied.store(bypass.load(std::memory_order_relaxed) ? 0.0f : dryWetGlobal.load(std::memory_order_relaxed),
+    dryWetApplied.store(bypass.load(std::memory_order_relaxed)
+                            ? 0.0f
+                            : dryWetGlobal.load(std::memory_order_relaxed),
                         std::memory_order_relaxed);
 }

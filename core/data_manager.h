@@ -31,11 +31,14 @@
 #include <juce_dsp/juce_dsp.h>
 #include <functional>
 
-namespace juce { class AudioProcessor; }
+namespace juce
+{
+class AudioProcessor;
+}
 
 class DATA_MANAGER
 {
-public:
+  public:
     using STFT = STFT_ENGINE;
 
     static constexpr int scopeChannels = 14;

@@ -167,8 +167,7 @@ KESTRUN_KEY(HZ_MODE)
 
 namespace detail
 {
-template <size_t N>
-std::array<juce::Identifier, N> numbered(const char* prefix)
+template <size_t N> std::array<juce::Identifier, N> numbered(const char* prefix)
 {
     std::array<juce::Identifier, N> keys;
     for (size_t i = 0; i < N; ++i)
@@ -179,7 +178,8 @@ std::array<juce::Identifier, N> numbered(const char* prefix)
 // "MODS.VOL.AFFECTS", "MODS.VOL.vmin", "MODS.VOL.vmax", ... in destination order.
 inline std::array<juce::Identifier, 30> modKeys()
 {
-    static const char* words[] = {"VOL", "MAG", "SUB", "MID", "HI", "CUTOFF", "PHA", "CORR", "SHAPER", "DRIVE"};
+    static const char* words[] = {"VOL",    "MAG", "SUB",  "MID",    "HI",
+                                  "CUTOFF", "PHA", "CORR", "SHAPER", "DRIVE"};
     static const char* suffixes[] = {"AFFECTS", "vmin", "vmax"};
     std::array<juce::Identifier, 30> keys;
     for (int d = 0; d < 10; ++d)
@@ -190,7 +190,8 @@ inline std::array<juce::Identifier, 30> modKeys()
 }
 } // namespace detail
 
-inline const std::array<juce::Identifier, 7> cv{cv_phase, cv_mag, cv_corr, cv_dyna, cv_shaper, cv_lfo1, cv_lfo2};
+inline const std::array<juce::Identifier, 7> cv{cv_phase,  cv_mag,  cv_corr, cv_dyna,
+                                                cv_shaper, cv_lfo1, cv_lfo2};
 inline const std::array<juce::Identifier, 12> sub_pgm = detail::numbered<12>("sub_pgm_");
 inline const std::array<juce::Identifier, 2> lfo{lfo_0, lfo_1};
 inline const std::array<juce::Identifier, 128> pt = detail::numbered<128>("pt_");
@@ -199,18 +200,23 @@ inline const std::array<juce::Identifier, 3> band{band_0, band_1, band_2};
 inline const std::array<juce::Identifier, 30> mods = detail::modKeys();
 } // namespace KEYS
 
-inline const juce::StringArray modDestNames{"Vol", "Freq", "Sub", "Mid", "Hi", "Cutoff", "Phase", "Corr", "Shaper", "Drive"};
+inline const juce::StringArray modDestNames{"Vol",    "Freq",  "Sub",  "Mid",    "Hi",
+                                            "Cutoff", "Phase", "Corr", "Shaper", "Drive"};
 inline const juce::StringArray modSourceNames{"Lfo1", "Lfo2", "Rec", "Env"};
-inline const juce::StringArray tabNames{"Phase", "Freq", "Correlator", "Dynamics", "Shaper", "Lfo 1", "Lfo 2"};
-inline const juce::StringArray syncRateNames{"1/128", "1/96", "1/64", "1/48", "1/32", "1/24", "1/16", "1/12", "1/8",
-                                             "1/6",   "beat", "1/3",  "1/2",  "2/3 ", "bar",  "1.5 ", "2 bars", "4 bars"};
+inline const juce::StringArray tabNames{"Phase",  "Freq",  "Correlator", "Dynamics",
+                                        "Shaper", "Lfo 1", "Lfo 2"};
+inline const juce::StringArray syncRateNames{"1/128", "1/96", "1/64", "1/48", "1/32",   "1/24",
+                                             "1/16",  "1/12", "1/8",  "1/6",  "beat",   "1/3",
+                                             "1/2",   "2/3 ", "bar",  "1.5 ", "2 bars", "4 bars"};
 // Cycle lengths in beats. Two entries are kept as they always were ("1/96" and "1.5 "),
 // because stored programs were tuned against them.
-inline constexpr float syncRateBeats[18] = {0.03125f, 0.016666f, 0.0625f, 0.083333f, 0.125f,  0.16666f,
-                                            0.25f,    0.33333f,  0.5f,    0.6666f,    1.0f,    1.333333f,
-                                            2.0f,     2.66666f,  4.0f,    5.3333f,    8.0f,    16.0f};
+inline constexpr float syncRateBeats[18] = {
+    0.03125f, 0.016666f, 0.0625f,   0.083333f, 0.125f,   0.16666f, 0.25f,   0.33333f, 0.5f,
+    0.6666f,  1.0f,      1.333333f, 2.0f,      2.66666f, 4.0f,     5.3333f, 8.0f,     16.0f};
 inline const juce::StringArray fftSizeNames{"512", "1k", "2k", "4k", "8k", "16k"};
 inline const juce::StringArray hopSizeNames{"32", "64", "128", "256", "512", "1k", "2k", "4k"};
 inline const juce::StringArray windowNames{"RECT", "TRI", "HANN", "HAMMING", "BLACKMAN"};
-inline constexpr const char* noteNames[12] = {"C_", "C#", "D_", "D#", "E_", "F_", "F#", "G_", "G#", "A_", "A#", "B_"};
-inline const juce::String legalNameChars{"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-+_. "};
+inline constexpr const char* noteNames[12] = {"C_", "C#", "D_", "D#", "E_", "F_",
+                                              "F#", "G_", "G#", "A_", "A#", "B_"};
+inline const juce::String legalNameChars{
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-+_. "};

@@ -5,18 +5,18 @@
 #include "core/data_manager.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
-template <typename T>
-class zubprm : public T
+template <typename T> class zubprm : public T
 {
-public:
+  public:
     zubprm(DATA_MANAGER* data, const juce::String& id, const juce::String& name, bool defaultValue)
         : T(juce::ParameterID{id, 0}, name, defaultValue), data(data)
     {
     }
 
-    zubprm(DATA_MANAGER* data, const juce::String& id, const juce::String& name, float minimum, float maximum,
-           float defaultValue)
-        : T(juce::ParameterID{id, 0}, name, juce::NormalisableRange<float>(minimum, maximum, 0.01f, 1.0f), defaultValue),
+    zubprm(DATA_MANAGER* data, const juce::String& id, const juce::String& name, float minimum,
+           float maximum, float defaultValue)
+        : T(juce::ParameterID{id, 0}, name,
+            juce::NormalisableRange<float>(minimum, maximum, 0.01f, 1.0f), defaultValue),
           data(data)
     {
     }
@@ -47,11 +47,11 @@ public:
     DATA_MANAGER* data;
     std::function<void(float)> onChange;
 
-protected:
+  protected:
     void valueChanged(float newValue) { apply(newValue); }
     void valueChanged(bool newValue) { apply(newValue ? 1.0f : 0.0f); }
 
-private:
+  private:
     void apply(float value)
     {
         if (quiet)

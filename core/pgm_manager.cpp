@@ -53,7 +53,8 @@ void PGM_MANAGER::storeSections(juce::ValueTree& mainNode, int kind)
     auto& d = *owner;
     auto* um = &undoManager;
     const bool full = isFullKind(kind);
-    auto section = [&](const juce::Identifier& type) { return mainNode.getOrCreateChildWithName(type, um); };
+    auto section = [&](const juce::Identifier& type)
+    { return mainNode.getOrCreateChildWithName(type, um); };
 
     if (full)
     {
@@ -101,7 +102,8 @@ void PGM_MANAGER::storeSwitcher()
     }
     sw.tree.setProperty(KEYS::USE_MIDI_IN, sw.useMidiIn.load(), nullptr);
     sw.tree.setProperty(KEYS::selected_id, sw.selectedId, nullptr);
-    pgmTree.getOrCreateChildWithName(KEYS::switcher, nullptr).copyPropertiesAndChildrenFrom(sw.tree, nullptr);
+    pgmTree.getOrCreateChildWithName(KEYS::switcher, nullptr)
+        .copyPropertiesAndChildrenFrom(sw.tree, nullptr);
 }
 
 void PGM_MANAGER::loadState(int kind, int slot)
@@ -155,10 +157,11 @@ void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int sl
 
     if (d.runningStandalone || kind == KIND_HOST)
     {
-        const bool x = stateio::readInt(mainNode, KEYS::LAST_SIZE_X, d.lastSizeX, DATA_MANAGER::minEditorWidth,
-                                        DATA_MANAGER::maxEditorWidth);
-        const bool y = stateio::readInt(mainNode, KEYS::LAST_SIZE_Y, d.lastSizeY, DATA_MANAGER::minEditorHeight,
-                                        DATA_MANAGER::maxEditorHeight);
+        const bool x = stateio::readInt(mainNode, KEYS::LAST_SIZE_X, d.lastSizeX,
+                                        DATA_MANAGER::minEditorWidth, DATA_MANAGER::maxEditorWidth);
+        const bool y =
+            stateio::readInt(mainNode, KEYS::LAST_SIZE_Y, d.lastSizeY,
+                             DATA_MANAGER::minEditorHeight, DATA_MANAGER::maxEditorHeight);
         if (x || y)
             raise(d.windowSizeChanged);
     }
@@ -172,7 +175,8 @@ void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int sl
                 d.curves[i].load(node);
         }
 
-    auto withNode = [&](const juce::Identifier& type, auto&& load) {
+    auto withNode = [&](const juce::Identifier& type, auto&& load)
+    {
         auto node = mainNode.getChildWithName(type);
         if (node.isValid())
             load(node);
@@ -196,7 +200,8 @@ void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int sl
     {
         withNode(KEYS::scope, [&](const juce::ValueTree& n) { d.scopeSettings.load(n); });
         auto& hostClock = d.clocks.clocks[0];
-        hostClock.setCycleBeats(syncRateBeats[juce::jlimit(0, 17, d.scopeSettings.syncChoice.load())]);
+        hostClock.setCycleBeats(
+            syncRateBeats[juce::jlimit(0, 17, d.scopeSettings.syncChoice.load())]);
     }
 }
 

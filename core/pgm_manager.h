@@ -33,7 +33,7 @@ enum STATE_KIND
 
 class PGM_MANAGER
 {
-public:
+  public:
     explicit PGM_MANAGER(DATA_MANAGER* owner) : owner(owner) {}
 
     void storeUndoStep(int kind);       // [message], host save on the host's thread
@@ -44,18 +44,21 @@ public:
     // The toolbar's Init: back to the program of a new instance, as one undo step.
     void initProgram(); // [message]
 
-    static bool isFullKind(int kind) { return kind == KIND_SLOT || kind == KIND_HOST || kind == KIND_FULL; }
+    static bool isFullKind(int kind)
+    {
+        return kind == KIND_SLOT || kind == KIND_HOST || kind == KIND_FULL;
+    }
 
     // Preset files (core/preset_files.cpp). A failure comes back as a message naming the file and
     // the reason, for the editor to show; it is also logged.
-    juce::File presetRoot(bool setFolder);                        // [message]
-    juce::File currentPresetFolder();                             // [message]
-    bool scanPresetFolder();                                      // [message]
-    juce::File presetPath(int index);                             // [message]
-    juce::Result loadPresetFile(const juce::File& file);          // [message]
-    juce::Result loadPreviousPreset();                            // [message]
-    juce::Result loadNextPreset();                                // [message]
-    juce::Result writePresetFile(const juce::String& name = {});  // [message]
+    juce::File presetRoot(bool setFolder);                       // [message]
+    juce::File currentPresetFolder();                            // [message]
+    bool scanPresetFolder();                                     // [message]
+    juce::File presetPath(int index);                            // [message]
+    juce::Result loadPresetFile(const juce::File& file);         // [message]
+    juce::Result loadPreviousPreset();                           // [message]
+    juce::Result loadNextPreset();                               // [message]
+    juce::Result writePresetFile(const juce::String& name = {}); // [message]
 
     juce::StringArray presetFiles;
     juce::StringArray presetFolders;
@@ -71,7 +74,7 @@ public:
     bool audioThreadLoad = false;
     DATA_MANAGER* owner;
 
-private:
+  private:
     void storeSections(juce::ValueTree& mainNode, int kind);
     void storeSwitcher();
     void loadSections(const juce::ValueTree& mainNode, int kind, int slot);

@@ -12,10 +12,12 @@ juce::Result failure(const juce::String& message)
 
 void sortNames(juce::StringArray& names)
 {
-    std::sort(names.begin(), names.end(), [](const juce::String& a, const juce::String& b) {
-        const int c = a.compareIgnoreCase(b);
-        return c != 0 ? c < 0 : a.compare(b) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const juce::String& a, const juce::String& b)
+              {
+                  const int c = a.compareIgnoreCase(b);
+                  return c != 0 ? c < 0 : a.compare(b) < 0;
+              });
 }
 
 bool isUsableFolderPath(const juce::String& path)
@@ -36,7 +38,8 @@ juce::File defaultRoot()
 bool xmlDepthWithin(const juce::String& text, int maxDepth)
 {
     auto p = text.getCharPointer();
-    auto skipPast = [&p](const char* end) {
+    auto skipPast = [&p](const char* end)
+    {
         const int len = (int)std::strlen(end);
         while (!p.isEmpty() && p.compareUpTo(juce::CharPointer_ASCII(end), len) != 0)
             ++p;
@@ -97,9 +100,8 @@ bool xmlDepthWithin(const juce::String& text, int maxDepth)
 juce::Result readProgramTree(const juce::File& file, juce::ValueTree& tree)
 {
     const auto path = file.getFullPathName();
-    auto fail = [&](const juce::String& why) {
-        return failure("Could not load the preset \"" + path + "\": " + why);
-    };
+    auto fail = [&](const juce::String& why)
+    { return failure("Could not load the preset \"" + path + "\": " + why); };
 
     if (file.isDirectory())
         return fail("it is a folder, not a preset file.");
@@ -126,12 +128,14 @@ juce::Result readProgramTree(const juce::File& file, juce::ValueTree& tree)
     if (xml == nullptr)
     {
         const auto why = doc.getLastParseError();
-        return fail("the file is not valid XML" + (why.isNotEmpty() ? " (" + why + ")." : juce::String(".")));
+        return fail("the file is not valid XML" +
+                    (why.isNotEmpty() ? " (" + why + ")." : juce::String(".")));
     }
     // A tree with another root would later be stored under that root, and the host restore
     // refuses anything but a program: loading it would lose the session.
     if (!xml->hasTagName(KEYS::pgm_node.toString()))
-        return fail("its XML holds a \"" + xml->getTagName() + "\" element, not a Kestrun program.");
+        return fail("its XML holds a \"" + xml->getTagName() +
+                    "\" element, not a Kestrun program.");
 
     auto parsed = juce::ValueTree::fromXml(*xml);
     if (!parsed.isValid())
@@ -143,9 +147,8 @@ juce::Result readProgramTree(const juce::File& file, juce::ValueTree& tree)
 juce::Result writeTextSafely(const juce::File& target, const juce::String& text)
 {
     const auto path = target.getFullPathName();
-    auto fail = [&](const juce::String& why) {
-        return failure("Could not write the preset \"" + path + "\": " + why);
-    };
+    auto fail = [&](const juce::String& why)
+    { return failure("Could not write the preset \"" + path + "\": " + why); };
 
     const auto folder = target.getParentDirectory();
     if (!folder.isDirectory())
@@ -171,7 +174,8 @@ juce::Result writeTextSafely(const juce::File& target, const juce::String& text)
         return fail("only part of the program could be written. The disk may be full; any earlier "
                     "file of that name is unchanged.");
     if (!temp.overwriteTargetFileWithTemporary())
-        return fail("the new file could not replace the old one; any earlier file of that name is unchanged.");
+        return fail("the new file could not replace the old one; any earlier file of that name is "
+                    "unchanged.");
     return juce::Result::ok();
 }
 
@@ -210,9 +214,9 @@ juce::File PGM_MANAGER::presetRoot(bool setFolder)
         const auto created = root.createDirectory();
         if (created.failed())
         {
-            juce::Logger::writeToLog("Kestrun: could not create the preset folder \"" + root.getFullPathName() +
-                                     "\" (" + created.getErrorMessage() + "); using \"" +
-                                     documents.getFullPathName() + "\" instead.");
+            juce::Logger::writeToLog("Kestrun: could not create the preset folder \"" +
+                                     root.getFullPathName() + "\" (" + created.getErrorMessage() +
+                                     "); using \"" + documents.getFullPathName() + "\" instead.");
             root = documents;
         }
     }

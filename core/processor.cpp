@@ -9,8 +9,8 @@ juce::AudioProcessor::BusesProperties KestrunAudioProcessor::makeBuses()
 }
 
 KestrunAudioProcessor::KestrunAudioProcessor()
-    : juce::AudioProcessor(makeBuses()), isStandalone(juce::JUCEApplicationBase::createInstance != nullptr),
-      isPlugin(!isStandalone)
+    : juce::AudioProcessor(makeBuses()),
+      isStandalone(juce::JUCEApplicationBase::createInstance != nullptr), isPlugin(!isStandalone)
 {
     data.processor = this;
     const int fftSize = data.stft.getFftSize();
@@ -25,33 +25,43 @@ KestrunAudioProcessor::~KestrunAudioProcessor() = default;
 void KestrunAudioProcessor::createParameters()
 {
     auto* d = &data;
-    auto addBool = [this, d](zubprmBool*& member, const char* id, std::function<void(float)> callback) {
+    auto addBool =
+        [this, d](zubprmBool*& member, const char* id, std::function<void(float)> callback)
+    {
         member = new zubprmBool(d, id, id, false);
         addParameter(member);
         member->onChange = std::move(callback);
     };
     auto addFloat = [this, d](zubprmFloat*& member, const char* id, float lo, float hi, float def,
-                              std::function<void(float)> callback) {
+                              std::function<void(float)> callback)
+    {
         member = new zubprmFloat(d, id, id, lo, hi, def);
         addParameter(member);
         member->onChange = std::move(callback);
     };
     auto on = [](float v) { return v != 0.0f; };
 
-    addBool(globalBypassParam, "global_bypass", [d, on](float v) {
-        d->bypass = on(v);
-        d->updateDryWetApplied();
-    });
-    addFloat(globalDwParam, "global_dw", 0.0f, 1.0f, 1.0f, [d](float v) {
-        d->dryWetGlobal = v;
-        d->updateDryWetApplied();
-    });
+    addBool(globalBypassParam, "global_bypass",
+            [d, on](float v)
+            {
+                d->bypass = on(v);
+                d->updateDryWetApplied();
+            });
+    addFloat(globalDwParam, "global_dw", 0.0f, 1.0f, 1.0f,
+             [d](float v)
+             {
+                 d->dryWetGlobal = v;
+                 d->updateDryWetApplied();
+             });
     addBool(monoParam, "mono", [d, on](float v) { d->mono = on(v); });
-    addBool(switcherMidiParam, "switcher_midi", [d, on](float v) { d->switcher.useMidiIn = on(v); });
+    addBool(switcherMidiParam, "switcher_midi",
+            [d, on](float v) { d->switcher.useMidiIn = on(v); });
     addBool(inputMuteParam, "input_mute", [d, on](float v) { d->inputGain.mute = on(v); });
-    addFloat(inputVolParam, "input_vol", 0.0f, 2.0f, 1.0f, [d](float v) { d->inputGain.volume = v; });
+    addFloat(inputVolParam, "input_vol", 0.0f, 2.0f, 1.0f,
+             [d](float v) { d->inputGain.volume = v; });
     addBool(outputMuteParam, "output_mute", [d, on](float v) { d->masterGain.mute = on(v); });
-    addFloat(outputVolParam, "output_vol", 0.0f, 2.0f, 1.0f, [d](float v) { d->masterGain.volume = v; });
+    addFloat(outputVolParam, "output_vol", 0.0f, 2.0f, 1.0f,
+             [d](float v) { d->masterGain.volume = v; });
 
     struct CurveParams
     {
@@ -74,19 +84,23 @@ void KestrunAudioProcessor::createParameters()
     {
         auto& p = curveParams[i];
         addFloat(p.dw, p.dwId, 0.0f, 1.0f, 1.0f, [d, i](float v) { d->curves[i].dryWet = v; });
-        addBool(p.isOn, p.onId, [d, i, on, rebuild = p.rebuildsTables](float v) {
-            d->curves[i].isOn = on(v);
-            if (rebuild)
-                d->updateCurveTables(i, -1);
-        });
+        addBool(p.isOn, p.onId,
+                [d, i, on, rebuild = p.rebuildsTables](float v)
+                {
+                    d->curves[i].isOn = on(v);
+                    if (rebuild)
+                        d->updateCurveTables(i, -1);
+                });
     }
 
     addBool(recorderOnParam, "recorder_on", [d, on](float v) { d->recorder.on = on(v); });
     addBool(envFollowerOnParam, "env_follower_on", [d, on](float v) { d->envFollower.on = on(v); });
-    addFloat(cutoffParam, "cutoff", -1.0f, 1.0f, 0.0f, [d](float v) {
-        d->fftSettings.cutoffFader = v;
-        d->updateCurveTables(1, -1);
-    });
+    addFloat(cutoffParam, "cutoff", -1.0f, 1.0f, 0.0f,
+             [d](float v)
+             {
+                 d->fftSettings.cutoffFader = v;
+                 d->updateCurveTables(1, -1);
+             });
 }
 
 void KestrunAudioProcessor::syncParametersFromEngine()
@@ -101,9 +115,9 @@ void KestrunAudioProcessor::syncParametersFromEngine()
     inputVolParam->setQuietly(inputVolParam->convertTo0to1(d.inputGain.volume));
     outputMuteParam->setQuietly(flag(d.masterGain.mute));
     outputVolParam->setQuietly(outputVolParam->convertTo0to1(d.masterGain.volume));
-    zubprmFloat* dryWets[] = {cvPhaseDwParam, cvFreqDwParam, cvCorrDwParam, cvDynaDwParam,
+    zubprmFloat* dryWets[] = {cvPhaseDwParam,  cvFreqDwParam, cvCorrDwParam, cvDynaDwParam,
                               cvShaperDwParam, cvLfo1DwParam, cvLfo2DwParam};
-    zubprmBool* ons[] = {cvPhaseOnParam, cvFreqOnParam, cvCorrOnParam, cvDynaOnParam,
+    zubprmBool* ons[] = {cvPhaseOnParam,  cvFreqOnParam, cvCorrOnParam, cvDynaOnParam,
                          cvShaperOnParam, cvLfo1OnParam, cvLfo2OnParam};
     for (int i = 0; i < 7; ++i)
     {
@@ -167,7 +181,8 @@ void KestrunAudioProcessor::setStateInformation(const void* blob, int sizeInByte
     auto xml = decodeStateBlob(blob, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(KEYS::pgm_node.toString()))
     {
-        juce::Logger::writeToLog("Kestrun: the host's saved state is not a Kestrun program; kept the current state.");
+        juce::Logger::writeToLog(
+            "Kestrun: the host's saved state is not a Kestrun program; kept the current state.");
         return;
     }
     auto tree = juce::ValueTree::fromXml(*xml);

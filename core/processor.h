@@ -7,7 +7,7 @@
 
 class KestrunAudioProcessor : public juce::AudioProcessor
 {
-public:
+  public:
     KestrunAudioProcessor();
     ~KestrunAudioProcessor() override;
 
@@ -94,9 +94,10 @@ public:
     zubprmBool* switcherMidiParam = nullptr;
     zubprmFloat* cutoffParam = nullptr;
 
-private:
+  private:
     // One chunk of at most maxChunk samples; midi positions are relative to the chunk. [audio]
-    void processChunk(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int midiOffset);
+    void processChunk(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                      int midiOffset);
     // Steps of the chunk, in order (block_processing.cpp, then signal_chain.cpp). [audio]
     void prepareBlock(juce::AudioBuffer<float>& buffer, BlockState& s);
     void runInputStage(juce::AudioBuffer<float>& buffer, const BlockState& s);

@@ -14,8 +14,8 @@ void SWITCHER_STATE::storeSlot(DATA_MANAGER& d, int slot)
     auto& target = slots[(size_t)slot];
     const auto name = target.getProperty(KEYS::SLOT_NAME).toString();
     const auto colour = target.getProperty(KEYS::SLOT_COLOR).toString();
-    target.copyPropertiesAndChildrenFrom(d.pgm.pgmTree.getOrCreateChildWithName(KEYS::main, nullptr).createCopy(),
-                                         nullptr);
+    target.copyPropertiesAndChildrenFrom(
+        d.pgm.pgmTree.getOrCreateChildWithName(KEYS::main, nullptr).createCopy(), nullptr);
     target.setProperty(KEYS::SLOT_NAME, name, nullptr);
     target.setProperty(KEYS::SLOT_COLOR, colour, nullptr);
 
@@ -47,7 +47,8 @@ void SWITCHER_STATE::setSlotNameAndColour(int slot, const juce::String& name, ju
     if (!isValidSlot(slot))
         return;
     auto& target = slots[(size_t)slot];
-    target.setProperty(KEYS::SLOT_NAME, name.retainCharacters(legalNameChars).substring(0, maxNameLength), nullptr);
+    target.setProperty(KEYS::SLOT_NAME,
+                       name.retainCharacters(legalNameChars).substring(0, maxNameLength), nullptr);
     target.setProperty(KEYS::SLOT_COLOR, juce::String::toHexString(argb), nullptr);
 }
 
@@ -58,10 +59,12 @@ bool SWITCHER_STATE::isSlotFilled(int slot) const
 
 juce::String SWITCHER_STATE::getSlotName(int slot) const
 {
-    return isValidSlot(slot) ? slots[(size_t)slot].getProperty(KEYS::SLOT_NAME).toString() : juce::String();
+    return isValidSlot(slot) ? slots[(size_t)slot].getProperty(KEYS::SLOT_NAME).toString()
+                             : juce::String();
 }
 
-int SWITCHER_STATE::loadSlotFromMidi(DATA_MANAGER& d, const MIDI_EVENT* events, int numSamples, juce::int64 nowMs)
+int SWITCHER_STATE::loadSlotFromMidi(DATA_MANAGER& d, const MIDI_EVENT* events, int numSamples,
+                                     juce::int64 nowMs)
 {
     if (events == nullptr || !useMidiIn.load(std::memory_order_relaxed))
         return -1;

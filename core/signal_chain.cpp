@@ -48,7 +48,8 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
     }
 
     // Look-ahead.
-    const int lookAhead = juce::jlimit(0, 16384, d.lfos.lookAheadSamples.load(std::memory_order_relaxed));
+    const int lookAhead =
+        juce::jlimit(0, 16384, d.lfos.lookAheadSamples.load(std::memory_order_relaxed));
     d.lookAheadDelay.setDelay((float)lookAhead);
     auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels);
     d.lookAheadDelay.process(juce::dsp::ProcessContextReplacing<float>(block));
@@ -61,7 +62,8 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
 }
 
 // The shaper pins its own curve's origin; the dynamics leave it to their caller.
-void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffer, const BlockState& s)
+void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffer,
+                                                 const BlockState& s)
 {
     auto& d = data;
     auto stereo = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2);
@@ -125,8 +127,9 @@ void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const Bl
 {
     auto& d = data;
     auto& tf = d.triggerFilter;
-    const bool listenTrigger = s.visualizeTrigger && tf.usePreFilter.load(std::memory_order_relaxed) && s.audioTrig
-                               && tf.showFiltered.load(std::memory_order_relaxed);
+    const bool listenTrigger = s.visualizeTrigger &&
+                               tf.usePreFilter.load(std::memory_order_relaxed) && s.audioTrig &&
+                               tf.showFiltered.load(std::memory_order_relaxed);
 
     if (s.sidechain)
     {
@@ -163,7 +166,8 @@ void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const Bl
         }
         if (s.visualizeTrigger)
         {
-            h[12][scopeClock.readIndex[i]] = s.shownLfoAudio ? d.transientDetector.envelope[i] : 0.0f;
+            h[12][scopeClock.readIndex[i]] =
+                s.shownLfoAudio ? d.transientDetector.envelope[i] : 0.0f;
             const float mark = 2.0f * (float)shown.markDelay.out[i];
             h[12][idx] -= mark;
             // The second half of a mark at the last index wraps to the first.
@@ -186,7 +190,8 @@ void KestrunAudioProcessor::runListenTaps(juce::AudioBuffer<float>& buffer, cons
 {
     auto& d = data;
     auto& tf = d.triggerFilter;
-    if (s.audioTrig && d.lfos.scListen.load(std::memory_order_relaxed) && tf.analysis.getNumSamples() >= s.n)
+    if (s.audioTrig && d.lfos.scListen.load(std::memory_order_relaxed) &&
+        tf.analysis.getNumSamples() >= s.n)
     {
         buffer.copyFrom(0, 0, tf.analysis, 0, 0, s.n);
         buffer.copyFrom(1, 0, tf.analysis, 0, 0, s.n);
@@ -195,8 +200,8 @@ void KestrunAudioProcessor::runListenTaps(juce::AudioBuffer<float>& buffer, cons
     if (env.listen.load(std::memory_order_relaxed))
     {
         // Only what the follower took in this block; otherwise the tap is silent.
-        if (s.envFilled && env.monoBuffer.getNumChannels() > 0 && env.monoBuffer.getNumSamples() >= s.n
-            && !env.monoBuffer.hasBeenCleared())
+        if (s.envFilled && env.monoBuffer.getNumChannels() > 0 &&
+            env.monoBuffer.getNumSamples() >= s.n && !env.monoBuffer.hasBeenCleared())
         {
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom(ch, 0, env.monoBuffer.getReadPointer(0), s.n, 0.5f);

@@ -40,7 +40,8 @@ bool readNumber(const juce::ValueTree& node, const juce::Identifier& key, double
     return true;
 }
 
-bool readDouble(const juce::ValueTree& node, const juce::Identifier& key, double& target, double lo, double hi)
+bool readDouble(const juce::ValueTree& node, const juce::Identifier& key, double& target, double lo,
+                double hi)
 {
     double d;
     if (!readNumber(node, key, d))
@@ -49,7 +50,8 @@ bool readDouble(const juce::ValueTree& node, const juce::Identifier& key, double
     return true;
 }
 
-bool readFloat(const juce::ValueTree& node, const juce::Identifier& key, float& target, float lo, float hi)
+bool readFloat(const juce::ValueTree& node, const juce::Identifier& key, float& target, float lo,
+               float hi)
 {
     double d;
     if (!readNumber(node, key, d))
@@ -98,7 +100,8 @@ bool readBool(const juce::ValueTree& node, const juce::Identifier& key, std::ato
     return true;
 }
 
-bool readInt(const juce::ValueTree& node, const juce::Identifier& key, std::atomic<int>& target, int lo, int hi)
+bool readInt(const juce::ValueTree& node, const juce::Identifier& key, std::atomic<int>& target,
+             int lo, int hi)
 {
     int i = target.load(std::memory_order_relaxed);
     if (!readInt(node, key, i, lo, hi))
@@ -107,7 +110,8 @@ bool readInt(const juce::ValueTree& node, const juce::Identifier& key, std::atom
     return true;
 }
 
-bool readChoice(const juce::ValueTree& node, const juce::Identifier& key, std::atomic<int>& target, int count)
+bool readChoice(const juce::ValueTree& node, const juce::Identifier& key, std::atomic<int>& target,
+                int count)
 {
     return count > 0 && readInt(node, key, target, 0, count - 1);
 }

@@ -11,8 +11,7 @@
 namespace stateio
 {
 // NaN clamps to the lower bound (std::clamp and jlimit would pass it through).
-template <typename T>
-T clampSafe(T value, T lo, T hi)
+template <typename T> T clampSafe(T value, T lo, T hi)
 {
     if (!(value >= lo))
         return lo;
@@ -22,8 +21,10 @@ T clampSafe(T value, T lo, T hi)
 // The stored value as a finite double, or false when missing, non-numeric or non-finite.
 bool readNumber(const juce::ValueTree& node, const juce::Identifier& key, double& out);
 
-bool readDouble(const juce::ValueTree& node, const juce::Identifier& key, double& target, double lo, double hi);
-bool readFloat(const juce::ValueTree& node, const juce::Identifier& key, float& target, float lo, float hi);
+bool readDouble(const juce::ValueTree& node, const juce::Identifier& key, double& target, double lo,
+                double hi);
+bool readFloat(const juce::ValueTree& node, const juce::Identifier& key, float& target, float lo,
+               float hi);
 bool readInt(const juce::ValueTree& node, const juce::Identifier& key, int& target, int lo, int hi);
 bool readBool(const juce::ValueTree& node, const juce::Identifier& key, bool& target);
 // Index into a table of `count` entries.
@@ -32,7 +33,8 @@ bool readString(const juce::ValueTree& node, const juce::Identifier& key, juce::
 
 // Overloads for settings that the audio thread reads while the message thread writes them.
 template <typename T>
-bool readFloat(const juce::ValueTree& node, const juce::Identifier& key, std::atomic<T>& target, T lo, T hi)
+bool readFloat(const juce::ValueTree& node, const juce::Identifier& key, std::atomic<T>& target,
+               T lo, T hi)
 {
     float v = (float)target.load(std::memory_order_relaxed);
     if (!readFloat(node, key, v, (float)lo, (float)hi))
@@ -41,6 +43,8 @@ bool readFloat(const juce::ValueTree& node, const juce::Identifier& key, std::at
     return true;
 }
 bool readBool(const juce::ValueTree& node, const juce::Identifier& key, std::atomic<bool>& target);
-bool readInt(const juce::ValueTree& node, const juce::Identifier& key, std::atomic<int>& target, int lo, int hi);
-bool readChoice(const juce::ValueTree& node, const juce::Identifier& key, std::atomic<int>& target, int count);
+bool readInt(const juce::ValueTree& node, const juce::Identifier& key, std::atomic<int>& target,
+             int lo, int hi);
+bool readChoice(const juce::ValueTree& node, const juce::Identifier& key, std::atomic<int>& target,
+                int count);
 } // namespace stateio

@@ -13,7 +13,7 @@ struct MIDI_EVENT;
 
 class SWITCHER_STATE
 {
-public:
+  public:
     static constexpr int numSlots = 12;
     static constexpr int maxNameLength = 16;
     // A MIDI switch sooner than this after the previous one is ignored.
@@ -38,7 +38,7 @@ public:
     // Name (legal characters only, at most 16) and colour (0xAARRGGBB) of slot s. [message]
     void setSlotNameAndColour(int slot, const juce::String& name, juce::uint32 argb);
 
-    bool isSlotFilled(int slot) const; // [any]
+    bool isSlotFilled(int slot) const;        // [any]
     juce::String getSlotName(int slot) const; // [message]
 
     // The MIDI program switch, called once per block by the block processing with the block's
@@ -46,7 +46,8 @@ public:
     // channel 1 with a note above 0 loads slot note % 12, unless the previous switch was less
     // than 500 ms before nowMs. At most one switch per block. Returns the slot loaded, or -1.
     // Loading a slot allocates (tree copies); that cost is accepted inside one block. [audio]
-    int loadSlotFromMidi(DATA_MANAGER& d, const MIDI_EVENT* events, int numSamples, juce::int64 nowMs);
+    int loadSlotFromMidi(DATA_MANAGER& d, const MIDI_EVENT* events, int numSamples,
+                         juce::int64 nowMs);
 
     int selectedId = 0;
     std::array<juce::ValueTree, numSlots> slots;

@@ -89,8 +89,9 @@ void TCLOCK::buildReadIndices(int n)
     // A cycle shorter than 1/1024 sample (or absurdly long) maps everything to index 0.
     const uint64_t m = scaled >= 1.0 && scaled < 1.0e15 ? (uint64_t)scaled : 0;
     const uint64_t counter = sampleCounter < 0 ? 0 : (uint64_t)sampleCounter;
-    const double fromMark =
-        std::isfinite(samplesToWrapAt) && samplesToWrapAt > 0.0 ? std::min(samplesToWrapAt, cycleSamples) : 0.0;
+    const double fromMark = std::isfinite(samplesToWrapAt) && samplesToWrapAt > 0.0
+                                ? std::min(samplesToWrapAt, cycleSamples)
+                                : 0.0;
     // Reduced first, so far-off host positions cannot overflow the fixed point.
     const uint64_t base = m != 0 ? (counter % m) * 1024u % m : 0;
     const uint64_t mark = m != 0 ? (uint64_t)(fromMark * 1024.0) % m : 0;
@@ -168,7 +169,8 @@ void TCLOCKS::update(int latencySamples, juce::AudioPlayHead* playHead)
     update(latencySamples, playHead->getPosition());
 }
 
-void TCLOCKS::update(int latencySamples, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+void TCLOCKS::update(int latencySamples,
+                     const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
     if (!position.hasValue())
         return;
@@ -199,7 +201,8 @@ void TCLOCKS::update(int latencySamples, const juce::Optional<juce::AudioPlayHea
 
 void TCLOCKS::runFree()
 {
-    auto freeTempo = [](TCLOCK& clock) {
+    auto freeTempo = [](TCLOCK& clock)
+    {
         if (clock.bpm == 150.0)
             return;
         clock.bpm = 150.0;

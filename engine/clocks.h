@@ -7,7 +7,7 @@
 
 class TCLOCK
 {
-public:
+  public:
     static constexpr int maxBlock = 4096;
     // Read indices never leave the scope history (352,800 samples per channel).
     static constexpr int lastHistoryIndex = 352799;
@@ -58,13 +58,14 @@ using TRANSPORT_INFO = juce::AudioPlayHead::CurrentPositionInfo;
 
 class TCLOCKS
 {
-public:
+  public:
     TCLOCKS();
     void setSampleRate(double rate); // [audio] or [message]
     // Follows the host position less latencySamples; nothing happens without a play head. [audio]
     void update(int latencySamples, juce::AudioPlayHead* playHead);
     // The same from a position already read this block (an empty one changes nothing). [audio]
-    void update(int latencySamples, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+    void update(int latencySamples,
+                const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
     // Copies the fields the host provides; non-finite values are ignored. [audio]
     void readPosition(const juce::AudioPlayHead::PositionInfo& position);
     // Free-running at 150 bpm (the stand-alone application): clock 0 and the LFO clocks. [audio]

@@ -31,7 +31,8 @@ void CORRO::process(juce::dsp::AudioBlock<float> block, float amount)
     if (useHaas.load(std::memory_order_relaxed))
     {
         // The line's capacity bounds the delay; a longer setting is limited before it is set.
-        const double ms = stateio::clampSafe((double)haasDelayMs.load(std::memory_order_relaxed), 0.0, 1.0e4);
+        const double ms =
+            stateio::clampSafe((double)haasDelayMs.load(std::memory_order_relaxed), 0.0, 1.0e4);
         const int capacity = haasDelay.getMaximumDelayInSamples();
         const int d = juce::jmin(capacity, (int)(ms * 0.001 * sampleRate));
         haasDelaySamples = d;
@@ -101,7 +102,8 @@ void CORRO::save(juce::ValueTree node, juce::UndoManager* undo) const
     node.setProperty(KEYS::sub_max_hz, (double)subMaxHz.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::CROSS_SHAPE, crossShape.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::USE_HAAS, useHaas.load(std::memory_order_relaxed), undo);
-    node.setProperty(KEYS::HAAS_DELAY_MS, (double)haasDelayMs.load(std::memory_order_relaxed), undo);
+    node.setProperty(KEYS::HAAS_DELAY_MS, (double)haasDelayMs.load(std::memory_order_relaxed),
+                     undo);
     node.setProperty(KEYS::PAN, (double)pan.load(std::memory_order_relaxed), undo);
 }
 

@@ -19,19 +19,19 @@
 
 class CORRO
 {
-public:
+  public:
     static constexpr int maxDelaySamples = 7680;
 
     CORRO();
 
-    void prepare(const juce::dsp::ProcessSpec& spec);                     // [audio] or [message]
-    void process(juce::dsp::AudioBlock<float> block, float amount);       // [audio]
-    void applyPan(juce::dsp::AudioBlock<float> block);                    // [audio]
+    void prepare(const juce::dsp::ProcessSpec& spec);               // [audio] or [message]
+    void process(juce::dsp::AudioBlock<float> block, float amount); // [audio]
+    void applyPan(juce::dsp::AudioBlock<float> block);              // [audio]
     // The options menu's "Pan": stored here, taken by the panner at the next block. [any]
     void setPan(float newPan) { pan.store(newPan, std::memory_order_relaxed); }
 
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
-    void load(const juce::ValueTree& node);                           // [any]
+    void load(const juce::ValueTree& node);                         // [any]
 
     std::atomic<bool> analyseSc{false};   // "ANALYSE_SC": correlate main against side-chain
     std::atomic<bool> viewTypeSym{true};  // "VIEW_TYPE_SYM"
@@ -46,13 +46,13 @@ public:
     std::atomic<float> pan{0.0f};         // "PAN", -1..1
     double sampleRate = 44100.0;
     std::atomic<float> haasDelayMs{10.0f}; // "HAAS_DELAY_MS"
-    int haasDelaySamples = 256;           // the delay last set
+    int haasDelaySamples = 256;            // the delay last set
 
     juce::dsp::DelayLine<float> haasDelay{maxDelaySamples};
     juce::dsp::DryWetMixer<float> haasMixer;
     juce::dsp::Panner<float> panner;
 
-private:
+  private:
     float takePan(); // [audio]
     float panApplied = 0.0f;
     bool haasWasOn = false;

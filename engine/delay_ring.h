@@ -13,8 +13,7 @@ struct MIDI_EVENT
 
 // A delay of length - 1 samples (length 0 passes the input through). The element type is float,
 // uint8_t or MIDI_EVENT; a fresh or cleared ring holds default-constructed elements.
-template <typename T>
-struct DELAY_RING
+template <typename T> struct DELAY_RING
 {
     static constexpr int capacity = 20480;
 
@@ -41,8 +40,7 @@ struct DELAY_RING
 // Pushes count values through the ring; out[0..count-1] then holds the delayed block. Each
 // sample is written before the oldest one is read, so the delay is length - 1 samples whatever
 // the block size, also for blocks as long as the ring or longer. [audio]
-template <typename T>
-void delayRingPush(DELAY_RING<T>& ring, const T* src, int count)
+template <typename T> void delayRingPush(DELAY_RING<T>& ring, const T* src, int count)
 {
     count = std::clamp(count, 0, DELAY_RING<T>::capacity);
     if (ring.length <= 0)

@@ -1,7 +1,10 @@
 #include "engine/dyna.h"
 #include "core/keys.h"
 
-DYNA::DYNA() { applyTimes(); }
+DYNA::DYNA()
+{
+    applyTimes();
+}
 
 void DYNA::prepare(const juce::dsp::ProcessSpec& spec)
 {
@@ -21,14 +24,16 @@ void DYNA::prepare(const juce::dsp::ProcessSpec& spec)
 
 void DYNA::applyTimes()
 {
-    auto coefficient = [this](float ms) {
-        return ms < 0.001f ? 0.0f : (float)std::exp(detector.expFactor / (double)ms);
-    };
-    detector.attackMs = stateio::clampSafe(attackMs.load(std::memory_order_relaxed), 0.0f, 10000.0f);
+    auto coefficient = [this](float ms)
+    { return ms < 0.001f ? 0.0f : (float)std::exp(detector.expFactor / (double)ms); };
+    detector.attackMs =
+        stateio::clampSafe(attackMs.load(std::memory_order_relaxed), 0.0f, 10000.0f);
     detector.attackCoef = coefficient(detector.attackMs);
-    detector.releaseMs = stateio::clampSafe(releaseMs.load(std::memory_order_relaxed), 0.0f, 10000.0f);
+    detector.releaseMs =
+        stateio::clampSafe(releaseMs.load(std::memory_order_relaxed), 0.0f, 10000.0f);
     detector.releaseCoef = coefficient(detector.releaseMs);
-    const double hold = stateio::clampSafe((double)holdMs.load(std::memory_order_relaxed), 0.0, 10000.0);
+    const double hold =
+        stateio::clampSafe((double)holdMs.load(std::memory_order_relaxed), 0.0, 10000.0);
     detector.holdSamples = (int64_t)(hold * 0.001 * detector.sampleRate);
     const int type = peakRms.load(std::memory_order_relaxed) ? 1 : 0;
     if (type != detector.levelType)
@@ -43,7 +48,8 @@ void DYNA::save(juce::ValueTree node, juce::UndoManager* undo) const
     node.setProperty(KEYS::DYNA_IN_DB, (double)inDb.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::DYNA_ATTACK_MS, (double)attackMs.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::DYNA_HOLD_MS, (double)holdMs.load(std::memory_order_relaxed), undo);
-    node.setProperty(KEYS::DYNA_RELEASE_MS, (double)releaseMs.load(std::memory_order_relaxed), undo);
+    node.setProperty(KEYS::DYNA_RELEASE_MS, (double)releaseMs.load(std::memory_order_relaxed),
+                     undo);
     node.setProperty(KEYS::DYNA_MAKE_UP, makeUp.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::DYNA_AMOUNT, (double)amount.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::DYNA_OUT_DB, (double)outDb.load(std::memory_order_relaxed), undo);

@@ -40,7 +40,7 @@ struct DYNA_DETECTOR
 
 class DYNA
 {
-public:
+  public:
     static constexpr int displayLength = 4096;
     // The make-up divisor never falls below this, so a curve that is zero everywhere gives
     // silence rather than a division by zero (the shaper's compensation uses the same floor).
@@ -56,7 +56,7 @@ public:
     void process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono); // [audio]
 
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
-    void load(const juce::ValueTree& node);                           // [any]
+    void load(const juce::ValueTree& node);                         // [any]
 
     // Output level (before the division into a gain) of channel 0 for the first 4096 samples of
     // the last block; read by block processing on the audio thread for the scope.
@@ -74,7 +74,7 @@ public:
     ENV_DETECTOR outputMeter;
     DYNA_DETECTOR detector;
 
-private:
+  private:
     void applyTimes(); // [audio] or prepare
     BYTE_FLAG timesDirty{0};
 };
@@ -88,7 +88,8 @@ void DYNA::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono)
     if (takeFlag(timesDirty))
         applyTimes();
 
-    const float scale = curve.dryWetScale != nullptr ? curve.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
+    const float scale =
+        curve.dryWetScale != nullptr ? curve.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
     const double d = (double)curve.dryWet.load(std::memory_order_relaxed) * scale *
                      (double)amount.load(std::memory_order_relaxed);
     const double e = 1.0 - d;
@@ -98,8 +99,9 @@ void DYNA::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono)
     const bool hq = hiQBezier.load(std::memory_order_relaxed);
     const float peakValue = (float)curve.peakValue;
     const float makeUpDivisor =
-        makeUp.load(std::memory_order_relaxed) ? juce::jmax(minMakeUpPeak, stateio::clampSafe(peakValue, 0.0f, 1.0f))
-                                               : 1.0f;
+        makeUp.load(std::memory_order_relaxed)
+            ? juce::jmax(minMakeUpPeak, stateio::clampSafe(peakValue, 0.0f, 1.0f))
+            : 1.0f;
     const float df = (float)d, ef = (float)e;
 
     const int channels = mono ? 1 : juce::jmin(2, (int)block.getNumChannels());

@@ -8,7 +8,7 @@
 
 class ENV_DETECTOR
 {
-public:
+  public:
     ENV_DETECTOR() { setTimes(sampleRate); }
 
     // Coefficients for a new rate; clears the per-channel state. [audio] or prepare
@@ -42,8 +42,14 @@ public:
         }
     }
 
-    float getEnv(int channel) const { return shownEnv[channel].load(std::memory_order_relaxed); }   // [any]
-    float getPeak(int channel) const { return shownPeak[channel].load(std::memory_order_relaxed); } // [any]
+    float getEnv(int channel) const
+    {
+        return shownEnv[channel].load(std::memory_order_relaxed);
+    } // [any]
+    float getPeak(int channel) const
+    {
+        return shownPeak[channel].load(std::memory_order_relaxed);
+    } // [any]
 
     double sampleRate = 44100.0;
     double attackMs = 0.5;
@@ -56,7 +62,7 @@ public:
     float peak[2] = {};
     int holdCount[2] = {};
 
-private:
+  private:
     std::atomic<float> shownEnv[2] = {};
     std::atomic<float> shownPeak[2] = {};
 };

@@ -14,29 +14,30 @@ void ENV_PRE_FILTER::design(double sampleRate)
 
     switch (activeType.load(std::memory_order_relaxed))
     {
-        case HP:
-        {
-            const float K = std::tan(w);
-            const float b = 1.0f / (1.0f + K / Q + K * K);
-            coeffs = {b, -2.0f * b, b, 2.0f * b * (K * K - 1.0f), b * (1.0f - K / Q + K * K)};
-            break;
-        }
-        case LP:
-        {
-            const float K = 1.0f / std::tan(w);
-            const float b = 1.0f / (1.0f + K / Q + K * K);
-            coeffs = {b, 2.0f * b, b, 2.0f * b * (1.0f - K * K), b * (1.0f - K / Q + K * K)};
-            break;
-        }
-        case BP:
-        {
-            const float n = 1.0f / std::tan(w);
-            const float c1 = 1.0f / (1.0f + n / Q + n * n);
-            coeffs = {c1 * n / Q, 0.0f, -c1 * n / Q, 2.0f * c1 * (1.0f - n * n), c1 * (1.0f - n / Q + n * n)};
-            break;
-        }
-        default:
-            break;
+    case HP:
+    {
+        const float K = std::tan(w);
+        const float b = 1.0f / (1.0f + K / Q + K * K);
+        coeffs = {b, -2.0f * b, b, 2.0f * b * (K * K - 1.0f), b * (1.0f - K / Q + K * K)};
+        break;
+    }
+    case LP:
+    {
+        const float K = 1.0f / std::tan(w);
+        const float b = 1.0f / (1.0f + K / Q + K * K);
+        coeffs = {b, 2.0f * b, b, 2.0f * b * (1.0f - K * K), b * (1.0f - K / Q + K * K)};
+        break;
+    }
+    case BP:
+    {
+        const float n = 1.0f / std::tan(w);
+        const float c1 = 1.0f / (1.0f + n / Q + n * n);
+        coeffs = {c1 * n / Q, 0.0f, -c1 * n / Q, 2.0f * c1 * (1.0f - n * n),
+                  c1 * (1.0f - n / Q + n * n)};
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -72,7 +73,8 @@ TENV_FOLLOWER::TENV_FOLLOWER()
 float TENV_FOLLOWER::timeCoefficient(double rate, float timeMs)
 {
     return timeMs < 1.0e-3f ? 0.0f
-                            : (float)std::exp(-2.0 * juce::MathConstants<double>::pi * 1000.0 / (rate * (double)timeMs));
+                            : (float)std::exp(-2.0 * juce::MathConstants<double>::pi * 1000.0 /
+                                              (rate * (double)timeMs));
 }
 
 void TENV_FOLLOWER::prepare(const juce::dsp::ProcessSpec& spec)
@@ -104,7 +106,8 @@ void TENV_FOLLOWER::process(const juce::AudioBuffer<float>& block, bool sidechai
         preFilter.design(sampleRate);
 
     const int channels = block.getNumChannels();
-    const bool useSidechain = audioSrc.load(std::memory_order_relaxed) == SIDECHAIN && sidechainAvailable && channels >= 4;
+    const bool useSidechain = audioSrc.load(std::memory_order_relaxed) == SIDECHAIN &&
+                              sidechainAvailable && channels >= 4;
     const int first = useSidechain ? 2 : 0;
 
     float* mono = monoBuffer.getWritePointer(0);
@@ -182,11 +185,13 @@ void TENV_FOLLOWER::load(const juce::ValueTree& node)
     stateio::readBool(node, KEYS::INVERTED, inverted);
     stateio::readBool(node, KEYS::USE_PRE_FILTER, preFilter.usePreFilter);
     stateio::readChoice(node, KEYS::TYPE_CHOICE, preFilter.type, ENV_PRE_FILTER::numTypes);
-    stateio::readFloat(node, KEYS::FREQ, preFilter.freq, ENV_PRE_FILTER::minFreq, ENV_PRE_FILTER::maxFreq);
+    stateio::readFloat(node, KEYS::FREQ, preFilter.freq, ENV_PRE_FILTER::minFreq,
+                       ENV_PRE_FILTER::maxFreq);
     stateio::readFloat(node, KEYS::Q, preFilter.q, ENV_PRE_FILTER::minQ, ENV_PRE_FILTER::maxQ);
 
     updateTimes();
-    preFilter.activeType.store(preFilter.type.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    preFilter.activeType.store(preFilter.type.load(std::memory_order_relaxed),
+                               std::memory_order_relaxed);
     preFilter.update();
     loadMods(node.getChildWithName(KEYS::MODS));
 }

@@ -16,8 +16,13 @@
 // direct form II, designed with the framework's formulas.
 class ENV_PRE_FILTER
 {
-public:
-    enum Type { HP = 0, LP = 1, BP = 2 };
+  public:
+    enum Type
+    {
+        HP = 0,
+        LP = 1,
+        BP = 2
+    };
     static constexpr int numTypes = 3;
     // Stored values are clamped into these ranges; the design also keeps the frequency below
     // Nyquist for the sample rate in use, so the biquad is always stable.
@@ -43,16 +48,20 @@ public:
     std::atomic<float> q{0.707f};
     BYTE_FLAG dirty{1};
 
-private:
+  private:
     std::array<float, 5> coeffs{1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     float s1 = 0.0f, s2 = 0.0f;
 };
 
 class TENV_FOLLOWER : public Tmods
 {
-public:
+  public:
     static constexpr int maxBlock = 4096;
-    enum Source { SIDECHAIN = 0, MAIN = 1 };
+    enum Source
+    {
+        SIDECHAIN = 0,
+        MAIN = 1
+    };
     static constexpr float minTimeMs = 0.0f, maxTimeMs = 5000.0f;
     static constexpr float minGain = 0.0f, maxGain = 100.0f;
 
@@ -69,7 +78,7 @@ public:
     void process(const juce::AudioBuffer<float>& block, bool sidechainAvailable);
 
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
-    void load(const juce::ValueTree& node);                          // [any]
+    void load(const juce::ValueTree& node);                         // [any]
 
     bool isOn() const override { return on.load(std::memory_order_relaxed); }
     bool toggleOn() override
@@ -106,7 +115,7 @@ public:
     DELAY_RING<float> spectralDelay;
     ENV_PRE_FILTER preFilter;
 
-private:
+  private:
     // env[0] of the last block, for readers on the message thread.
     std::atomic<float> firstValue{0.0f};
     BYTE_FLAG timesDirty{1};

@@ -25,13 +25,16 @@ void PEAK_METER::process(const juce::dsp::AudioBlock<const float>& block)
         return;
 
     auto input = block.getSubsetChannelBlock(0, channels).getSubBlock(0, samples);
-    auto output = juce::dsp::AudioBlock<float>(envelope).getSubsetChannelBlock(0, channels).getSubBlock(0, samples);
+    auto output = juce::dsp::AudioBlock<float>(envelope)
+                      .getSubsetChannelBlock(0, channels)
+                      .getSubBlock(0, samples);
     ballistics.process(juce::dsp::ProcessContextNonReplacing<float>(input, output));
 
     float peak = 0.0f;
     for (size_t c = 0; c < channels; ++c)
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax(output.getChannelPointer(c), (int)samples);
+        const auto range =
+            juce::FloatVectorOperations::findMinAndMax(output.getChannelPointer(c), (int)samples);
         peak = juce::jmax(peak, std::abs(range.getStart()), std::abs(range.getEnd()));
     }
     envelopePeak.store(peak, std::memory_order_relaxed);
@@ -70,7 +73,8 @@ void GAIN_STAGE::prepare(const juce::dsp::ProcessSpec& spec)
     gain.prepare(spec);
     gain.setRampDurationSeconds(0.1);
     const bool muted = mute.load(std::memory_order_relaxed);
-    gain.setGainLinear(muted ? 0.0f : stateio::clampSafe(volume.load(std::memory_order_relaxed), 0.0f, 4.0f));
+    gain.setGainLinear(
+        muted ? 0.0f : stateio::clampSafe(volume.load(std::memory_order_relaxed), 0.0f, 4.0f));
     gain.reset(); // snaps the ramp to the target
     limiter.prepare(spec);
     takeFlag(limiterDirty);
@@ -93,13 +97,15 @@ void GAIN_STAGE::process(const juce::dsp::ProcessContextReplacing<float>& contex
         applyLimiterSettings();
 
     const bool muted = mute.load(std::memory_order_relaxed);
-    gain.setGainLinear(muted ? 0.0f : stateio::clampSafe(volume.load(std::memory_order_relaxed), 0.0f, 4.0f));
+    gain.setGainLinear(
+        muted ? 0.0f : stateio::clampSafe(volume.load(std::memory_order_relaxed), 0.0f, 4.0f));
     gain.process(context);
 
     if (lmIsOn.load(std::memory_order_relaxed))
     {
         // The limiter's envelope holds one state per prepared channel.
-        const auto channels = juce::jmin(block.getNumChannels(), (size_t)meter.envelope.getNumChannels());
+        const auto channels =
+            juce::jmin(block.getNumChannels(), (size_t)meter.envelope.getNumChannels());
         auto limited = block.getSubsetChannelBlock(0, channels);
         limiter.process(juce::dsp::ProcessContextReplacing<float>(limited));
     }
@@ -109,7 +115,8 @@ void GAIN_STAGE::process(const juce::dsp::ProcessContextReplacing<float>& contex
     float peak = 0.0f;
     for (size_t c = 0; c < block.getNumChannels(); ++c)
     {
-        const auto range = juce::FloatVectorOperations::findMinAndMax(block.getChannelPointer(c), (int)n);
+        const auto range =
+            juce::FloatVectorOperations::findMinAndMax(block.getChannelPointer(c), (int)n);
         peak = juce::jmax(peak, std::abs(range.getStart()), std::abs(range.getEnd()));
     }
     meter.blockPeak.store(peak, std::memory_order_relaxed);

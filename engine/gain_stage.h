@@ -15,7 +15,7 @@
 
 class PEAK_METER
 {
-public:
+  public:
     void prepare(const juce::dsp::ProcessSpec& spec); // [audio] or [message]
     // Runs the meter ballistics over the processed block and publishes its largest value. [audio]
     void process(const juce::dsp::AudioBlock<const float>& block);
@@ -38,7 +38,7 @@ public:
 
 class GAIN_STAGE
 {
-public:
+  public:
     explicit GAIN_STAGE(bool isMaster);
 
     void prepare(const juce::dsp::ProcessSpec& spec); // [audio] or [message]
@@ -49,15 +49,15 @@ public:
     // of the block, in place. [audio]
     void process(const juce::dsp::ProcessContextReplacing<float>& context);
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
-    void load(const juce::ValueTree& node);                           // [any]
+    void load(const juce::ValueTree& node);                         // [any]
 
     const bool isMaster;
-    std::atomic<float> volume{1.0f}; // "VOL", linear
-    std::atomic<bool> mute{false};   // "MUTE"
-    std::atomic<bool> lmIsOn;        // "LM_is_on"
-    std::atomic<float> lmThr{-0.5f};        // "LM_thr", dB
-    std::atomic<float> lmRelease{100.0f};   // "LM_release", ms
-    std::atomic<float> lmAttack{0.05f};     // "LM_attack", ms
+    std::atomic<float> volume{1.0f};      // "VOL", linear
+    std::atomic<bool> mute{false};        // "MUTE"
+    std::atomic<bool> lmIsOn;             // "LM_is_on"
+    std::atomic<float> lmThr{-0.5f};      // "LM_thr", dB
+    std::atomic<float> lmRelease{100.0f}; // "LM_release", ms
+    std::atomic<float> lmAttack{0.05f};   // "LM_attack", ms
 
     // Editor readouts.
     std::atomic<float> peakReadout{0.0f}; // last block peak, an over held for overHoldMs
@@ -67,7 +67,7 @@ public:
 
     PEAK_METER meter;
 
-private:
+  private:
     void applyLimiterSettings(); // [audio] or prepare
 
     BYTE_FLAG limiterDirty{0};

@@ -38,7 +38,10 @@ float IIR_SHIFTER::maxCutoff() const
     return (float)juce::jmin(20000.0, 0.49 * rate());
 }
 
-void IIR_SHIFTER::prepare(const juce::dsp::ProcessSpec& spec) { allocateBuffers(spec); }
+void IIR_SHIFTER::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    allocateBuffers(spec);
+}
 
 void IIR_SHIFTER::allocateBuffers(const juce::dsp::ProcessSpec& spec)
 {
@@ -128,7 +131,8 @@ void IIR_SHIFTER::updateTptStages()
     }
 }
 
-void IIR_SHIFTER::processIir(juce::dsp::AudioBlock<float>* left, juce::dsp::AudioBlock<float>* right)
+void IIR_SHIFTER::processIir(juce::dsp::AudioBlock<float>* left,
+                             juce::dsp::AudioBlock<float>* right)
 {
     updateIirStages();
     for (int i = 0; i < iirBank.count; ++i)
@@ -142,7 +146,8 @@ void IIR_SHIFTER::processIir(juce::dsp::AudioBlock<float>* left, juce::dsp::Audi
     }
 }
 
-void IIR_SHIFTER::processTpt(juce::dsp::AudioBlock<float>* left, juce::dsp::AudioBlock<float>* right)
+void IIR_SHIFTER::processTpt(juce::dsp::AudioBlock<float>* left,
+                             juce::dsp::AudioBlock<float>* right)
 {
     updateTptStages();
     for (int i = 0; i < tptBank.count; ++i)
@@ -161,8 +166,8 @@ void IIR_SHIFTER::processTpt(juce::dsp::AudioBlock<float>* left, juce::dsp::Audi
     }
 }
 
-void IIR_SHIFTER::processBlocks(juce::dsp::AudioBlock<float>* left, juce::dsp::AudioBlock<float>* right,
-                                float amount)
+void IIR_SHIFTER::processBlocks(juce::dsp::AudioBlock<float>* left,
+                                juce::dsp::AudioBlock<float>* right, float amount)
 {
     const int n = (int)left->getNumSamples();
     if (n == 0)
@@ -217,7 +222,8 @@ void IIR_SHIFTER::process(juce::dsp::AudioBlock<float> block, float amount)
     processBlocks(&left, nullptr, amount);
 }
 
-void IIR_SHIFTER::processStereo(juce::dsp::AudioBlock<float> left, juce::dsp::AudioBlock<float> right, float amount)
+void IIR_SHIFTER::processStereo(juce::dsp::AudioBlock<float> left,
+                                juce::dsp::AudioBlock<float> right, float amount)
 {
     processBlocks(&left, &right, amount);
 }
@@ -284,7 +290,8 @@ void IIR_SHIFTER::save(juce::ValueTree node, juce::UndoManager* undo) const
     node.setProperty(KEYS::SPREAD, (double)params.spread.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::IS_ON, isOn.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::USE_IIR_DW, useDryWet.load(std::memory_order_relaxed), undo);
-    node.setProperty(KEYS::EVEN_IF_SPECTRAL_OFF, evenIfSpectralOff.load(std::memory_order_relaxed), undo);
+    node.setProperty(KEYS::EVEN_IF_SPECTRAL_OFF, evenIfSpectralOff.load(std::memory_order_relaxed),
+                     undo);
     node.setProperty(KEYS::POLES, poles.load(std::memory_order_relaxed), undo);
 }
 

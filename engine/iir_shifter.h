@@ -27,8 +27,8 @@
 struct SHIFTER_PARAMS
 {
     const double* sampleRate = nullptr;
-    std::atomic<float> freq{50.0f};  // "FREQ": target cutoff, Hz
-    std::atomic<float> q{0.7f};      // "Q": target resonance of the IIR stages
+    std::atomic<float> freq{50.0f}; // "FREQ": target cutoff, Hz
+    std::atomic<float> q{0.7f};     // "Q": target resonance of the IIR stages
     float smoothedFreq = 50.0f;
     float smoothedQ = 0.7f;
     float smoothing = 0.001f;        // IIR smoothing coefficient, recomputed per block
@@ -65,7 +65,7 @@ struct TPT_BANK
 
 class IIR_SHIFTER
 {
-public:
+  public:
     static constexpr int maxStages = 32;
 
     explicit IIR_SHIFTER(const double* sampleRate);
@@ -78,7 +78,8 @@ public:
     void processStereo(juce::dsp::AudioBlock<float> left, juce::dsp::AudioBlock<float> right,
                        float amount); // [audio]
 
-    // The menu's "Stack": a new count starts the fade; the count changes at its silent middle. [any]
+    // The menu's "Stack": a new count starts the fade; the count changes at its silent middle.
+    // [any]
     void setPoles(int newPoles);
     // Whether block processing runs the shifter, given whether the phase curve is on. [any]
     bool shouldRun(bool phaseCurveOn) const
@@ -88,7 +89,7 @@ public:
     }
 
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
-    void load(const juce::ValueTree& node);                           // [any]
+    void load(const juce::ValueTree& node);                         // [any]
 
     // Stage updates and filtering, in block order; public for block processing and tests. [audio]
     void updateSmoothing(int numSamples);
@@ -99,13 +100,13 @@ public:
     void processTpt(juce::dsp::AudioBlock<float>* left, juce::dsp::AudioBlock<float>* right);
 
     const juce::StringArray tapTypeNames{"TPT", "IIR"};
-    std::atomic<int> tapType{0};                // "TAP_TYPE": 0 TPT, 1 IIR
+    std::atomic<int> tapType{0}; // "TAP_TYPE": 0 TPT, 1 IIR
     const double* sampleRate;
     std::atomic<bool> isOn{false};              // "IS_ON"
     std::atomic<bool> evenIfSpectralOff{false}; // "EVEN_IF_SPECTRAL_OFF"
     std::atomic<int> poles{4};                  // "POLES", 1..32
     std::atomic<bool> fading{false};
-    std::atomic<bool> useDryWet{true};          // "USE_IIR_DW"
+    std::atomic<bool> useDryWet{true}; // "USE_IIR_DW"
     SHIFTER_PARAMS params;
     IIR_BANK iirBank;
     TPT_BANK tptBank;
@@ -116,8 +117,9 @@ public:
     int64_t fadeCounter = 0;
     int64_t fadeLength = 0;
 
-private:
-    void processBlocks(juce::dsp::AudioBlock<float>* left, juce::dsp::AudioBlock<float>* right, float amount);
+  private:
+    void processBlocks(juce::dsp::AudioBlock<float>* left, juce::dsp::AudioBlock<float>* right,
+                       float amount);
     double rate() const;
     float maxCutoff() const;
 };

@@ -24,7 +24,8 @@ float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed) const
     if (dest < 0 || dest >= MOD_DEST_COUNT)
         return 0.0f;
     const auto& r = route(dest);
-    if (curve == nullptr || !curve->isOn.load(std::memory_order_relaxed) || !r.affects.load(std::memory_order_relaxed))
+    if (curve == nullptr || !curve->isOn.load(std::memory_order_relaxed) ||
+        !r.affects.load(std::memory_order_relaxed))
         return 0.0f;
     const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
     const float v = delayed ? valueDelay.out[i] : values[i];
@@ -84,7 +85,8 @@ double TLFOS::clockRate() const
 
 void TLFOS::updateLookAhead(double sampleRate)
 {
-    lookAheadSamples.store((int)((float)(lookAheadMs / 1000.0f) * (float)sampleRate), std::memory_order_relaxed);
+    lookAheadSamples.store((int)((float)(lookAheadMs / 1000.0f) * (float)sampleRate),
+                           std::memory_order_relaxed);
 }
 
 void TLFOS::updateSmoothing(double sampleRate)
@@ -158,7 +160,8 @@ void TLFOS::updateBlock(int modDelay)
         auto& c = *l.clock;
         c.loop = l.activeTrigMode.load(std::memory_order_relaxed) == 0;
         c.setSamplePosition(modDelay);
-        c.setCycleBeats(syncRateBeats[juce::jlimit(0, 17, l.syncIndex.load(std::memory_order_relaxed))]);
+        c.setCycleBeats(
+            syncRateBeats[juce::jlimit(0, 17, l.syncIndex.load(std::memory_order_relaxed))]);
         l.valueDelay.setLength(modDelay);
         l.markDelay.setLength(modDelay);
     }

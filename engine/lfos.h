@@ -13,7 +13,7 @@ struct TRANSIENT_DETECTOR;
 
 class TLFOS
 {
-public:
+  public:
     static constexpr int maxBlock = 4096;
     static constexpr int numTrigModes = 3, numAudioSrcs = 2;
     // An LFO restarted by audio ignores further transients for this many samples.
@@ -21,7 +21,7 @@ public:
 
     class Tlfo : public Tmods
     {
-    public:
+      public:
         Tlfo();
         float getCurrentValue(int dest) const override;
         float getSampleValue(int dest, int sampleIndex, bool delayed) const override; // [audio]

@@ -44,7 +44,9 @@ void TRECORDER::process(int numSamples)
     for (int i = 0; i < n; ++i)
     {
         // The unpinned position: the scope's indices stop at its history's end, loops need not.
-        pos = cycle > 0.0 ? (float)stateio::clampSafe((double)clock->positionFromMark[i] / cycle, 0.0, 1.0) : 0.0f;
+        pos = cycle > 0.0
+                  ? (float)stateio::clampSafe((double)clock->positionFromMark[i] / cycle, 0.0, 1.0)
+                  : 0.0f;
         const int k = pointIndex(count, pos);
         if (rec)
             points[(size_t)k].store(level, std::memory_order_relaxed);
@@ -94,7 +96,8 @@ juce::String TRECORDER::encodePoints() const
     return block.toBase64Encoding();
 }
 
-bool TRECORDER::decodePoints(const juce::String& text, std::array<float, maxPoints>& out, int& floatsDecoded)
+bool TRECORDER::decodePoints(const juce::String& text, std::array<float, maxPoints>& out,
+                             int& floatsDecoded)
 {
     floatsDecoded = 0;
     if (text.isEmpty())
@@ -113,7 +116,8 @@ bool TRECORDER::decodePoints(const juce::String& text, std::array<float, maxPoin
         return false;
 
     const auto body = text.substring(dot + 1);
-    static const juce::String alphabet{".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"};
+    static const juce::String alphabet{
+        ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"};
     if (!body.containsOnly(alphabet) || body.length() > (bytes * 8 + 5) / 6)
         return false;
 

@@ -15,7 +15,7 @@
 
 class TRECORDER : public Tmods
 {
-public:
+  public:
     static constexpr int maxPoints = 512;
     static constexpr int maxBlock = 4096;
     static constexpr int defaultSyncIndex = 14; // "bar", 4 beats
@@ -56,7 +56,8 @@ public:
     juce::String encodePoints() const;
     // Decodes "DATAS" into at most maxPoints floats; false when the text is not that form or
     // announces more than maxPoints floats. Non-finite floats read as 0.
-    static bool decodePoints(const juce::String& text, std::array<float, maxPoints>& out, int& floatsDecoded);
+    static bool decodePoints(const juce::String& text, std::array<float, maxPoints>& out,
+                             int& floatsDecoded);
 
     std::atomic<bool> on{false};
     // Read by the panel: the points changed.
@@ -72,7 +73,7 @@ public:
     TCLOCK* clock = nullptr;
     float values[maxBlock] = {};
 
-protected:
+  protected:
     // The one-pole smoothing shared by every getSampleValue call.
     mutable std::atomic<float> smoothState{0.0f};
 };

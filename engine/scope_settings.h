@@ -7,9 +7,9 @@
 
 class SCOPE_SETTINGS
 {
-public:
+  public:
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
-    void load(const juce::ValueTree& node);                           // [any]
+    void load(const juce::ValueTree& node);                         // [any]
 
     const juce::StringArray channelNames{"L", "R", "M", "S", "LR", "MS"};
     std::atomic<int> syncChoice{defaultSyncIndex};

@@ -8,7 +8,10 @@ OVERSAMPLERS::OVERSAMPLERS()
         byFactor[i] = std::make_unique<OS>(2, i + 1, OS::filterHalfBandPolyphaseIIR, true, false);
 }
 
-SHAPER::SHAPER() { current = stereoSet.byFactor[0].get(); }
+SHAPER::SHAPER()
+{
+    current = stereoSet.byFactor[0].get();
+}
 
 void SHAPER::prepare(const juce::dsp::ProcessSpec& spec)
 {

@@ -35,15 +35,15 @@ struct OVERSAMPLERS
 // Per-block modulation of the shaper. Null inputs mean the destination is not active.
 struct SHAPER_MOD
 {
-    const float* drive = nullptr;  // Drive sum per base-rate sample, clipped to -1..1 here
-    const float* shaper = nullptr; // Shaper sum per base-rate sample, clamped to 0..1 here
-    float* driveHistory = nullptr; // out: (m + 1) / 2, or 1 while Drive is inactive
+    const float* drive = nullptr;   // Drive sum per base-rate sample, clipped to -1..1 here
+    const float* shaper = nullptr;  // Shaper sum per base-rate sample, clamped to 0..1 here
+    float* driveHistory = nullptr;  // out: (m + 1) / 2, or 1 while Drive is inactive
     float* shaperHistory = nullptr; // out: the curve's effective amount
 };
 
 class SHAPER
 {
-public:
+  public:
     // The compensation divisor never falls below this, so a flat-zero curve stays finite.
     static constexpr float minCompensationPeak = 0.02f;
 
@@ -55,33 +55,34 @@ public:
     void setOversampling(bool monoSet);
 
     template <typename Curve>
-    void process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono, const SHAPER_MOD& mod = {}); // [audio]
+    void process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono,
+                 const SHAPER_MOD& mod = {}); // [audio]
 
     // The oversampling factor the last block used (1 when off). [any]
     int getActiveFactor() const { return activeFactor.load(std::memory_order_relaxed); }
 
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
-    void load(const juce::ValueTree& node);                           // [any]
+    void load(const juce::ValueTree& node);                         // [any]
 
-    std::atomic<float> inGainDb{0.0f};        // "In_gain_DB"
+    std::atomic<float> inGainDb{0.0f}; // "In_gain_DB"
     float inGain = 1.0f;
     float inGainSmoothed = 1.0f;
-    std::atomic<float> outGainDb{0.0f};       // "Out_gain_DB"
+    std::atomic<float> outGainDb{0.0f}; // "Out_gain_DB"
     float outGain = 1.0f;
     float outGainSmoothed = 1.0f;
-    std::atomic<bool> autoCompensate{true};   // "Auto_comp_cv"
+    std::atomic<bool> autoCompensate{true}; // "Auto_comp_cv"
     std::atomic<bool> oversamplingOn{false};
-    std::atomic<int> ovrFactor{0};            // "ovr_factor": 0 2x, 1 4x, 2 8x, 3 16x
+    std::atomic<int> ovrFactor{0}; // "ovr_factor": 0 2x, 1 4x, 2 8x, 3 16x
     double sampleRate = 44100.0;
     std::atomic<bool> mono{false};
-    std::atomic<bool> hiQBezier{false};       // "HI_Q_BEZIER"
+    std::atomic<bool> hiQBezier{false}; // "HI_Q_BEZIER"
     const juce::StringArray factorNames{"2x", "4x", "8x", "16x"};
     OVERSAMPLERS stereoSet;
     OVERSAMPLERS monoSet;
     ENV_DETECTOR inputMeter;
     ENV_DETECTOR outputMeter;
 
-private:
+  private:
     // Takes the wanted oversampler at a block start. [audio]
     void pickUpOversampler();
 
@@ -93,7 +94,8 @@ private:
 };
 
 template <typename Curve>
-void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool monoBlock, const SHAPER_MOD& mod)
+void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool monoBlock,
+                     const SHAPER_MOD& mod)
 {
     const int n = (int)block.getNumSamples();
     const int channels = monoBlock ? 1 : juce::jmin(2, (int)block.getNumChannels());
@@ -102,8 +104,11 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
     pickUpOversampler();
     auto base = block.getSubsetChannelBlock(0, (size_t)channels);
 
-    inGain = std::pow(10.0f, stateio::clampSafe(inGainDb.load(std::memory_order_relaxed), -48.0f, 48.0f) / 20.0f);
-    outGain = std::pow(10.0f, stateio::clampSafe(outGainDb.load(std::memory_order_relaxed), -48.0f, 48.0f) / 20.0f);
+    inGain = std::pow(
+        10.0f, stateio::clampSafe(inGainDb.load(std::memory_order_relaxed), -48.0f, 48.0f) / 20.0f);
+    outGain = std::pow(
+        10.0f,
+        stateio::clampSafe(outGainDb.load(std::memory_order_relaxed), -48.0f, 48.0f) / 20.0f);
 
     const bool oversample = oversamplingOn.load(std::memory_order_relaxed);
     juce::dsp::AudioBlock<float> work = oversample ? current->processSamplesUp(base) : base;
@@ -112,13 +117,16 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
 
     pinCurveOrigin(curve);
     const float peak = stateio::clampSafe((float)curve.peakValue, 0.0f, 1.0f);
-    const float q = autoCompensate.load(std::memory_order_relaxed) ? juce::jmax(minCompensationPeak, peak) : 1.0f;
+    const float q = autoCompensate.load(std::memory_order_relaxed)
+                        ? juce::jmax(minCompensationPeak, peak)
+                        : 1.0f;
     inGainSmoothed = 0.9f * inGainSmoothed + 0.1f * inGain;
     outGainSmoothed = 0.9f * outGainSmoothed + 0.1f * outGain;
     const float o = outGainSmoothed / q;
 
     const bool hq = hiQBezier.load(std::memory_order_relaxed);
-    const float scale = curve.dryWetScale != nullptr ? curve.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
+    const float scale =
+        curve.dryWetScale != nullptr ? curve.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
     const float dryWetFactor = curve.dryWet.load(std::memory_order_relaxed) * scale;
     float modAmount = curve.modAmount.load(std::memory_order_relaxed);
 
@@ -147,7 +155,9 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
                 if (c == 0)
                 {
                     if (mod.driveHistory != nullptr)
-                        mod.driveHistory[j] = mod.drive != nullptr ? stateio::clampSafe((m + 1.0f) * 0.5f, 0.0f, 1.0f) : 1.0f;
+                        mod.driveHistory[j] =
+                            mod.drive != nullptr ? stateio::clampSafe((m + 1.0f) * 0.5f, 0.0f, 1.0f)
+                                                 : 1.0f;
                     if (mod.shaperHistory != nullptr)
                         mod.shaperHistory[j] = a;
                 }

@@ -8,7 +8,8 @@
 // so an untouched curve is only read. [audio]
 inline void pinCurveOrigin(CV_CURVE& curve)
 {
-    if (curve.cachedCount.load(std::memory_order_relaxed) > 0 && (curve.pointX[0] != 0.0f || curve.pointY[0] != 0.0f))
+    if (curve.cachedCount.load(std::memory_order_relaxed) > 0 &&
+        (curve.pointX[0] != 0.0f || curve.pointY[0] != 0.0f))
     {
         curve.pointX[0] = 0.0f;
         curve.pointY[0] = 0.0f;
@@ -21,7 +22,4 @@ inline void pinCurveOrigin(CV_CURVE& curve)
 }
 
 // Stand-in curves without points (tests, benchmarks) have nothing to pin.
-template <typename Curve>
-void pinCurveOrigin(Curve&)
-{
-}
+template <typename Curve> void pinCurveOrigin(Curve&) {}

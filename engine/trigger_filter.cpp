@@ -5,7 +5,8 @@
 TRIGGER_FILTER::TRIGGER_FILTER(const double* rate) : sampleRate(rate)
 {
     // The one coefficient object the filter keeps for life; redesigns overwrite its values.
-    filter.coefficients = new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    filter.coefficients =
+        new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
 }
 
 void TRIGGER_FILTER::prepare(const juce::dsp::ProcessSpec& spec)
@@ -21,7 +22,8 @@ void TRIGGER_FILTER::updateCoefficients()
 {
     const double rate = sampleRate != nullptr && *sampleRate > 0.0 ? *sampleRate : 44100.0;
     // Keep the design below Nyquist and Q positive whatever the settings hold.
-    const float f = stateio::clampSafe(freq.load(std::memory_order_relaxed), 1.0f, (float)(0.49 * rate));
+    const float f =
+        stateio::clampSafe(freq.load(std::memory_order_relaxed), 1.0f, (float)(0.49 * rate));
     float qv = q.load(std::memory_order_relaxed);
     if (!(qv >= 0.01f))
         qv = 0.01f;
@@ -34,14 +36,16 @@ void TRIGGER_FILTER::updateCoefficients()
     case 0:
     {
         const float n = 1.0f / (1.0f + K / qv + K * K);
-        const float v[6] = {n, -2.0f * n, n, 1.0f, 2.0f * n * (K * K - 1.0f), n * (1.0f - K / qv + K * K)};
+        const float v[6] = {
+            n, -2.0f * n, n, 1.0f, 2.0f * n * (K * K - 1.0f), n * (1.0f - K / qv + K * K)};
         std::copy(v, v + 6, c);
         break;
     }
     case 1:
     {
         const float n = 1.0f / (D / qv + 1.0f + D * D);
-        const float v[6] = {n, 2.0f * n, n, 1.0f, 2.0f * n * (1.0f - D * D), n * (1.0f - D / qv + D * D)};
+        const float v[6] = {
+            n, 2.0f * n, n, 1.0f, 2.0f * n * (1.0f - D * D), n * (1.0f - D / qv + D * D)};
         std::copy(v, v + 6, c);
         break;
     }
@@ -50,7 +54,11 @@ void TRIGGER_FILTER::updateCoefficients()
         // The framework's band-pass design, written out so that no coefficient object is built.
         const float invQ = 1.0f / qv;
         const float c1 = 1.0f / (1.0f + invQ * D + D * D);
-        const float v[6] = {c1 * D * invQ, 0.0f, -c1 * D * invQ, 1.0f, c1 * 2.0f * (1.0f - D * D),
+        const float v[6] = {c1 * D * invQ,
+                            0.0f,
+                            -c1 * D * invQ,
+                            1.0f,
+                            c1 * 2.0f * (1.0f - D * D),
                             c1 * (1.0f - invQ * D + D * D)};
         std::copy(v, v + 6, c);
         break;

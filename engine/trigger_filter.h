@@ -9,7 +9,7 @@
 
 class TRIGGER_FILTER
 {
-public:
+  public:
     explicit TRIGGER_FILTER(const double* sampleRate);
     // Sizes the analysis buffer, designs the filter and resets it. [audio] or [message]
     void prepare(const juce::dsp::ProcessSpec& spec);

@@ -14,7 +14,8 @@ struct Render
 
 // Renders `input` (both main channels; the side-chain stays silent) in blocks of `block`,
 // advancing the play head after each block when one is given.
-Render render(KestrunAudioProcessor& p, const std::vector<float>& input, int block, PlayHeadStub* head = nullptr)
+Render render(KestrunAudioProcessor& p, const std::vector<float>& input, int block,
+              PlayHeadStub* head = nullptr)
 {
     Render out;
     juce::MidiBuffer midi;
@@ -45,7 +46,8 @@ std::vector<float> sine(int length, double rate, double freq = 441.0, float amp 
 {
     std::vector<float> x((size_t)length);
     for (int i = 0; i < length; ++i)
-        x[(size_t)i] = amp * (float)std::sin(2.0 * juce::MathConstants<double>::pi * freq * i / rate);
+        x[(size_t)i] =
+            amp * (float)std::sin(2.0 * juce::MathConstants<double>::pi * freq * i / rate);
     return x;
 }
 
@@ -75,7 +77,8 @@ std::unique_ptr<KestrunAudioProcessor> makeQuietProcessor(double rate = 44100.0,
 }
 
 // Processes one block with the given MIDI messages at the given positions.
-void processMidi(KestrunAudioProcessor& p, int n, const std::vector<std::pair<int, juce::MidiMessage>>& events)
+void processMidi(KestrunAudioProcessor& p, int n,
+                 const std::vector<std::pair<int, juce::MidiMessage>>& events)
 {
     juce::AudioBuffer<float> buffer(4, n);
     buffer.clear();
@@ -151,13 +154,22 @@ TEST(BlockMidi, ChannelOneNotesSwitchProgramSlots)
         {"velocity 0 is a note-off", {{0, 5, M::noteOn(1, 14, (juce::uint8)0)}}, 0, 0},
         {"channel 3 does nothing", {{0, 5, M::noteOn(3, 14, (juce::uint8)100)}}, 0, 0},
         {"note 0 never switches", {{0, 5, M::noteOn(1, 0, (juce::uint8)100)}}, 0, 0},
-        {"note-offs and controllers are ignored", {{0, 5, M::noteOff(1, 14)}, {0, 9, M::controllerEvent(1, 7, 3)}}, 0, 0},
+        {"note-offs and controllers are ignored",
+         {{0, 5, M::noteOff(1, 14)}, {0, 9, M::controllerEvent(1, 7, 3)}},
+         0,
+         0},
         {"100 ms apart switch once",
-         {{0, 5, M::noteOn(1, 14, (juce::uint8)100)}, {10, 5, M::noteOn(1, 15, (juce::uint8)100)}}, 2, 1},
+         {{0, 5, M::noteOn(1, 14, (juce::uint8)100)}, {10, 5, M::noteOn(1, 15, (juce::uint8)100)}},
+         2,
+         1},
         {"600 ms apart switch twice",
-         {{0, 5, M::noteOn(1, 14, (juce::uint8)100)}, {60, 5, M::noteOn(1, 15, (juce::uint8)100)}}, 3, 2},
+         {{0, 5, M::noteOn(1, 14, (juce::uint8)100)}, {60, 5, M::noteOn(1, 15, (juce::uint8)100)}},
+         3,
+         2},
         {"one switch per block",
-         {{0, 5, M::noteOn(1, 14, (juce::uint8)100)}, {0, 300, M::noteOn(1, 16, (juce::uint8)100)}}, 2, 1},
+         {{0, 5, M::noteOn(1, 14, (juce::uint8)100)}, {0, 300, M::noteOn(1, 16, (juce::uint8)100)}},
+         2,
+         1},
     };
     for (const auto& row : rows)
     {
@@ -383,12 +395,13 @@ TEST(BlockBadInput, AnyBlockRateMidiAndPlayHeadGivesFiniteOutput)
         double rate;
         int block;
         int playHead; // 0 none, 1 playing, 2 without a position
-    } rows[] = {{22050.0, 1, 1}, {44100.0, 7, 0}, {48000.0, 4096, 2}, {96000.0, 4097, 1},
-                {192000.0, 8192, 1}, {44100.0, 3000, 1}};
+    } rows[] = {{22050.0, 1, 1},    {44100.0, 7, 0},     {48000.0, 4096, 2},
+                {96000.0, 4097, 1}, {192000.0, 8192, 1}, {44100.0, 3000, 1}};
     juce::Random rng(7);
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(testing::Message() << row.rate << " Hz, " << row.block << " samples, head " << row.playHead);
+        SCOPED_TRACE(testing::Message()
+                     << row.rate << " Hz, " << row.block << " samples, head " << row.playHead);
         auto p = makeProcessor(row.rate, 512); // a host may send more than it announced
         PlayHeadStub head;
         head.sampleRate = row.rate;

@@ -17,9 +17,11 @@ TEST(MidiSlotSwitch, NoteOnChannelOneLoadsTheSlotThroughProcessBlock)
     d.switcher.useMidiIn = true;
     takeFlag(d.switcher.slotChangedByMidi);
 
-    juce::AudioBuffer<float> buffer(juce::jmax(p->getTotalNumInputChannels(), p->getTotalNumOutputChannels()), 256);
+    juce::AudioBuffer<float> buffer(
+        juce::jmax(p->getTotalNumInputChannels(), p->getTotalNumOutputChannels()), 256);
     juce::MidiBuffer midi;
-    auto run = [&](std::initializer_list<juce::MidiMessage> notes) {
+    auto run = [&](std::initializer_list<juce::MidiMessage> notes)
+    {
         buffer.clear();
         midi.clear();
         int pos = 10;
@@ -29,7 +31,8 @@ TEST(MidiSlotSwitch, NoteOnChannelOneLoadsTheSlotThroughProcessBlock)
     };
 
     // A velocity-0 note-on is a note-off, and channel 2 belongs to the LFO triggers.
-    run({juce::MidiMessage::noteOn(1, 61, (juce::uint8)0), juce::MidiMessage::noteOn(2, 61, (juce::uint8)100)});
+    run({juce::MidiMessage::noteOn(1, 61, (juce::uint8)0),
+         juce::MidiMessage::noteOn(2, 61, (juce::uint8)100)});
     EXPECT_FALSE(takeFlag(d.switcher.slotChangedByMidi));
     EXPECT_EQ(d.switcher.selectedId, 0);
 
@@ -41,7 +44,8 @@ TEST(MidiSlotSwitch, NoteOnChannelOneLoadsTheSlotThroughProcessBlock)
     {
         alloc_counter::start();
         if (block == 0)
-            run({juce::MidiMessage::noteOn(1, 61, (juce::uint8)100), juce::MidiMessage::noteOn(1, 62, (juce::uint8)100)});
+            run({juce::MidiMessage::noteOn(1, 61, (juce::uint8)100),
+                 juce::MidiMessage::noteOn(1, 62, (juce::uint8)100)});
         else
             run({});
         allocations = alloc_counter::stop();

@@ -28,14 +28,18 @@ TEST(Processor, ParametersInHostOrderWithTheirRangesAndDefaults)
         float lo, hi, def;
     };
     const Row rows[] = {
-        {"global_bypass", true, 0, 1, 0}, {"global_dw", false, 0, 1, 1},    {"mono", true, 0, 1, 0},
-        {"switcher_midi", true, 0, 1, 0}, {"input_mute", true, 0, 1, 0},    {"input_vol", false, 0, 2, 1},
-        {"output_mute", true, 0, 1, 0},   {"output_vol", false, 0, 2, 1},   {"cv_phase_dw", false, 0, 1, 1},
-        {"cv_phase_on", true, 0, 1, 0},   {"cv_freq_dw", false, 0, 1, 1},   {"cv_freq_on", true, 0, 1, 0},
-        {"cv_corr_dw", false, 0, 1, 1},   {"cv_corr_on", true, 0, 1, 0},    {"cv_dyna_dw", false, 0, 1, 1},
-        {"cv_dyna_on", true, 0, 1, 0},    {"cv_shaper_dw", false, 0, 1, 1}, {"cv_shaper_on", true, 0, 1, 0},
-        {"cv_lfo1_dw", false, 0, 1, 1},   {"cv_lfo1_on", true, 0, 1, 0},    {"cv_lfo2_dw", false, 0, 1, 1},
-        {"cv_lfo2_on", true, 0, 1, 0},    {"recorder_on", true, 0, 1, 0},   {"env_follower_on", true, 0, 1, 0},
+        {"global_bypass", true, 0, 1, 0}, {"global_dw", false, 0, 1, 1},
+        {"mono", true, 0, 1, 0},          {"switcher_midi", true, 0, 1, 0},
+        {"input_mute", true, 0, 1, 0},    {"input_vol", false, 0, 2, 1},
+        {"output_mute", true, 0, 1, 0},   {"output_vol", false, 0, 2, 1},
+        {"cv_phase_dw", false, 0, 1, 1},  {"cv_phase_on", true, 0, 1, 0},
+        {"cv_freq_dw", false, 0, 1, 1},   {"cv_freq_on", true, 0, 1, 0},
+        {"cv_corr_dw", false, 0, 1, 1},   {"cv_corr_on", true, 0, 1, 0},
+        {"cv_dyna_dw", false, 0, 1, 1},   {"cv_dyna_on", true, 0, 1, 0},
+        {"cv_shaper_dw", false, 0, 1, 1}, {"cv_shaper_on", true, 0, 1, 0},
+        {"cv_lfo1_dw", false, 0, 1, 1},   {"cv_lfo1_on", true, 0, 1, 0},
+        {"cv_lfo2_dw", false, 0, 1, 1},   {"cv_lfo2_on", true, 0, 1, 0},
+        {"recorder_on", true, 0, 1, 0},   {"env_follower_on", true, 0, 1, 0},
         {"cutoff", false, -1, 1, 0},
     };
     auto p = makeProcessor();
@@ -122,7 +126,8 @@ TEST(Processor, BusLayouts)
 TEST(Processor, ProcessesAnySupportedLayoutWithoutTouchingMissingChannels)
 {
     using CS = juce::AudioChannelSet;
-    for (auto [sidechain, output] : {std::pair{CS::stereo(), CS::mono()}, std::pair{CS::disabled(), CS::stereo()}})
+    for (auto [sidechain, output] :
+         {std::pair{CS::stereo(), CS::mono()}, std::pair{CS::disabled(), CS::stereo()}})
     {
         auto p = std::make_unique<KestrunAudioProcessor>();
         juce::AudioProcessor::BusesLayout layout;
@@ -226,7 +231,10 @@ TEST(HostState, CorruptOrForeignBlobsChangeNothing)
     {
         const char* name;
         const juce::MemoryBlock* blob;
-    } rows[] = {{"foreign root", &foreign}, {"bare xml", &plainXml}, {"garbage", &garbage}, {"truncated", &truncated}};
+    } rows[] = {{"foreign root", &foreign},
+                {"bare xml", &plainXml},
+                {"garbage", &garbage},
+                {"truncated", &truncated}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);

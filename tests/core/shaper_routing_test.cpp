@@ -29,7 +29,8 @@ double shapedLevel(bool driveRouted)
         buffer.clear();
         for (int i = 0; i < 512; ++i)
         {
-            const float x = 0.005f * (float)std::sin(2.0 * juce::MathConstants<double>::pi * 441.0 * (block * 512 + i) / 44100.0);
+            const float x = 0.005f * (float)std::sin(2.0 * juce::MathConstants<double>::pi * 441.0 *
+                                                     (block * 512 + i) / 44100.0);
             buffer.setSample(0, i, x);
             buffer.setSample(1, i, x);
         }

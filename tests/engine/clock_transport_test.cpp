@@ -66,7 +66,8 @@ TEST(Clock, PositionsWrapIntoTheCycleWithoutLooping)
         clock.loop = row.loop;
         const double samples = clock.setPosition(row.beats);
         EXPECT_NEAR(clock.cyclePos, row.expectedCyclePos, 1e-3);
-        EXPECT_NEAR(samples, row.expectedCyclePos * clock.samplesPerBeat, 1e-3 * clock.samplesPerBeat);
+        EXPECT_NEAR(samples, row.expectedCyclePos * clock.samplesPerBeat,
+                    1e-3 * clock.samplesPerBeat);
         EXPECT_GE(clock.positionBeats, 0.0);
     }
 
@@ -127,7 +128,8 @@ TEST(Transport, ClocksFollowTheHostLessTheInputLatency)
     } rows[] = {
         {"no latency", 2.5, 55125, 0, 0.5, 55125},
         {"512 samples behind", 2.5, 55125, 512, 0.5 - 512.0 / 22050.0, 55125 - 512},
-        {"a quarter beat before the song start", 0.0, 0, 5512, 1.0 - 5512.0 / 22050.0, 22050 - 5512},
+        {"a quarter beat before the song start", 0.0, 0, 5512, 1.0 - 5512.0 / 22050.0,
+         22050 - 5512},
     };
     for (const auto& row : rows)
     {

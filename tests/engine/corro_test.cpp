@@ -119,7 +119,8 @@ TEST(Corro, PanReachesThePannerAtTheNextBlockAndZeroSkipsIt)
         SCOPED_TRACE(viaApplyPan ? "applyPan" : "process, then panner");
         auto corro = makeCorro(48000.0, 480);
         juce::AudioBuffer<float> buffer(2, 480);
-        auto runOnes = [&] {
+        auto runOnes = [&]
+        {
             for (int c = 0; c < 2; ++c)
                 juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 1.0f, 480);
             juce::dsp::AudioBlock<float> block(buffer);
@@ -181,9 +182,9 @@ TEST(Corro, StateRoundTripsAndRefusesBadValues)
     bad.setProperty(KEYS::PAN, 5.0, nullptr);
     bad.setProperty(KEYS::HAAS_DELAY_MS, std::numeric_limits<double>::infinity(), nullptr);
     target.load(bad);
-    EXPECT_FLOAT_EQ(target.pan.load(), 1.0f);           // clamped
-    EXPECT_FLOAT_EQ(target.haasDelayMs.load(), 23.0f);  // refused
-    EXPECT_TRUE(target.useHaas.load());                 // missing: unchanged
+    EXPECT_FLOAT_EQ(target.pan.load(), 1.0f);          // clamped
+    EXPECT_FLOAT_EQ(target.haasDelayMs.load(), 23.0f); // refused
+    EXPECT_TRUE(target.useHaas.load());                // missing: unchanged
 }
 
 TEST(Corro, ProcessingAllocatesNothingAtAnyBlockSize)

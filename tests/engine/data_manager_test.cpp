@@ -32,7 +32,8 @@ TEST(DataManager, InitTreeHoldsTheConstructedState)
 {
     auto d = makeEngine();
     EXPECT_EQ(d->pgm.initTree.getType(), KEYS::init_node);
-    EXPECT_TRUE(d->pgm.initTree.getChildWithName(KEYS::main).isEquivalentTo(d->pgm.pgmTree.getChildWithName(KEYS::main)));
+    EXPECT_TRUE(d->pgm.initTree.getChildWithName(KEYS::main)
+                    .isEquivalentTo(d->pgm.pgmTree.getChildWithName(KEYS::main)));
     auto slots = d->pgm.initTree.getChildWithName(KEYS::switcher);
     ASSERT_TRUE(slots.isValid());
     EXPECT_EQ(slots.getNumChildren(), 12);

@@ -6,8 +6,7 @@
 namespace
 {
 // Pushes `total` samples of a ramp 1, 2, 3, ... in blocks of `block` and returns the output.
-template <typename Ring>
-std::vector<float> pushRamp(Ring& ring, int total, int block)
+template <typename Ring> std::vector<float> pushRamp(Ring& ring, int total, int block)
 {
     std::vector<float> in((size_t)total), out;
     for (int i = 0; i < total; ++i)

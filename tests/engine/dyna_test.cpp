@@ -34,10 +34,22 @@ float runConstant(DYNA& dyna, TEST_CURVE& curve, float level, int numBlocks, int
     return buffer.getSample(channel, blockSize - 1);
 }
 
-double flatQuarter(double) { return 0.25; }
-double halfLine(double x) { return 0.5 * x; }
-double zero(double) { return 0.0; }
-double squared(double x) { return x * x; }
+double flatQuarter(double)
+{
+    return 0.25;
+}
+double halfLine(double x)
+{
+    return 0.5 * x;
+}
+double zero(double)
+{
+    return 0.0;
+}
+double squared(double x)
+{
+    return x * x;
+}
 } // namespace
 
 TEST(Dyna, IdentityCurvePassesAboveOnePercentAndFadesBelow)
@@ -173,8 +185,8 @@ TEST(Dyna, StateRoundTripsAndRefusesBadValues)
     bad.setProperty(KEYS::DYNA_AMOUNT, 3.0, nullptr);
     bad.setProperty(KEYS::DYNA_RELEASE_MS, std::nan(""), nullptr);
     target.load(bad);
-    EXPECT_FLOAT_EQ(target.amount.load(), 1.0f);       // clamped
-    EXPECT_FLOAT_EQ(target.releaseMs.load(), 120.0f);  // refused
+    EXPECT_FLOAT_EQ(target.amount.load(), 1.0f);      // clamped
+    EXPECT_FLOAT_EQ(target.releaseMs.load(), 120.0f); // refused
 }
 
 TEST(Dyna, ProcessingAllocatesNothingAndStaysFinite)
@@ -216,6 +228,7 @@ TEST(Dyna, EngineDefaultCurvePassesTheSignal)
             juce::FloatVectorOperations::fill(buffer.getWritePointer(c), -0.5f, blockSize);
         d.dyna.process(juce::dsp::AudioBlock<float>(buffer), d.curves[3], false);
     }
-    EXPECT_NEAR(buffer.getSample(0, blockSize - 1), -0.5f, 1e-3f); // fast cube roots: ~1e-4 relative
+    EXPECT_NEAR(buffer.getSample(0, blockSize - 1), -0.5f,
+                1e-3f); // fast cube roots: ~1e-4 relative
     EXPECT_NEAR(buffer.getSample(1, blockSize - 1), -0.5f, 1e-3f);
 }

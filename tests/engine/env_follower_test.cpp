@@ -15,7 +15,8 @@ struct Follower
 {
     std::unique_ptr<TENV_FOLLOWER> f = std::make_unique<TENV_FOLLOWER>();
 
-    explicit Follower(double rate, int source = TENV_FOLLOWER::MAIN, bool inverted = false, float gain = 1.0f)
+    explicit Follower(double rate, int source = TENV_FOLLOWER::MAIN, bool inverted = false,
+                      float gain = 1.0f)
     {
         f->audioSrc = source;
         f->inverted = inverted;
@@ -36,7 +37,10 @@ juce::AudioBuffer<float> block(int n, int channels, Main main, Side side, int of
     return b;
 }
 
-float silence(int) { return 0.0f; }
+float silence(int)
+{
+    return 0.0f;
+}
 
 // RMS gain of the pre-filter for a sine at hz, after its transient has died away.
 double filterGain(ENV_PRE_FILTER& filter, double rate, double hz)
@@ -63,7 +67,9 @@ TEST(EnvFollower, StepResponseFollowsTheAttackTimeAt48k)
     f->attackMs = 1.0f;
     f->updateTimes();
     // A DC step of 0.25 per channel sums to 0.5.
-    f->process(block(512, 2, [](int) { return 0.25f; }, silence), false);
+    f->process(block(
+                   512, 2, [](int) { return 0.25f; }, silence),
+               false);
 
     // Each step closes the gap by the attack coefficient exp(-2 pi 1000 / (48000 * 1 ms)).
     const double c = std::exp(-2.0 * pi * 1000.0 / 48000.0);
@@ -113,8 +119,10 @@ TEST(EnvFollower, ChoosesSideChainOnlyWhenItIsThere)
     const Row rows[] = {
         {"side-chain follows the side-chain", TENV_FOLLOWER::SIDECHAIN, true, 4, false, true},
         {"side-chain ignores the main input", TENV_FOLLOWER::SIDECHAIN, true, 4, true, false},
-        {"side-chain disconnected falls back to main", TENV_FOLLOWER::SIDECHAIN, false, 4, true, true},
-        {"side-chain without its channels falls back", TENV_FOLLOWER::SIDECHAIN, true, 2, true, true},
+        {"side-chain disconnected falls back to main", TENV_FOLLOWER::SIDECHAIN, false, 4, true,
+         true},
+        {"side-chain without its channels falls back", TENV_FOLLOWER::SIDECHAIN, true, 2, true,
+         true},
         {"main ignores the side-chain", TENV_FOLLOWER::MAIN, true, 4, false, false},
         {"main follows main", TENV_FOLLOWER::MAIN, true, 4, true, true},
     };
@@ -123,7 +131,8 @@ TEST(EnvFollower, ChoosesSideChainOnlyWhenItIsThere)
     {
         SCOPED_TRACE(row.name);
         Follower f(48000.0, row.source);
-        const auto b = row.signalOnMain ? block(2048, row.channels, loud, silence) : block(2048, row.channels, silence, loud);
+        const auto b = row.signalOnMain ? block(2048, row.channels, loud, silence)
+                                        : block(2048, row.channels, silence, loud);
         f->process(b, row.sidechainAvailable);
         EXPECT_NEAR(f->env[2047], row.expectLevel ? 1.0f : 0.0f, 1e-4f);
     }
@@ -158,7 +167,8 @@ TEST(EnvFollower, PreFilterShapesTheDetectedLevel)
             filter.activeType = row.type;
             filter.freq = row.freq;
             filter.design(rate);
-            const double db = juce::Decibels::gainToDecibels(filterGain(filter, rate, row.tone), -200.0);
+            const double db =
+                juce::Decibels::gainToDecibels(filterGain(filter, rate, row.tone), -200.0);
             EXPECT_GE(db, row.minDb);
             EXPECT_LE(db, row.maxDb);
         }
@@ -171,7 +181,8 @@ TEST(EnvFollower, PreparingAtANewRateRedesignsThePreFilter)
     f->preFilter.update();
     f->process(block(16, 2, silence, silence), false); // applies the design at 48 kHz
     f->prepare({96000.0, 512, 2});
-    EXPECT_NEAR(juce::Decibels::gainToDecibels(filterGain(f->preFilter, 96000.0, 1000.0)), -3.01, 0.05);
+    EXPECT_NEAR(juce::Decibels::gainToDecibels(filterGain(f->preFilter, 96000.0, 1000.0)), -3.01,
+                0.05);
 }
 
 TEST(EnvFollower, StoredFilterSettingsAlwaysGiveAStableFilter)
@@ -182,9 +193,10 @@ TEST(EnvFollower, StoredFilterSettingsAlwaysGiveAStableFilter)
         const char* q;
         int type;
     };
-    const Row rows[] = {{"1e9", "0.707", ENV_PRE_FILTER::LP}, {"20000", "0", ENV_PRE_FILTER::HP},
-                        {"-40", "-3", ENV_PRE_FILTER::BP},   {"nan", "inf", ENV_PRE_FILTER::LP},
-                        {"20000", "1e6", ENV_PRE_FILTER::BP}, {"0.0001", "1e-9", ENV_PRE_FILTER::HP}};
+    const Row rows[] = {
+        {"1e9", "0.707", ENV_PRE_FILTER::LP}, {"20000", "0", ENV_PRE_FILTER::HP},
+        {"-40", "-3", ENV_PRE_FILTER::BP},    {"nan", "inf", ENV_PRE_FILTER::LP},
+        {"20000", "1e6", ENV_PRE_FILTER::BP}, {"0.0001", "1e-9", ENV_PRE_FILTER::HP}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(juce::String(row.freq) + " / " + row.q);
@@ -249,7 +261,9 @@ TEST(EnvFollower, SettingsSurviveSaveAndLoadAndMissingKeysKeepValues)
 
     // New times take effect in the next block: the first step of a 3 ms attack on a level of 1.
     b->preFilter.usePreFilter = false;
-    b->process(block(64, 2, [](int) { return 0.5f; }, silence), false);
+    b->process(block(
+                   64, 2, [](int) { return 0.5f; }, silence),
+               false);
     EXPECT_NEAR(b->env[0], 4.5 * (1.0 - std::exp(-2.0 * pi * 1000.0 / (48000.0 * 3.0))), 1e-5);
 
     Follower c(48000.0);
@@ -264,7 +278,8 @@ TEST(EnvFollower, ProcessingAllocatesNothing)
     f->preFilter.usePreFilter = true;
     f->preFilter.update();
     f->updateTimes();
-    const auto b = block(4096, 4, [](int i) { return (float)(i % 50) / 50.0f; }, silence);
+    const auto b = block(
+        4096, 4, [](int i) { return (float)(i % 50) / 50.0f; }, silence);
     alloc_counter::start();
     f->process(b, true);
     f->process(b, false);
@@ -284,7 +299,9 @@ TEST(EnvFollower, RoutedOutputsLagByTheirRingLengthsLessOne)
     vol.vmax = 1.0f;
 
     f->process(block(512, 2, silence, silence), false);
-    f->process(block(512, 2, [](int) { return 0.5f; }, silence), false);
+    f->process(block(
+                   512, 2, [](int) { return 0.5f; }, silence),
+               false);
     ASSERT_FLOAT_EQ(f->env[0], 1.0f);
 
     for (int i : {0, 98, 99, 298, 299, 511})

@@ -67,17 +67,20 @@ TEST(GainStage, LimiterHoldsASineAtItsThresholdAndTheInputStagePassesIt)
         bool master;
         float expectedPeak;
     };
-    // +6.02 dB is an amplitude of 2. The master limiter (-0.5 dB, 0.05 ms attack) settles just above
-    // its threshold: its envelope lags the signal by the attack, so allow 0.3 dB of overshoot.
-    const std::array<Row, 2> rows{{{"master, limiter on", true, juce::Decibels::decibelsToGain(-0.5f)},
-                                   {"input, limiter off", false, 2.0f}}};
+    // +6.02 dB is an amplitude of 2. The master limiter (-0.5 dB, 0.05 ms attack) settles just
+    // above its threshold: its envelope lags the signal by the attack, so allow 0.3 dB of
+    // overshoot.
+    const std::array<Row, 2> rows{
+        {{"master, limiter on", true, juce::Decibels::decibelsToGain(-0.5f)},
+         {"input, limiter off", false, 2.0f}}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         auto stage = makeStage(row.master);
         double phase = 0.0;
         const float peak = runSine(*stage, 2.0f, 1.0, 0.2, phase);
-        EXPECT_NEAR(juce::Decibels::gainToDecibels(peak), juce::Decibels::gainToDecibels(row.expectedPeak), 0.3f);
+        EXPECT_NEAR(juce::Decibels::gainToDecibels(peak),
+                    juce::Decibels::gainToDecibels(row.expectedPeak), 0.3f);
     }
 }
 
@@ -152,7 +155,8 @@ TEST(GainStage, MeterPositionMapsMinus20To0DbOntoItsScale)
         float position;
     };
     // fastLog2 is good to about 1e-4 relative, hence the tolerance.
-    const std::array<Row, 5> rows{{{0.0f, 0.0f}, {0.05f, 0.0f}, {0.1f, 0.0f}, {0.316228f, 0.5f}, {1.5f, 1.0f}}};
+    const std::array<Row, 5> rows{
+        {{0.0f, 0.0f}, {0.05f, 0.0f}, {0.1f, 0.0f}, {0.316228f, 0.5f}, {1.5f, 1.0f}}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.level);
@@ -191,8 +195,8 @@ TEST(GainStage, StateRoundTripsAndRefusesBadValues)
     bad.setProperty(KEYS::VOL, std::nan(""), nullptr);
     bad.setProperty(KEYS::LM_thr, 12.0, nullptr);
     target->load(bad);
-    EXPECT_FLOAT_EQ(target->volume.load(), 0.7f); // refused
-    EXPECT_FLOAT_EQ(target->lmThr.load(), 0.0f);  // clamped
+    EXPECT_FLOAT_EQ(target->volume.load(), 0.7f);      // refused
+    EXPECT_FLOAT_EQ(target->lmThr.load(), 0.0f);       // clamped
     EXPECT_FLOAT_EQ(target->lmRelease.load(), 250.0f); // missing: unchanged
 }
 

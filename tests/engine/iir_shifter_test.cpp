@@ -32,7 +32,8 @@ struct SineResponse
     double phaseDeg;
 };
 
-std::array<SineResponse, 2> measureSine(Shifter& s, double hz, double seconds = 1.0, double measureSeconds = 0.2)
+std::array<SineResponse, 2> measureSine(Shifter& s, double hz, double seconds = 1.0,
+                                        double measureSeconds = 0.2)
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
     const int total = (int)(seconds * s.rate);
@@ -48,7 +49,8 @@ std::array<SineResponse, 2> measureSine(Shifter& s, double hz, double seconds = 
             buffer.setSample(1, i, x);
         }
         juce::dsp::AudioBlock<float> block(buffer);
-        s.shifter->processStereo(block.getSingleChannelBlock(0), block.getSingleChannelBlock(1), 1.0f);
+        s.shifter->processStereo(block.getSingleChannelBlock(0), block.getSingleChannelBlock(1),
+                                 1.0f);
         for (int i = 0; i < blockSize; ++i)
         {
             const int t = start + i;
@@ -87,8 +89,8 @@ TEST(IirShifter, AllPassKeepsMagnitudeFlatForEveryKindAndStackHeight)
         for (int stages : {1, 32})
             for (double hz : {50.0, 1000.0, 10000.0})
             {
-                SCOPED_TRACE(juce::String(kind == 0 ? "TPT " : "IIR ") + juce::String(stages) + " stages at " +
-                             juce::String(hz) + " Hz");
+                SCOPED_TRACE(juce::String(kind == 0 ? "TPT " : "IIR ") + juce::String(stages) +
+                             " stages at " + juce::String(hz) + " Hz");
                 Shifter s(48000.0);
                 s.shifter->tapType = kind;
                 s.shifter->params.freq = 1000.0f;
@@ -130,7 +132,9 @@ TEST(IirShifter, TptStagesShiftMinus90DegreesEachAtTheirCutoff)
         s.shifter->fading = false;
         // The bilinear transform is prewarped at the cutoff, so the phase there is exact up to
         // float rounding.
-        EXPECT_NEAR(wrapDegrees(measureSine(s, row.hz)[(size_t)row.channel].phaseDeg - row.expectedDeg), 0.0, 0.05);
+        EXPECT_NEAR(
+            wrapDegrees(measureSine(s, row.hz)[(size_t)row.channel].phaseDeg - row.expectedDeg),
+            0.0, 0.05);
     }
 }
 
@@ -153,7 +157,8 @@ TEST(IirShifter, IirKindFiltersBothChannelsAlikeWhateverTheSpread)
             buffer.setSample(1, i, x);
         }
         juce::dsp::AudioBlock<float> block(buffer);
-        s.shifter->processStereo(block.getSingleChannelBlock(0), block.getSingleChannelBlock(1), 1.0f);
+        s.shifter->processStereo(block.getSingleChannelBlock(0), block.getSingleChannelBlock(1),
+                                 1.0f);
         for (int i = 0; i < blockSize; ++i)
             ASSERT_EQ(buffer.getSample(0, i), buffer.getSample(1, i));
     }
@@ -190,7 +195,8 @@ TEST(IirShifter, DryWetFollowsTheAmountOnlyWhenEnabled)
                     input.setSample(c, i, noise(rng));
             buffer.makeCopyOf(input, true);
             juce::dsp::AudioBlock<float> block(buffer);
-            s.shifter->processStereo(block.getSingleChannelBlock(0), block.getSingleChannelBlock(1), row.amount);
+            s.shifter->processStereo(block.getSingleChannelBlock(0), block.getSingleChannelBlock(1),
+                                     row.amount);
             if (b == 19)
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < blockSize; ++i)
@@ -202,7 +208,8 @@ TEST(IirShifter, DryWetFollowsTheAmountOnlyWhenEnabled)
         if (row.expectDry)
             EXPECT_LT(diff, 1e-10 * energy);
         else
-            EXPECT_GT(diff, 0.1 * energy); // eight stages at 500 Hz move most of white noise's phase
+            EXPECT_GT(diff,
+                      0.1 * energy); // eight stages at 500 Hz move most of white noise's phase
     }
 }
 
@@ -214,7 +221,8 @@ TEST(IirShifter, StageCountChangesAtTheSilentMiddleOfTheFade)
     juce::AudioBuffer<float> buffer(2, blockSize);
     // DC passes an all-pass unchanged, so the output is the fade gain itself. (Float TPT states
     // settle within about 1e-5 of DC per stage at a 50 Hz cutoff, hence the 1e-3 margins.)
-    auto runBlock = [&] {
+    auto runBlock = [&]
+    {
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 1.0f, blockSize);
         sh.run(juce::dsp::AudioBlock<float>(buffer), 1.0f, false);
@@ -283,9 +291,9 @@ TEST(IirShifter, StateRoundTripsAndRefusesBadValues)
     bad.setProperty(KEYS::FREQ, "fast", nullptr);
     bad.setProperty(KEYS::TAP_TYPE, 7, nullptr);
     target.load(bad);
-    EXPECT_EQ(target.poles.load(), 32);               // clamped to the banks' size
+    EXPECT_EQ(target.poles.load(), 32);                 // clamped to the banks' size
     EXPECT_FLOAT_EQ(target.params.freq.load(), 321.0f); // refused
-    EXPECT_EQ(target.tapType.load(), 1);              // not a kind: refused
+    EXPECT_EQ(target.tapType.load(), 1);                // not a kind: refused
 }
 
 TEST(IirShifter, RunAllocatesNothingAndStaysFiniteAtAnyBlockSize)

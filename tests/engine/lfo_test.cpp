@@ -7,7 +7,8 @@ namespace
 {
 // Runs the LFOs over `blocks` blocks as the block processing does while the host plays, and
 // returns the sample positions (counted from the first block) where LFO k's phase wrapped.
-std::vector<int64_t> wrapPositions(DATA_MANAGER& d, int k, int blocks, int n, int modDelay, PlayHeadStub& head)
+std::vector<int64_t> wrapPositions(DATA_MANAGER& d, int k, int blocks, int n, int modDelay,
+                                   PlayHeadStub& head)
 {
     std::vector<int64_t> marks;
     for (int b = 0; b < blocks; ++b)

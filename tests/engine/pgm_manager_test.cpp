@@ -4,8 +4,14 @@
 
 namespace
 {
-juce::ValueTree mainOf(DATA_MANAGER& d) { return d.pgm.pgmTree.getChildWithName(KEYS::main); }
-juce::ValueTree sectionOf(DATA_MANAGER& d, const juce::Identifier& type) { return mainOf(d).getChildWithName(type); }
+juce::ValueTree mainOf(DATA_MANAGER& d)
+{
+    return d.pgm.pgmTree.getChildWithName(KEYS::main);
+}
+juce::ValueTree sectionOf(DATA_MANAGER& d, const juce::Identifier& type)
+{
+    return mainOf(d).getChildWithName(type);
+}
 } // namespace
 
 TEST(StateManager, FullStoreWritesTheTreeLayout)
@@ -14,15 +20,17 @@ TEST(StateManager, FullStoreWritesTheTreeLayout)
     auto& root = d->pgm.pgmTree;
     EXPECT_EQ(root.getType(), KEYS::pgm_node);
     EXPECT_EQ((int)root[KEYS::VERSION], 1104);
-    const juce::Identifier order[] = {KEYS::curves, KEYS::lfos,   KEYS::phase,  KEYS::tap,  KEYS::fft,
-                                      KEYS::corro,  KEYS::shaper, KEYS::scope,  KEYS::master, KEYS::input,
-                                      KEYS::dyna,   KEYS::recorder, KEYS::env};
+    const juce::Identifier order[] = {KEYS::curves, KEYS::lfos,  KEYS::phase,  KEYS::tap,
+                                      KEYS::fft,    KEYS::corro, KEYS::shaper, KEYS::scope,
+                                      KEYS::master, KEYS::input, KEYS::dyna,   KEYS::recorder,
+                                      KEYS::env};
     auto main = mainOf(*d);
     ASSERT_EQ(main.getNumChildren(), (int)std::size(order));
     for (int i = 0; i < main.getNumChildren(); ++i)
         EXPECT_EQ(main.getChild(i).getType(), order[i]) << i;
     EXPECT_EQ(main.getChildWithName(KEYS::curves).getNumChildren(), 7);
-    EXPECT_FALSE(main.hasProperty(KEYS::LAST_SIZE_X)) << "a plug-in stores its window size only for the host";
+    EXPECT_FALSE(main.hasProperty(KEYS::LAST_SIZE_X))
+        << "a plug-in stores its window size only for the host";
     EXPECT_EQ(root.getChildWithName(KEYS::switcher).getNumChildren(), 12);
 }
 
@@ -83,7 +91,8 @@ TEST(StateManager, FullKindsRoundTripThroughAFreshInstance)
         EXPECT_FLOAT_EQ(b->dryWetGlobal, 0.6f);
         EXPECT_FLOAT_EQ(b->dryWetApplied, 0.6f) << "the loaded dry/wet must also be heard";
         EXPECT_TRUE(b->curves[2].isOn);
-        EXPECT_EQ(b->scopeSettings.chanChoice, kind == KIND_SLOT ? 2 : 4) << "slot loads keep the scope";
+        EXPECT_EQ(b->scopeSettings.chanChoice, kind == KIND_SLOT ? 2 : 4)
+            << "slot loads keep the scope";
         EXPECT_EQ(b->lastSizeX, kind == KIND_HOST ? 1024 : 800);
 
         b->pgm.storeUndoStep(kind);
@@ -147,7 +156,9 @@ TEST(StateManager, BadStoredValuesAreRefusedOrClamped)
     sectionOf(*d, KEYS::master).setProperty(KEYS::VOL, "inf", nullptr);
     sectionOf(*d, KEYS::input).setProperty(KEYS::VOL, 9.0, nullptr);
     sectionOf(*d, KEYS::scope).setProperty(KEYS::SYNC_CHOICE, 99, nullptr);
-    sectionOf(*d, KEYS::curves).getChildWithName(KEYS::cv_phase).setProperty(KEYS::DRY_WET, nan, nullptr);
+    sectionOf(*d, KEYS::curves)
+        .getChildWithName(KEYS::cv_phase)
+        .setProperty(KEYS::DRY_WET, nan, nullptr);
 
     d->pgm.loadState(KIND_HOST, -1);
     EXPECT_FLOAT_EQ(d->dryWetGlobal, 1.0f);

@@ -15,7 +15,7 @@ namespace
 // Points HOME (and so the documents folder) at a fresh temporary folder for one test.
 class TempHome
 {
-public:
+  public:
     TempHome()
     {
         if (const char* old = std::getenv("HOME"))
@@ -35,7 +35,7 @@ public:
 
     juce::File home;
 
-private:
+  private:
     juce::String oldHome;
 };
 
@@ -56,10 +56,12 @@ struct PresetFiles : ::testing::Test
     // A minimal program whose master volume tells the files apart.
     static juce::String programWithVolume(float v)
     {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<pgm_node VERSION=\"1104\"><main><master VOL=\"" +
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<pgm_node "
+               "VERSION=\"1104\"><main><master VOL=\"" +
                juce::String(v) + "\"/></main></pgm_node>\n";
     }
-    juce::File writeFile(const juce::File& folder, const juce::String& name, const juce::String& text)
+    juce::File writeFile(const juce::File& folder, const juce::String& name,
+                         const juce::String& text)
     {
         folder.createDirectory();
         auto f = folder.getChildFile(name);
@@ -133,7 +135,6 @@ TEST_F(PresetFiles, WriteThenLoadRestoresTheProgramAndItsSlots)
 
     fresh->switcher.loadSlot(*fresh, 2);
     EXPECT_FLOAT_EQ(fresh->masterGain.volume.load(), 0.5f);
-
 }
 
 TEST_F(PresetFiles, WriteChoosesAFreeDefaultNameAndReplacesANamedFileSafely)
@@ -151,7 +152,9 @@ TEST_F(PresetFiles, WriteChoosesAFreeDefaultNameAndReplacesANamedFileSafely)
     EXPECT_FLOAT_EQ(volume(), 0.6f);
 
     // No temporary file is left behind.
-    EXPECT_EQ(root().getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 3);
+    EXPECT_EQ(root().getNumberOfChildFiles(juce::File::findFilesAndDirectories |
+                                           juce::File::ignoreHiddenFiles),
+              3);
     EXPECT_EQ(root().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 3);
 }
 
@@ -207,7 +210,8 @@ TEST_F(PresetFiles, ScanListsPresetsAndWholeFolderNamesSorted)
     writeFile(root(), "Alpha.pgm", programWithVolume(0.2f));
     writeFile(root(), "gamma.pgm", programWithVolume(0.3f));
     writeFile(root(), "notes.txt", "x");
-    writeFile(root(), "shout.PGM", programWithVolume(0.4f)); // cannot be rebuilt as "shout.pgm" here
+    writeFile(root(), "shout.PGM",
+              programWithVolume(0.4f)); // cannot be rebuilt as "shout.pgm" here
     root().getChildFile("v1.2 drums").createDirectory();
     root().getChildFile("Bass").createDirectory();
     root().getChildFile("ambient").createDirectory();
@@ -252,7 +256,8 @@ TEST_F(PresetFiles, PreviousAndNextWrapAroundTheList)
         SCOPED_TRACE(row.name);
         root().deleteRecursively();
         for (int k = 0; k < row.fileCount; ++k)
-            writeFile(root(), "p" + juce::String(k) + ".pgm", programWithVolume(0.1f * (float)(k + 1)));
+            writeFile(root(), "p" + juce::String(k) + ".pgm",
+                      programWithVolume(0.1f * (float)(k + 1)));
         pgm.presetRoot(true);
         pgm.presetFiles.clear();
         pgm.presetName = row.start;
@@ -335,8 +340,13 @@ TEST_F(PresetFiles, DeeplyNestedXmlIsRefusedBeforeParsing)
         {"siblings and self-closing", "<a><b/><c x=\"1\"/><d></d></a>", 2, true},
         {"three levels", "<a><b><c/></b></a>", 2, true},
         {"three open levels", "<a><b><c></c></b></a>", 2, false},
-        {"markup inside quotes, comments and CDATA", "<a v=\"<b><c>\" w='/>'><!-- <x><y> --><![CDATA[<p><q>]]><?pi <z>?></a>", 1, true},
-        {"a written program", "<?xml version=\"1.0\"?>\n<pgm_node><main><curves><cv_phase><pt_0/></cv_phase></curves></main></pgm_node>", 4, true},
+        {"markup inside quotes, comments and CDATA",
+         "<a v=\"<b><c>\" w='/>'><!-- <x><y> --><![CDATA[<p><q>]]><?pi <z>?></a>", 1, true},
+        {"a written program",
+         "<?xml "
+         "version=\"1.0\"?>\n<pgm_node><main><curves><cv_phase><pt_0/></cv_phase></curves></main></"
+         "pgm_node>",
+         4, true},
     };
     for (const auto& row : rows)
     {
@@ -347,7 +357,8 @@ TEST_F(PresetFiles, DeeplyNestedXmlIsRefusedBeforeParsing)
     // Every program this system writes passes the real limit.
     d->switcher.storeSlot(*d, 0);
     ASSERT_TRUE(pgm.writePresetFile("Full").wasOk());
-    EXPECT_TRUE(presets::xmlDepthWithin(root().getChildFile("Full.pgm").loadFileAsString(), presets::maxXmlDepth));
+    EXPECT_TRUE(presets::xmlDepthWithin(root().getChildFile("Full.pgm").loadFileAsString(),
+                                        presets::maxXmlDepth));
 }
 
 TEST_F(PresetFiles, UnusableValuesAreRefusedOrClamped)
@@ -357,13 +368,15 @@ TEST_F(PresetFiles, UnusableValuesAreRefusedOrClamped)
         const char* stored;
         float expected;
     };
-    const Row rows[] = {{"nan", 0.45f}, {"inf", 0.45f}, {"loud", 0.45f}, {"1e9", 2.0f}, {"-3", 0.0f}, {"0.75", 0.75f}};
+    const Row rows[] = {{"nan", 0.45f}, {"inf", 0.45f}, {"loud", 0.45f},
+                        {"1e9", 2.0f},  {"-3", 0.0f},   {"0.75", 0.75f}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.stored);
         d->masterGain.volume = 0.45f;
         const auto file = writeFile(root(), "values.pgm",
-                                    "<pgm_node><main><master VOL=\"" + juce::String(row.stored) + "\"/></main></pgm_node>");
+                                    "<pgm_node><main><master VOL=\"" + juce::String(row.stored) +
+                                        "\"/></main></pgm_node>");
         ASSERT_TRUE(pgm.loadPresetFile(file).wasOk());
         EXPECT_FLOAT_EQ(volume(), row.expected);
     }
@@ -395,14 +408,16 @@ TEST_F(PresetFiles, SlotsAreTakenOnlyFromAPresetThatCarriesThem)
     d->switcher.storeSlot(*d, 1);
 
     // No "switcher" node: every slot stays.
-    ASSERT_TRUE(pgm.loadPresetFile(writeFile(root(), "plain.pgm", programWithVolume(0.9f))).wasOk());
+    ASSERT_TRUE(
+        pgm.loadPresetFile(writeFile(root(), "plain.pgm", programWithVolume(0.9f))).wasOk());
     EXPECT_TRUE(d->switcher.isSlotFilled(7));
     EXPECT_TRUE(d->switcher.isSlotFilled(1));
 
     // A "switcher" node without "sub_pgm_7" keeps slot 7 and replaces the others.
-    const auto withSlots = writeFile(root(), "slots.pgm",
-                                     "<pgm_node><main/><switcher USE_MIDI_IN=\"1\" selected_id=\"4\">"
-                                     "<sub_pgm_1/><sub_pgm_4 SLOT_NAME=\"Drop\"><curves/></sub_pgm_4></switcher></pgm_node>");
+    const auto withSlots = writeFile(
+        root(), "slots.pgm",
+        "<pgm_node><main/><switcher USE_MIDI_IN=\"1\" selected_id=\"4\">"
+        "<sub_pgm_1/><sub_pgm_4 SLOT_NAME=\"Drop\"><curves/></sub_pgm_4></switcher></pgm_node>");
     ASSERT_TRUE(pgm.loadPresetFile(withSlots).wasOk());
     EXPECT_TRUE(d->switcher.isSlotFilled(7));
     EXPECT_FALSE(d->switcher.isSlotFilled(1));

@@ -121,8 +121,14 @@ TEST_F(ProgramSlots, StoredSelectedIdIsTakenOnlyWhenItNamesASlot)
         juce::var stored;
         int expected;
     };
-    const Row rows[] = {{5, 5}, {11.0, 11}, {0, 0}, {12, 7}, {-1, 7}, {"abc", 7},
-                        {std::numeric_limits<double>::quiet_NaN(), 7}, {"3", 3}};
+    const Row rows[] = {{5, 5},
+                        {11.0, 11},
+                        {0, 0},
+                        {12, 7},
+                        {-1, 7},
+                        {"abc", 7},
+                        {std::numeric_limits<double>::quiet_NaN(), 7},
+                        {"3", 3}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.stored.toString());
@@ -150,7 +156,10 @@ TEST_F(ProgramSlots, MidiNoteChoosesSlotNoteModuloTwelve)
         {"note 0 never switches", true, {noteOn(0)}, -1},
         {"channel 2 is the LFO trigger", true, {noteOn(61, 2)}, -1},
         {"switching off", false, {noteOn(61)}, -1},
-        {"first qualifying note wins", true, {MIDI_EVENT{}, noteOn(0), noteOn(62, 2), noteOn(64), noteOn(65)}, 4},
+        {"first qualifying note wins",
+         true,
+         {MIDI_EVENT{}, noteOn(0), noteOn(62, 2), noteOn(64), noteOn(65)},
+         4},
     };
     for (const auto& row : rows)
     {
@@ -211,7 +220,8 @@ TEST_F(ProgramSlots, SlotLoadsReuseTheSlotsTablesOnlyWhileMidiSwitchingIsOn)
         EXPECT_TRUE(d->curves[0].isOn.load());
         if (midiOn)
             EXPECT_TRUE(d->tablesFromSlot.load());
-        // Copied while switching is on, evaluated from the loaded curves otherwise: the same tables.
+        // Copied while switching is on, evaluated from the loaded curves otherwise: the same
+        // tables.
         EXPECT_EQ(d->curveTables.curveBuilds.load(), midiOn ? builds : builds + 1);
         EXPECT_TRUE(std::equal(stored.begin(), stored.end(), d->curveTables.live().phase));
     }

@@ -83,7 +83,8 @@ TEST_F(Recorder, PlaysEachPointForItsShareOfTheLoop)
         int point;
     };
     // 128 points over 88200 samples: about 689 samples per point.
-    const Row rows[] = {{0, 0}, {689, 0}, {690, 1}, {44100, 64}, {88199, 127}, {88200, 127}, {100000, 127}};
+    const Row rows[] = {{0, 0},       {689, 0},     {690, 1},     {44100, 64},
+                        {88199, 127}, {88200, 127}, {100000, 127}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.position);
@@ -121,8 +122,9 @@ TEST_F(Recorder, RecordingAFullLoopWritesEveryPoint)
 TEST_F(Recorder, StoredCurveRoundTripsBitForBit)
 {
     rec->setRate(17);
-    const float specials[] = {0.0f, -0.0f, 1.0f, 0.1f, -2.5f, 1.0e-30f, std::numeric_limits<float>::denorm_min(),
-                              0.333333343f, 7.0f};
+    const float specials[] = {
+        0.0f,         -0.0f, 1.0f, 0.1f, -2.5f, 1.0e-30f, std::numeric_limits<float>::denorm_min(),
+        0.333333343f, 7.0f};
     for (int k = 0; k < TRECORDER::maxPoints; ++k)
         rec->points[(size_t)k] = specials[k % 9] + (k >= 9 ? (float)k * 1.0e-3f : 0.0f);
     rec->on = true;
@@ -139,13 +141,15 @@ TEST_F(Recorder, StoredCurveRoundTripsBitForBit)
     EXPECT_EQ(other->getRate(), 17);
     EXPECT_EQ(other->pointsCount.load(), 512);
     for (int k = 0; k < TRECORDER::maxPoints; ++k)
-        ASSERT_EQ(bitsOf(other->points[(size_t)k].load()), bitsOf(rec->points[(size_t)k].load())) << k;
+        ASSERT_EQ(bitsOf(other->points[(size_t)k].load()), bitsOf(rec->points[(size_t)k].load()))
+            << k;
 }
 
 TEST_F(Recorder, StoredSizeIsClampedAndShortDataFillsWithZeros)
 {
     fillRamp();
-    auto encode = [](int floats) {
+    auto encode = [](int floats)
+    {
         juce::MemoryBlock b((size_t)floats * 4, true);
         for (int i = 0; i < floats; ++i)
         {
@@ -173,7 +177,8 @@ TEST_F(Recorder, StoredSizeIsClampedAndShortDataFillsWithZeros)
 
     // Non-finite floats in the data read as 0.
     juce::MemoryBlock bad(8, true);
-    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN(),
+                inf = std::numeric_limits<float>::infinity();
     std::memcpy(bad.getData(), &nan, 4);
     std::memcpy(static_cast<char*>(bad.getData()) + 4, &inf, 4);
     node.setProperty(KEYS::DATAS_SIZE, 2, nullptr);
@@ -189,9 +194,9 @@ TEST_F(Recorder, MalformedStoredCurveLeavesTheRecorderAsItWas)
     rec->setRate(10);
     rec->on = false;
     const char* bad[] = {
-        "-5.AAAA",              // negative size: the decoder would try to allocate ~2^64 bytes
-        "99999999999.AAAA",     // enormous size
-        "2052.AAAA",            // 513 floats
+        "-5.AAAA",          // negative size: the decoder would try to allocate ~2^64 bytes
+        "99999999999.AAAA", // enormous size
+        "2052.AAAA",        // 513 floats
         "no dot here",
         ".AAAA",                // no size
         "8.AB!?CD",             // not the alphabet

@@ -27,14 +27,21 @@ void fillSine(juce::AudioBuffer<float>& buffer, float amplitude, double hz, int 
 {
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
-        const float x = amplitude * (float)std::sin(juce::MathConstants<double>::twoPi * hz * (offset + i) / rate);
+        const float x = amplitude * (float)std::sin(juce::MathConstants<double>::twoPi * hz *
+                                                    (offset + i) / rate);
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             buffer.setSample(c, i, x);
     }
 }
 
-double halfLine(double x) { return 0.5 * x; }
-double zero(double) { return 0.0; }
+double halfLine(double x)
+{
+    return 0.5 * x;
+}
+double zero(double)
+{
+    return 0.0;
+}
 } // namespace
 
 TEST(Shaper, TransferAtBaseRate)
@@ -54,10 +61,12 @@ TEST(Shaper, TransferAtBaseRate)
         {"identity passes", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, -0.6f, -0.6f},
         {"identity clips above 1", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, 1.5f, 1.0f},
         {"identity clips below -1", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, -1.5f, -1.0f},
-        {"compensation doubles a half-height curve", halfLine, 0.5f, true, 0.0f, 0.0f, 1.0f, 0.3f, 0.3f},
+        {"compensation doubles a half-height curve", halfLine, 0.5f, true, 0.0f, 0.0f, 1.0f, 0.3f,
+         0.3f},
         {"no compensation", halfLine, 0.5f, false, 0.0f, 0.0f, 1.0f, -0.3f, -0.15f},
         {"drive and output gain", identityShape, 1.0f, true, 6.0f, -6.0f, 1.0f, 0.2f, 0.2f},
-        {"amount 0 returns the input before the drive", halfLine, 0.5f, true, 12.0f, 6.0f, 0.0f, 0.4f, 0.4f},
+        {"amount 0 returns the input before the drive", halfLine, 0.5f, true, 12.0f, 6.0f, 0.0f,
+         0.4f, 0.4f},
         // A flat-zero curve has no peak to compensate by: the output is silence, not NaN.
         {"flat-zero curve", zero, 0.0f, true, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f},
     }};
@@ -107,9 +116,11 @@ TEST(Shaper, DriveModulationAddsUpTo12DbAndShaperModulationSetsTheAmount)
         amount.fill(row.shaperAmount);
         SHAPER_MOD mod{drive.data(), amount.data(), driveHistory.data(), shaperHistory.data()};
         juce::AudioBuffer<float> buffer(2, blockSize);
-        fillSine(buffer, 0.02f, 1000.0, 0); // small enough that +12 dB stays on the identity's slope
+        fillSine(buffer, 0.02f, 1000.0,
+                 0); // small enough that +12 dB stays on the identity's slope
         shaper->process(juce::dsp::AudioBlock<float>(buffer), curve, false, mod);
-        const float in = 0.02f * (float)std::sin(juce::MathConstants<double>::twoPi * 1000.0 * 12 / rate);
+        const float in =
+            0.02f * (float)std::sin(juce::MathConstants<double>::twoPi * 1000.0 * 12 / rate);
         EXPECT_NEAR(buffer.getSample(0, 12), in * row.expectedGain, 1e-6f);
         EXPECT_NEAR(buffer.getSample(1, 12), in * row.expectedGain, 1e-6f);
         EXPECT_FLOAT_EQ(driveHistory[blockSize - 1], row.expectedDriveHistory);
@@ -138,8 +149,8 @@ TEST(Shaper, OversampledIdentityKeepsTheLevelAtEveryFactor)
                 if (b >= 10) // past the filters' start-up
                     for (int i = 0; i < blockSize; ++i)
                     {
-                        const double x = 0.5 * std::sin(juce::MathConstants<double>::twoPi * 1000.0 *
-                                                        (b * blockSize + i) / rate);
+                        const double x = 0.5 * std::sin(juce::MathConstants<double>::twoPi *
+                                                        1000.0 * (b * blockSize + i) / rate);
                         inEnergy += x * x;
                         outEnergy += std::pow(buffer.getSample(0, i), 2.0);
                     }
@@ -156,15 +167,17 @@ TEST(Shaper, FactorSwitchedFromAnotherThreadNeverBreaksABlock)
     TEST_CURVE curve(identityShape);
     shaper->oversamplingOn = true;
     std::atomic<bool> done{false};
-    std::thread editor([&] {
-        std::mt19937 rng(1);
-        while (!done.load())
+    std::thread editor(
+        [&]
         {
-            shaper->ovrFactor = (int)(rng() % 4);
-            shaper->setOversampling(rng() % 2 == 0);
-            std::this_thread::yield();
-        }
-    });
+            std::mt19937 rng(1);
+            while (!done.load())
+            {
+                shaper->ovrFactor = (int)(rng() % 4);
+                shaper->setOversampling(rng() % 2 == 0);
+                std::this_thread::yield();
+            }
+        });
     juce::AudioBuffer<float> buffer(2, 512);
     bool finite = true;
     for (int b = 0; b < 400 && finite; ++b)
@@ -173,7 +186,8 @@ TEST(Shaper, FactorSwitchedFromAnotherThreadNeverBreaksABlock)
         shaper->process(juce::dsp::AudioBlock<float>(buffer), curve, b % 3 == 0);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 512; ++i)
-                finite = finite && std::isfinite(buffer.getSample(c, i)) && std::abs(buffer.getSample(c, i)) < 2.0f;
+                finite = finite && std::isfinite(buffer.getSample(c, i)) &&
+                         std::abs(buffer.getSample(c, i)) < 2.0f;
     }
     done = true;
     editor.join();
@@ -222,8 +236,8 @@ TEST(Shaper, StateRoundTripsAndRefusesBadValues)
     bad.setProperty(KEYS::ovr_factor, 9, nullptr);
     bad.setProperty(KEYS::Out_gain_DB, 40.0, nullptr);
     target.load(bad);
-    EXPECT_EQ(target.ovrFactor.load(), 3);            // not a factor: refused
-    EXPECT_FLOAT_EQ(target.outGainDb.load(), 12.0f);  // clamped
+    EXPECT_EQ(target.ovrFactor.load(), 3);           // not a factor: refused
+    EXPECT_FLOAT_EQ(target.outGainDb.load(), 12.0f); // clamped
 }
 
 TEST(Shaper, ProcessingAllocatesNothingAtAnyFactorAndBlockSize)
@@ -266,7 +280,8 @@ TEST(Shaper, EngineDefaultCurvePassesTheSignal)
         d.shaper.process(juce::dsp::AudioBlock<float>(buffer), d.curves[4], false);
         for (int i = 0; i < blockSize; ++i)
         {
-            const float x = 0.7f * (float)std::sin(juce::MathConstants<double>::twoPi * 440.0 * i / rate);
+            const float x =
+                0.7f * (float)std::sin(juce::MathConstants<double>::twoPi * 440.0 * i / rate);
             // The fast cube root is good to a few 1e-4 relative.
             ASSERT_NEAR(buffer.getSample(0, i), x, hq ? 1e-5f : 1e-3f);
         }

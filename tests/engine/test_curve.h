@@ -25,4 +25,7 @@ struct TEST_CURVE
     std::atomic<float> modAmount{1.0f};
 };
 
-inline double identityShape(double x) { return x; }
+inline double identityShape(double x)
+{
+    return x;
+}

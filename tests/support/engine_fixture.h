@@ -4,7 +4,10 @@
 #include "core/data_manager.h"
 #include <memory>
 
-inline std::unique_ptr<DATA_MANAGER> makeEngine() { return std::make_unique<DATA_MANAGER>(); }
+inline std::unique_ptr<DATA_MANAGER> makeEngine()
+{
+    return std::make_unique<DATA_MANAGER>();
+}
 
 // The XML text of a tree, for comparisons that should show what differs.
 inline juce::String xmlOf(const juce::ValueTree& tree)

@@ -4,7 +4,8 @@
 #include "core/processor.h"
 #include <memory>
 
-inline std::unique_ptr<KestrunAudioProcessor> makeProcessor(double sampleRate = 44100.0, int blockSize = 512)
+inline std::unique_ptr<KestrunAudioProcessor> makeProcessor(double sampleRate = 44100.0,
+                                                            int blockSize = 512)
 {
     auto p = std::make_unique<KestrunAudioProcessor>();
     p->setRateAndBufferSizeDetails(sampleRate, blockSize);
@@ -15,8 +16,8 @@ inline std::unique_ptr<KestrunAudioProcessor> makeProcessor(double sampleRate = 
 // Processes one block of a stereo signal with the side-chain bus attached.
 inline void processSilence(KestrunAudioProcessor& p, int numSamples)
 {
-    juce::AudioBuffer<float> buffer(juce::jmax(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()),
-                                    numSamples);
+    juce::AudioBuffer<float> buffer(
+        juce::jmax(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), numSamples);
     buffer.clear();
     juce::MidiBuffer midi;
     p.processBlock(buffer, midi);

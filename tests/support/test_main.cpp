@@ -8,7 +8,7 @@ namespace
 {
 class AssertionFailingLogger : public juce::Logger
 {
-public:
+  public:
     void logMessage(const juce::String& message) override
     {
         if (message.contains("JUCE Assertion failure"))
