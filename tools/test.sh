@@ -2,6 +2,7 @@
 # Installs what is missing, then builds and runs every test: a Release build, then a Debug build
 # with AddressSanitizer and UndefinedBehaviorSanitizer, then the engine suite under
 # ThreadSanitizer (where the audio thread, the spectral worker and the settings builder meet).
+# Tests labelled "display" show windows or menus: they run on a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,10 @@ for flavour in release asan; do
     echo "== $flavour build"
     dir=$(bash tools/build.sh "$flavour")
     echo "== $flavour tests"
-    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600
+    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600 -LE display
+    echo "== $flavour tests on a virtual display"
+    xvfb-run -a -s "-noreset -screen 0 1280x1024x24" \
+        ctest --test-dir "$dir" --output-on-failure --timeout 600 -L display
 done
 
 echo "== tsan build (engine suite)"

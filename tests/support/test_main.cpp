@@ -1,6 +1,8 @@
 // GoogleTest entry point: the test thread becomes JUCE's message thread, and a JUCE assertion
 // fails the running test instead of only being logged.
 
+#include "x_display.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -20,6 +22,7 @@ class AssertionFailingLogger : public juce::Logger
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    x_display::prepare();
     juce::ScopedJuceInitialiser_GUI juceInit;
     AssertionFailingLogger logger;
     juce::Logger::setCurrentLogger(&logger);
