@@ -288,8 +288,9 @@ TEST(Shaper, EngineDefaultCurvePassesTheSignal)
     }
 }
 
-// A shaper curve whose first point was dragged up is pinned back to the origin, so the odd
-// transfer has no jump at zero: a tiny input gives a tiny output.
+// The shaper keeps its curve's first point at the origin even when the point and its cache were
+// written without a refresh (every refresh pins it already), so the odd transfer has no jump at
+// zero: a tiny input gives a tiny output.
 TEST(Shaper, PinsTheCurveToTheOrigin)
 {
     auto engine = makeEngine();
@@ -297,7 +298,7 @@ TEST(Shaper, PinsTheCurveToTheOrigin)
     d.prepare({rate, 4096, 2});
     auto& curve = d.curves[4];
     curve.points[0].y = 0.4f;
-    curve.refresh();
+    curve.pointY[0] = 0.4f;
     ASSERT_NEAR(curve.valueAt(0.0, false), 0.4, 1e-6);
 
     juce::AudioBuffer<float> buffer(2, blockSize);
