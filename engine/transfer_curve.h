@@ -25,3 +25,12 @@ inline void pinCurveOrigin(CV_CURVE& curve)
 
 // Stand-in curves without points (tests, benchmarks) have nothing to pin.
 template <typename Curve> void pinCurveOrigin(Curve&) {}
+
+// What the dynamics' make-up and the shaper's compensation divide by: the curve's peak, however
+// small, or 1 (no make-up) when the peak is zero or not finite, as for a curve that is 0
+// everywhere. A subnormal peak counts as zero: the audio thread flushes denormals, so dividing
+// by it would be dividing by zero. [any]
+inline float peakDivisor(float peak)
+{
+    return std::isnormal(peak) ? peak : 1.0f;
+}

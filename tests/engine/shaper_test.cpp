@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -42,6 +43,10 @@ double zero(double)
 {
     return 0.0;
 }
+double hundredthLine(double x)
+{
+    return 0.01 * x;
+}
 } // namespace
 
 TEST(Shaper, TransferAtBaseRate)
@@ -57,7 +62,9 @@ TEST(Shaper, TransferAtBaseRate)
         float input;
         float expected;
     };
-    const std::array<Row, 8> rows{{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::array<Row, 12> rows{{
         {"identity passes", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, -0.6f, -0.6f},
         {"identity clips above 1", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, 1.5f, 1.0f},
         {"identity clips below -1", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, -1.5f, -1.0f},
@@ -67,8 +74,14 @@ TEST(Shaper, TransferAtBaseRate)
         {"drive and output gain", identityShape, 1.0f, true, 6.0f, -6.0f, 1.0f, 0.2f, 0.2f},
         {"amount 0 returns the input before the drive", halfLine, 0.5f, true, 12.0f, 6.0f, 0.0f,
          0.4f, 0.4f},
-        // A flat-zero curve has no peak to compensate by: the output is silence, not NaN.
+        // Compensation divides by the peak however low it is.
+        {"compensation by a peak of 0.01", hundredthLine, 0.01f, true, 0.0f, 0.0f, 1.0f, 0.3f,
+         0.3f},
+        // A zero or non-finite peak has nothing to compensate by: the curve is taken as it is.
         {"flat-zero curve", zero, 0.0f, true, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f},
+        {"zero peak", halfLine, 0.0f, true, 0.0f, 0.0f, 1.0f, 0.3f, 0.15f},
+        {"NaN peak", halfLine, nan, true, 0.0f, 0.0f, 1.0f, 0.3f, 0.15f},
+        {"infinite peak", halfLine, inf, true, 0.0f, 0.0f, 1.0f, -0.3f, -0.15f},
     }};
     for (const auto& row : rows)
     {
