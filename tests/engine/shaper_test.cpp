@@ -249,8 +249,52 @@ TEST(Shaper, StateRoundTripsAndRefusesBadValues)
     bad.setProperty(KEYS::ovr_factor, 9, nullptr);
     bad.setProperty(KEYS::Out_gain_DB, 40.0, nullptr);
     target.load(bad);
-    EXPECT_EQ(target.ovrFactor.load(), 3);           // not a factor: refused
+    EXPECT_EQ(target.ovrFactor.load(), 0);           // not a factor: the 2x oversampler
     EXPECT_FLOAT_EQ(target.outGainDb.load(), 12.0f); // clamped
+}
+
+// A stored factor outside 0..3 selects the 2x oversampler, whatever ran before, and is saved
+// back as 0; the factors themselves load as they are.
+TEST(Shaper, StoredFactorOutsideItsRangeSelectsTwoTimes)
+{
+    struct Row
+    {
+        const char* name;
+        juce::var stored;
+        int expectedFactor;     // ovr_factor after the load
+        int expectedMultiplier; // oversampling of the next block
+    };
+    const std::array<Row, 7> rows{{{"4", 4, 0, 2},
+                                   {"1e9", 1.0e9, 0, 2},
+                                   {"-1", -1, 0, 2},
+                                   {"3.5", 3.5, 0, 2},
+                                   {"1", 1, 1, 4},
+                                   {"3", 3, 3, 16},
+                                   {"\"0\" as text", "0", 0, 2}}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto shaper = makeShaper();
+        shaper->oversamplingOn = true;
+        shaper->ovrFactor = 2; // 8x running
+        shaper->setOversampling(false);
+        TEST_CURVE curve(identityShape);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        buffer.clear();
+        shaper->process(juce::dsp::AudioBlock<float>(buffer), curve, false);
+        ASSERT_EQ(shaper->getActiveFactor(), 8);
+
+        juce::ValueTree node(KEYS::shaper);
+        node.setProperty(KEYS::ovr_factor, row.stored, nullptr);
+        shaper->load(node);
+        EXPECT_EQ(shaper->ovrFactor.load(), row.expectedFactor);
+        shaper->process(juce::dsp::AudioBlock<float>(buffer), curve, false);
+        EXPECT_EQ(shaper->getActiveFactor(), row.expectedMultiplier);
+
+        juce::ValueTree saved(KEYS::shaper);
+        shaper->save(saved, nullptr);
+        EXPECT_EQ((int)saved[KEYS::ovr_factor], row.expectedFactor);
+    }
 }
 
 TEST(Shaper, ProcessingAllocatesNothingAtAnyFactorAndBlockSize)
