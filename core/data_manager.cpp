@@ -1,6 +1,7 @@
 #include "core/data_manager.h"
 #include <juce_events/juce_events.h>
 #include "core/state_io.h"
+#include <cmath>
 #include <cstring>
 
 static bool isStandaloneApplication()
@@ -32,6 +33,7 @@ DATA_MANAGER::DATA_MANAGER() : runningStandalone(isStandaloneApplication())
         curves[i].snapX = false;
 
     updateCurveTables(-1, -1);
+    updateTiltTable();
     prepare(lastSpec);
     modMatrix.refresh();
     pgm.storeUndoStep(KIND_FULL);
@@ -52,6 +54,7 @@ void DATA_MANAGER::installCallbacks()
     modMatrix.addSource(&envFollower);
 
     fftSettings.stft = &stft;
+    fftSettings.onTiltChange = [this] { updateTiltTable(); };
     stft.curves = curves;
 
     auto& recorderClock = clocks.clocks[4];
@@ -121,4 +124,13 @@ void DATA_MANAGER::updateDryWetApplied()
                             ? 0.0f
                             : dryWetGlobal.load(std::memory_order_relaxed),
                         std::memory_order_relaxed);
+}
+
+void DATA_MANAGER::updateTiltTable()
+{
+    std::lock_guard<std::mutex> rebuilding(tiltTableMutex);
+    const double tilt = (double)fftSettings.tiltFactor.load(std::memory_order_relaxed);
+    const int lastBin = juce::jlimit(0, numBins - 1, stft.getFftSize() / 2);
+    for (int i = 0; i <= lastBin; ++i)
+        displayTilt[i].store((float)std::pow((double)i, tilt), std::memory_order_relaxed);
 }

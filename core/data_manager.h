@@ -30,6 +30,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 #include <functional>
+#include <mutex>
 
 namespace juce
 {
@@ -63,6 +64,10 @@ class DATA_MANAGER
     void onCurveChanged(int curveIndex);
     // dryWetApplied follows bypass and the global dry/wet.
     void updateDryWetApplied(); // [any]
+    // displayTilt[i] = pow(i, tilt_factor) for the bins 0 .. N/2 of the FFT size in force. Run at
+    // construction and after every change of the tilt or of the FFT size; the curve editor calls
+    // it too. Never on the audio thread (8193 powers). [message] or the spectral builder thread
+    void updateTiltTable();
 
     float scopeHistory[scopeChannels][scopeLength];
     bool minimalMode = false;
@@ -76,7 +81,8 @@ class DATA_MANAGER
     juce::AudioProcessor* processor = nullptr;
     std::function<void(const juce::String&)> statusLineSetter;
     GUI_LINKS gui;
-    float displayTilt[numBins];
+    // Per-bin level tilt of the spectrum displays, read by the spectrogram on the audio thread.
+    std::atomic<float> displayTilt[numBins] = {};
     juce::dsp::ProcessSpec lastSpec{44100.0, 256, 2};
     MOD_HISTORY modHistory[MOD_DEST_COUNT];
     SPECTROGRAM spectrogram{*this};
@@ -153,4 +159,9 @@ class DATA_MANAGER
 
     // True inside the stand-alone application (an application factory is registered).
     const bool runningStandalone;
+
+  private:
+    // Serialises whole rebuilds of displayTilt, so the last one finishes with the latest tilt and
+    // size; only non-audio threads take it.
+    std::mutex tiltTableMutex;
 };

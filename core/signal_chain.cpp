@@ -90,10 +90,10 @@ void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffe
         mod.driveHistory = driveHistory;
         mod.shaperHistory = shaperHistory;
         d.shaper.process(stereo, d.curves[4], s.mono, mod);
-        if (driveRouted)
-            d.modHistory[MOD_DRIVE].pushBlock(driveHistory, s.n);
-        if (shaperRouted)
-            d.modHistory[MOD_SHAPER].pushBlock(shaperHistory, s.n);
+        // One value per sample whether routed or not (1.0 for an idle Drive), so the histories
+        // never stall on an old value.
+        d.modHistory[MOD_DRIVE].pushBlock(driveHistory, s.n);
+        d.modHistory[MOD_SHAPER].pushBlock(shaperHistory, s.n);
     }
 }
 

@@ -68,8 +68,8 @@ CV_CURVE::CV_CURVE()
 
 CV_CURVE::CV_CURVE(const CV_CURVE& other)
 {
-    copyContentFrom(other);
     kind = other.kind;
+    copyContentFrom(other);
 }
 
 CV_CURVE& CV_CURVE::operator=(const CV_CURVE& other)
@@ -96,9 +96,9 @@ void CV_CURVE::copyContentFrom(const CV_CURVE& other)
     mainPointGap = other.mainPointGap;
     points.assign(other.points);
     dragSnapshot.assign(other.dragSnapshot);
-    // The caches are rebuilt from the copied points rather than copied, so they always match.
-    computeBezierCoeffs();
-    cachePoints();
+    // The caches are rebuilt from the copied points rather than copied, so they always match;
+    // a transfer curve also takes its own peak, since the source may be of another kind.
+    updateCaches();
 }
 
 float CV_CURVE::effectiveAmount() const
@@ -183,12 +183,31 @@ void CV_CURVE::initLfoShape()
 
 void CV_CURVE::refresh()
 {
-    computeBezierCoeffs();
-    cachePoints();
-    if (kind == 3 || kind == 4)
-        findPeak();
+    updateCaches();
     if (onChange)
         onChange();
+}
+
+bool CV_CURVE::isTransferCurve() const
+{
+    return kind == 3 || kind == 4;
+}
+
+void CV_CURVE::updateCaches()
+{
+    // The dynamics and the shaper hear their curves through the origin. Pinned here, where the
+    // curve changes, the coefficient record of segment 0 and the peak describe the curve that
+    // is heard, and the audio thread's own pin finds nothing left to write. A point already in
+    // place is only read, as the audio thread reads it.
+    if (isTransferCurve() && !points.empty() && (points[0].x != 0.0f || points[0].y != 0.0f))
+    {
+        points[0].x = 0.0f;
+        points[0].y = 0.0f;
+    }
+    computeBezierCoeffs();
+    cachePoints();
+    if (isTransferCurve())
+        findPeak();
 }
 
 void CV_CURVE::computeBezierCoeffs()
@@ -492,9 +511,6 @@ bool CV_CURVE::load(const juce::ValueTree& node)
 
     points.assign(loaded);
     // The state manager rebuilds the tables once after all curves: no onChange here.
-    computeBezierCoeffs();
-    cachePoints();
-    if (kind == 3 || kind == 4)
-        findPeak();
+    updateCaches();
     return true;
 }

@@ -150,7 +150,8 @@ class CV_CURVE
     void initDiagonal();
     void initLfoShape();
 
-    // Coefficients, caches, peak (kinds 3 and 4), then onChange. [message]
+    // Coefficients, caches, peak (kinds 3 and 4), then onChange. The dynamics and shaper
+    // curves (kinds 3 and 4) have their first point put at (0, 0) first. [message]
     void refresh();
     void computeBezierCoeffs();
     void cachePoints();
@@ -165,7 +166,8 @@ class CV_CURVE
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
     // Refuses a node of another kind (false). A stored size other than 3n - 2 within 4..127, or
     // a point with a non-finite coordinate, leaves the points as they were; the curve's own
-    // properties are still taken. Returns true when the points were loaded. [any]
+    // properties are still taken. A transfer curve's first point is put at (0, 0) as in
+    // refresh. Returns true when the points were loaded. [any]
     bool load(const juce::ValueTree& node);
 
     // ---- editing operations (curve_edit.cpp), all [message] ----
@@ -224,6 +226,11 @@ class CV_CURVE
     CV_POINT_LIST<maxPoints> dragSnapshot;
 
   private:
+    // Kinds 3 and 4, the dynamics and shaper transfer curves.
+    bool isTransferCurve() const;
+    // The origin pin of a transfer curve, coefficients, point caches and peak: what refresh,
+    // load and copying share. [message], or [audio] inside a program-slot load
+    void updateCaches();
     void copyContentFrom(const CV_CURVE& other);
     double valueInSegment(int c, double x, bool highQuality, int count) const;
     void placeTangent(int tangentIndex, int from, int to, float fraction);

@@ -42,9 +42,6 @@ class DYNA
 {
   public:
     static constexpr int displayLength = 4096;
-    // The make-up divisor never falls below this, so a curve that is zero everywhere gives
-    // silence rather than a division by zero (the shaper's compensation uses the same floor).
-    static constexpr float minMakeUpPeak = 0.02f;
 
     DYNA();
 
@@ -97,11 +94,8 @@ void DYNA::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono)
     const float gi = (float)(std::pow(10.0, inDb.load(std::memory_order_relaxed) / 20.0) * d + e);
     const bool rms = detector.levelType == 1;
     const bool hq = hiQBezier.load(std::memory_order_relaxed);
-    const float peakValue = (float)curve.peakValue;
     const float makeUpDivisor =
-        makeUp.load(std::memory_order_relaxed)
-            ? juce::jmax(minMakeUpPeak, stateio::clampSafe(peakValue, 0.0f, 1.0f))
-            : 1.0f;
+        makeUp.load(std::memory_order_relaxed) ? peakDivisor((float)curve.peakValue) : 1.0f;
     const float df = (float)d, ef = (float)e;
 
     const int channels = mono ? 1 : juce::jmin(2, (int)block.getNumChannels());

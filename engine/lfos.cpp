@@ -85,8 +85,12 @@ double TLFOS::clockRate() const
 
 void TLFOS::updateLookAhead(double sampleRate)
 {
-    lookAheadSamples.store((int)((float)(lookAheadMs / 1000.0f) * (float)sampleRate),
-                           std::memory_order_relaxed);
+    // The seconds in float, the product in double: 2.5 ms at 96 kHz is 239 samples, not 240.
+    // Held within the look-ahead delay line's 16384 samples, so the reported latency and the
+    // delay stay equal at any rate.
+    const float seconds = lookAheadMs / 1000.0f;
+    const double samples = stateio::clampSafe((double)seconds * sampleRate, 0.0, 16384.0);
+    lookAheadSamples.store((int)samples, std::memory_order_relaxed);
 }
 
 void TLFOS::updateSmoothing(double sampleRate)

@@ -66,6 +66,10 @@ void SHAPER::load(const juce::ValueTree& node)
     stateio::readFloat(node, KEYS::Out_gain_DB, outGainDb, -12.0f, 12.0f);
     stateio::readBool(node, KEYS::Auto_comp_cv, autoCompensate);
     stateio::readBool(node, KEYS::HI_Q_BEZIER, hiQBezier);
-    stateio::readChoice(node, KEYS::ovr_factor, ovrFactor, 4);
+    // Any stored factor outside 0..3 means the 2x oversampler, never the costliest one.
+    double factor = 0.0;
+    if (stateio::readNumber(node, KEYS::ovr_factor, factor))
+        ovrFactor.store(factor >= 0.0 && factor <= 3.0 ? (int)factor : 0,
+                        std::memory_order_relaxed);
     setOversampling(mono.load(std::memory_order_relaxed));
 }

@@ -44,9 +44,6 @@ struct SHAPER_MOD
 class SHAPER
 {
   public:
-    // The compensation divisor never falls below this, so a flat-zero curve stays finite.
-    static constexpr float minCompensationPeak = 0.02f;
-
     SHAPER();
 
     void prepare(const juce::dsp::ProcessSpec& spec); // [audio] or [message]
@@ -116,10 +113,8 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
     activeFactor.store(k, std::memory_order_relaxed);
 
     pinCurveOrigin(curve);
-    const float peak = stateio::clampSafe((float)curve.peakValue, 0.0f, 1.0f);
-    const float q = autoCompensate.load(std::memory_order_relaxed)
-                        ? juce::jmax(minCompensationPeak, peak)
-                        : 1.0f;
+    const float q =
+        autoCompensate.load(std::memory_order_relaxed) ? peakDivisor((float)curve.peakValue) : 1.0f;
     inGainSmoothed = 0.9f * inGainSmoothed + 0.1f * inGain;
     outGainSmoothed = 0.9f * outGainSmoothed + 0.1f * outGain;
     const float o = outGainSmoothed / q;

@@ -49,6 +49,7 @@ void SPECTROGRAM::writeColumn(const STFT_ENGINE& stft, int hopSize)
     const float* m0 = stft.outMag[0];
     const float* m1 = stft.outMag[1];
     const int top = numBins - 1;
+    const int tiltTop = std::min(top, 8191);
     for (int i = 0; i < SPECTRO_COLUMN::rows; ++i)
     {
         const float w = rowBin[i];
@@ -65,7 +66,10 @@ void SPECTROGRAM::writeColumn(const STFT_ENGINE& stft, int hopSize)
             a = at(k) + (at(k + 1) - at(k)) * frac;
         }
         a *= gain;
-        const float tilt = owner.displayTilt[std::clamp((int)w, 0, 8191)];
+        // Clamped as a float first: row 0 lies at +infinity. The top rows take the top bin's
+        // tilt, as they take its magnitude; entries past N/2 hold no tilt for this size.
+        const int tiltBin = w > 0.0f ? (int)std::min(w, (float)tiltTop) : 0;
+        const float tilt = owner.displayTilt[tiltBin].load(std::memory_order_relaxed);
         column.level[i] = std::sqrt(std::max(0.0f, std::max(1.0f, tilt) * a / (float)numBins));
     }
     fifo.finishedWrite(1);

@@ -244,6 +244,7 @@ void STFT_ENGINE::applyRequest(std::unique_lock<std::mutex>& lock)
     // The tables map bins to frequencies: rebuild them for the new N while the per-bin pass is
     // still held off by `pending`.
     owner.updateCurveTables(-1, -1);
+    owner.updateTiltTable();
 
     lock.lock();
     if (requestSequence == sequence)

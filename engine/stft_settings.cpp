@@ -102,7 +102,11 @@ void STFT_SETTINGS::load(const juce::ValueTree& node, int kind)
     stateio::readFloat(node, KEYS::min_screen_db, minScreenDb, -120.0f, -24.0f);
     stateio::readFloat(node, KEYS::max_screen_db, maxScreenDb, -24.0f, 24.0f);
     if (stateio::readFloat(node, KEYS::tilt_factor, tiltFactor, 0.0f, 1.0f))
+    {
         tiltChanged.store(true, std::memory_order_relaxed);
+        if (onTiltChange)
+            onTiltChange();
+    }
     stateio::readFloat(node, KEYS::avg_mag_speed, avgMagSpeed, 0.1f, 1.0f);
     stateio::readChoice(node, KEYS::FFT_SIZE_CHOICE, fftSizeChoice, numFftSizes);
     stateio::readChoice(node, KEYS::HOP_SIZE_CHOICE, hopSizeChoice, numHopSizes);

@@ -5,6 +5,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
 #include <atomic>
+#include <functional>
 
 class STFT_ENGINE;
 
@@ -78,6 +79,9 @@ class STFT_SETTINGS
     void updateDerivedGains();
 
     STFT_ENGINE* stft = nullptr;
+    // Installed by the engine data object: rebuilds the display tilt table after a load changed
+    // tilt_factor.
+    std::function<void()> onTiltChange;
     std::atomic<int> fftSizeChoice{3}; // "FFT_SIZE_CHOICE": 512 .. 16384
     std::atomic<int> winChoice{2};     // "WIN_CHOICE": RECT, TRI, HANN, HAMMING, BLACKMAN
     std::atomic<float> tiltFactor{0.5f};

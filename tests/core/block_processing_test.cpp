@@ -98,6 +98,7 @@ TEST(BlockLatency, AnImpulseComesOutExactlyTheReportedLatencyLater)
         int block, fftSize;
         bool removeLatency, phaseOn, bypass;
         int expected;
+        float lookAheadMs = 1.0f; // set at the processor's rate when not the default
     } rows[] = {
         {"spectral curves off", 44100.0, 512, 4096, false, false, false, 4096 + 44},
         {"phase curve on", 44100.0, 512, 4096, false, true, false, 4096 + 44},
@@ -107,11 +108,21 @@ TEST(BlockLatency, AnImpulseComesOutExactlyTheReportedLatencyLater)
         {"FFT 512 with 512-sample blocks", 44100.0, 512, 512, false, true, false, 512 + 44},
         {"FFT 512, odd blocks", 44100.0, 100, 512, false, false, false, 512 + 44},
         {"FFT 16k, blocks of 1", 48000.0, 1, 16384, false, true, false, 16384 + 44},
+        // The look-ahead is float(ms / 1000) times the rate, the product taken in double:
+        // 0.0025f x 96000 = 239.99999..., 0.01f x 44100 = 440.99999...
+        {"look-ahead 2.5 ms at 96 kHz", 96000.0, 512, 4096, false, false, false, 4096 + 239, 2.5f},
+        {"look-ahead 10 ms at 44.1 kHz, minimum latency", 44100.0, 512, 4096, true, false, false,
+         440, 10.0f},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         auto p = makeQuietProcessor(row.rate, row.block);
+        if (row.lookAheadMs != 1.0f)
+        {
+            p->data.lfos.lookAheadMs = row.lookAheadMs;
+            p->data.lfos.updateLookAhead(p->data.lfos.clockRate());
+        }
         p->data.stft.configure(row.fftSize, 16, 2);
         p->data.removeLatency = row.removeLatency;
         p->data.curves[0].isOn = row.phaseOn;

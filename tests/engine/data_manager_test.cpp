@@ -1,5 +1,7 @@
 #include "support/engine_fixture.h"
 #include <gtest/gtest.h>
+#include <cstddef>
+#include <thread>
 
 TEST(DataManager, NewInstanceStartsWithTheFactoryProgram)
 {
@@ -57,9 +59,27 @@ TEST(DataManager, PrepareClampsTheHostTempoAndResizesOnlyWhenNeeded)
     EXPECT_EQ(d->dryBuffer.getReadPointer(0), before) << "same sizes keep the same storage";
 }
 
-TEST(DataManager, RepaintWithoutEditorDoesNothing)
+// repaintAll reaches the installed repaint function only with an editor linked and only on the
+// message thread (a MIDI slot load calls it from the audio thread).
+TEST(DataManager, RepaintReachesALinkedEditorOnlyOnTheMessageThread)
 {
+    static int repaints = 0;
+    const auto previous = GUI_LINKS::repaintLinked;
+    GUI_LINKS::repaintLinked = [](GUI_LINKS&) { ++repaints; };
     auto d = makeEngine();
+
+    repaints = 0;
     d->gui.repaintAll();
-    SUCCEED();
+    EXPECT_EQ(repaints, 0) << "no editor linked";
+
+    // Never dereferenced: the installed function only counts.
+    alignas(std::max_align_t) char standIn[1];
+    d->gui.cvEditor = reinterpret_cast<CV_EDITOR*>(standIn);
+    std::thread([&d] { d->gui.repaintAll(); }).join();
+    EXPECT_EQ(repaints, 0) << "another thread";
+    d->gui.repaintAll();
+    EXPECT_EQ(repaints, 1) << "the message thread with an editor linked";
+
+    d->gui.cvEditor = nullptr;
+    GUI_LINKS::repaintLinked = previous;
 }

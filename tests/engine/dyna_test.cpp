@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -49,6 +50,10 @@ double zero(double)
 double squared(double x)
 {
     return x * x;
+}
+double hundredthLine(double x)
+{
+    return 0.01 * x;
 }
 } // namespace
 
@@ -94,14 +99,24 @@ TEST(Dyna, CurveSetsTheOutputLevelAndMakeUpNormalisesByItsPeak)
         float level;
         float expected;
     };
-    const std::array<Row, 6> rows{{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::array<Row, 11> rows{{
         {"flat 0.25 curve", flatQuarter, 0.25f, false, 1.0f, 0.5f, 0.25f},
         {"square law", squared, 1.0f, false, 1.0f, 0.5f, 0.25f},
         {"half line with make-up", halfLine, 0.5f, true, 1.0f, 0.4f, 0.4f},
+        // Make-up divides by the peak however low it is: a curve peaking at 0.01 is made up
+        // by 40 dB.
+        {"hundredth line with make-up", hundredthLine, 0.01f, true, 1.0f, 0.4f, 0.4f},
         {"half line at amount 0.5", halfLine, 0.5f, false, 0.5f, 0.4f, 0.3f},
         {"amount 0 ignores the curve", flatQuarter, 0.25f, false, 0.0f, 0.5f, 0.5f},
-        // A curve that is zero everywhere has a zero peak: make-up must still give a finite output.
+        // A zero or non-finite peak has nothing to make up by: the curve is taken as it is.
         {"zero curve with make-up", zero, 0.0f, true, 1.0f, 0.5f, 0.0f},
+        {"zero peak with make-up", flatQuarter, 0.0f, true, 1.0f, 0.5f, 0.25f},
+        {"NaN peak with make-up", flatQuarter, nan, true, 1.0f, 0.5f, 0.25f},
+        {"infinite peak with make-up", flatQuarter, inf, true, 1.0f, 0.5f, 0.25f},
+        // Processing flushes denormals: a subnormal peak is a zero one.
+        {"subnormal peak with make-up", flatQuarter, 1.0e-40f, true, 1.0f, 0.5f, 0.25f},
     }};
     for (const auto& row : rows)
     {

@@ -1,6 +1,7 @@
 #include "support/engine_fixture.h"
 #include "support/play_head_stub.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -176,7 +177,7 @@ TEST(Lfo, StateRoundTripsAndOutOfRangeValuesAreClamped)
     b->lfos.load(node, 5);
     EXPECT_EQ(b->lfos.audioSrc, 1);
     EXPECT_FLOAT_EQ(b->lfos.lookAheadMs, 10.0f);
-    EXPECT_EQ(b->lfos.lookAheadSamples.load(), 441);
+    EXPECT_EQ(b->lfos.lookAheadSamples.load(), 440); // float(0.01) x 44100 = 440.99999...
     EXPECT_FLOAT_EQ(b->lfos.smoothMs, 0.1f);
     EXPECT_EQ(b->lfos.lfo[1].getRate(), 17);
     EXPECT_EQ(b->lfos.lfo[1].trigMode, 0);
@@ -185,4 +186,30 @@ TEST(Lfo, StateRoundTripsAndOutOfRangeValuesAreClamped)
     node.setProperty(KEYS::LOOK_HEAD_MS, 2.0, nullptr);
     b->lfos.load(node, 2);
     EXPECT_FLOAT_EQ(b->lfos.lookAheadMs, 10.0f);
+}
+
+// Look-ahead samples = int(float(ms / 1000) x rate) with the product in double, held within the
+// look-ahead delay line's 16384 samples.
+TEST(Lfo, LookAheadIsFloatSecondsTimesTheRateInDouble)
+{
+    struct Row
+    {
+        float ms;
+        double rate;
+        int expected;
+    };
+    const Row rows[] = {
+        {2.5f, 96000.0, 239},  // 0.0025f x 96000 = 239.99999...
+        {10.0f, 44100.0, 440}, // 0.01f x 44100 = 440.99999...
+        {5.0f, 48000.0, 239},   {1.0f, 44100.0, 44},     {1.0f, 48000.0, 48},
+        {10.0f, 1.0e12, 16384}, {1.0f, std::nan(""), 0},
+    };
+    auto d = makeEngine();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.ms << " ms at " << row.rate);
+        d->lfos.lookAheadMs = row.ms;
+        d->lfos.updateLookAhead(row.rate);
+        EXPECT_EQ(d->lfos.lookAheadSamples.load(), row.expected);
+    }
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -42,6 +43,10 @@ double zero(double)
 {
     return 0.0;
 }
+double hundredthLine(double x)
+{
+    return 0.01 * x;
+}
 } // namespace
 
 TEST(Shaper, TransferAtBaseRate)
@@ -57,7 +62,9 @@ TEST(Shaper, TransferAtBaseRate)
         float input;
         float expected;
     };
-    const std::array<Row, 8> rows{{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::array<Row, 12> rows{{
         {"identity passes", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, -0.6f, -0.6f},
         {"identity clips above 1", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, 1.5f, 1.0f},
         {"identity clips below -1", identityShape, 1.0f, true, 0.0f, 0.0f, 1.0f, -1.5f, -1.0f},
@@ -67,8 +74,14 @@ TEST(Shaper, TransferAtBaseRate)
         {"drive and output gain", identityShape, 1.0f, true, 6.0f, -6.0f, 1.0f, 0.2f, 0.2f},
         {"amount 0 returns the input before the drive", halfLine, 0.5f, true, 12.0f, 6.0f, 0.0f,
          0.4f, 0.4f},
-        // A flat-zero curve has no peak to compensate by: the output is silence, not NaN.
+        // Compensation divides by the peak however low it is.
+        {"compensation by a peak of 0.01", hundredthLine, 0.01f, true, 0.0f, 0.0f, 1.0f, 0.3f,
+         0.3f},
+        // A zero or non-finite peak has nothing to compensate by: the curve is taken as it is.
         {"flat-zero curve", zero, 0.0f, true, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f},
+        {"zero peak", halfLine, 0.0f, true, 0.0f, 0.0f, 1.0f, 0.3f, 0.15f},
+        {"NaN peak", halfLine, nan, true, 0.0f, 0.0f, 1.0f, 0.3f, 0.15f},
+        {"infinite peak", halfLine, inf, true, 0.0f, 0.0f, 1.0f, -0.3f, -0.15f},
     }};
     for (const auto& row : rows)
     {
@@ -236,8 +249,52 @@ TEST(Shaper, StateRoundTripsAndRefusesBadValues)
     bad.setProperty(KEYS::ovr_factor, 9, nullptr);
     bad.setProperty(KEYS::Out_gain_DB, 40.0, nullptr);
     target.load(bad);
-    EXPECT_EQ(target.ovrFactor.load(), 3);           // not a factor: refused
+    EXPECT_EQ(target.ovrFactor.load(), 0);           // not a factor: the 2x oversampler
     EXPECT_FLOAT_EQ(target.outGainDb.load(), 12.0f); // clamped
+}
+
+// A stored factor outside 0..3 selects the 2x oversampler, whatever ran before, and is saved
+// back as 0; the factors themselves load as they are.
+TEST(Shaper, StoredFactorOutsideItsRangeSelectsTwoTimes)
+{
+    struct Row
+    {
+        const char* name;
+        juce::var stored;
+        int expectedFactor;     // ovr_factor after the load
+        int expectedMultiplier; // oversampling of the next block
+    };
+    const std::array<Row, 7> rows{{{"4", 4, 0, 2},
+                                   {"1e9", 1.0e9, 0, 2},
+                                   {"-1", -1, 0, 2},
+                                   {"3.5", 3.5, 0, 2},
+                                   {"1", 1, 1, 4},
+                                   {"3", 3, 3, 16},
+                                   {"\"0\" as text", "0", 0, 2}}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        auto shaper = makeShaper();
+        shaper->oversamplingOn = true;
+        shaper->ovrFactor = 2; // 8x running
+        shaper->setOversampling(false);
+        TEST_CURVE curve(identityShape);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        buffer.clear();
+        shaper->process(juce::dsp::AudioBlock<float>(buffer), curve, false);
+        ASSERT_EQ(shaper->getActiveFactor(), 8);
+
+        juce::ValueTree node(KEYS::shaper);
+        node.setProperty(KEYS::ovr_factor, row.stored, nullptr);
+        shaper->load(node);
+        EXPECT_EQ(shaper->ovrFactor.load(), row.expectedFactor);
+        shaper->process(juce::dsp::AudioBlock<float>(buffer), curve, false);
+        EXPECT_EQ(shaper->getActiveFactor(), row.expectedMultiplier);
+
+        juce::ValueTree saved(KEYS::shaper);
+        shaper->save(saved, nullptr);
+        EXPECT_EQ((int)saved[KEYS::ovr_factor], row.expectedFactor);
+    }
 }
 
 TEST(Shaper, ProcessingAllocatesNothingAtAnyFactorAndBlockSize)
@@ -288,8 +345,9 @@ TEST(Shaper, EngineDefaultCurvePassesTheSignal)
     }
 }
 
-// A shaper curve whose first point was dragged up is pinned back to the origin, so the odd
-// transfer has no jump at zero: a tiny input gives a tiny output.
+// The shaper keeps its curve's first point at the origin even when the point and its cache were
+// written without a refresh (every refresh pins it already), so the odd transfer has no jump at
+// zero: a tiny input gives a tiny output.
 TEST(Shaper, PinsTheCurveToTheOrigin)
 {
     auto engine = makeEngine();
@@ -297,7 +355,7 @@ TEST(Shaper, PinsTheCurveToTheOrigin)
     d.prepare({rate, 4096, 2});
     auto& curve = d.curves[4];
     curve.points[0].y = 0.4f;
-    curve.refresh();
+    curve.pointY[0] = 0.4f;
     ASSERT_NEAR(curve.valueAt(0.0, false), 0.4, 1e-6);
 
     juce::AudioBuffer<float> buffer(2, blockSize);

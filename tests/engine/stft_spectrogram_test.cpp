@@ -53,6 +53,73 @@ TEST(StftSpectrogram, FullQueueDropsColumnsInsteadOfWaiting)
     EXPECT_LT(columns, SPECTROGRAM::queueColumns);
 }
 
+// The top rows of the spectrogram lie at or beyond the top bin (row 0 at +infinity): they read
+// the top bin's magnitude and the tilt of that bin, whatever the FFT size.
+TEST(StftSpectrogram, TopRowsTakeTheTopBinAndItsTilt)
+{
+    for (int fftSize : {2048, 16384})
+    {
+        SCOPED_TRACE(fftSize);
+        auto d = makeEngine(fftSize, 4, 2, true);
+        d->spectrogram.showSpectro = true;
+        d->spectrogram.viewerAttached = true;
+        run(d->stft, noise(fftSize * 2), 1000);
+        SPECTRO_COLUMN column, last;
+        int columns = 0;
+        while (d->spectrogram.popColumn(column))
+        {
+            last = column;
+            ++columns;
+        }
+        ASSERT_GT(columns, 0);
+        const int numBins = d->stft.getNumBins();
+        const int top = numBins - 1;
+        const float magnitude = 2.0f * d->stft.outMag[0][top]; // mono: twice channel 0
+        ASSERT_GT(magnitude, 0.0f);
+        const float tilt = (float)std::pow((double)std::min(top, 8191), 0.5);
+        EXPECT_NEAR(last.level[0], std::sqrt(tilt * magnitude / (float)numBins),
+                    1e-5f * last.level[0]);
+    }
+}
+
+// The tilt table follows the rule pow(bin, tilt) from construction on, and again after every
+// change of the tilt or of the FFT size.
+TEST(DisplayTilt, FilledAtConstructionAndOnEveryTiltOrFftSizeChange)
+{
+    auto d = std::make_unique<DATA_MANAGER>();
+    auto expectTable = [&d](float tilt, int fftSize)
+    {
+        ASSERT_EQ(d->stft.getFftSize(), fftSize);
+        for (int i = 0; i <= fftSize / 2; ++i)
+            ASSERT_EQ(d->displayTilt[i].load(), (float)std::pow((double)i, (double)tilt))
+                << "bin " << i;
+    };
+    {
+        SCOPED_TRACE("new instance");
+        expectTable(0.5f, 4096);
+    }
+    {
+        SCOPED_TRACE("tilt loaded from a stored state");
+        juce::ValueTree fft(KEYS::fft);
+        fft.setProperty(KEYS::tilt_factor, 0.25, nullptr);
+        d->fftSettings.load(fft, 5);
+        expectTable(0.25f, 4096);
+    }
+    {
+        SCOPED_TRACE("FFT size 16k");
+        d->stft.configure(16384, 16, 2);
+        expectTable(0.25f, 16384);
+    }
+    {
+        SCOPED_TRACE("tilt 0: every bin 1, bin 0 included");
+        juce::ValueTree fft(KEYS::fft);
+        fft.setProperty(KEYS::tilt_factor, 0.0, nullptr);
+        d->fftSettings.load(fft, 5);
+        d->stft.applyPendingSettingsNow(); // the load may ask for its own framing
+        expectTable(0.0f, d->stft.getFftSize());
+    }
+}
+
 TEST(StftSpectrogram, ColoursFollowTheLevel)
 {
     // Silence: hue 0.8 at brightness 0, blended a quarter toward 0xff303030.
