@@ -325,7 +325,12 @@ struct MENU_DRIVER
 };
 } // namespace
 
-TEST_F(LibraryMenu, ShownMenuReopensAfterAFolderActionAndClosesOnCloseDisplay)
+// Shown menus and dialogs need a display.
+struct LibraryMenuDisplay : LibraryMenu
+{
+};
+
+TEST_F(LibraryMenuDisplay, ShownMenuReopensAfterAFolderActionAndClosesOnClose)
 {
     writePreset(root(), "a", 0.3f);
     juce::Component window, toolbar;
@@ -346,7 +351,7 @@ TEST_F(LibraryMenu, ShownMenuReopensAfterAFolderActionAndClosesOnCloseDisplay)
     window.removeFromDesktop();
 }
 
-TEST_F(LibraryMenu, LoadOpensTheDialogWhichItsOwnerClosesDisplay)
+TEST_F(LibraryMenuDisplay, LoadOpensTheDialogWhichItsOwnerClosesIt)
 {
     writePreset(root(), "a", 0.3f);
     juce::Component window;
