@@ -25,6 +25,27 @@ void zub_index_chooser::select(int entry)
     repaint();
 }
 
+void zub_index_chooser::paintEntry(juce::Graphics& g, int entry, juce::Rectangle<int> cell,
+                                   juce::Justification justification,
+                                   std::optional<juce::Rectangle<int>> textArea) const
+{
+    const bool selected = entry == index.get();
+    if (selected)
+    {
+        g.setColour(kitSelectedColour);
+        g.fillRect(cell);
+    }
+    g.setColour(kitOutlineColour);
+    g.drawRect(cell, 1);
+    g.setColour(selected ? kitActiveColour : kitTextColour);
+    g.drawText(items[entry], textArea.value_or(cell), justification, true);
+    if (entry == hover)
+    {
+        g.setColour(kitHoverTint);
+        g.fillRect(cell);
+    }
+}
+
 void zub_index_chooser::mouseMove(const juce::MouseEvent& e)
 {
     hover = entryAt(e.getPosition());
@@ -101,25 +122,8 @@ void zub_listbox::paint(juce::Graphics& g)
     for (const auto& row : cells)
         g.fillRect(row);
 
-    const int selected = index.get();
     for (int i = 0; i < cells.size(); ++i)
-    {
-        const auto row = cells.getReference(i);
-        if (i == selected)
-        {
-            g.setColour(kitSelectedColour);
-            g.fillRect(row);
-        }
-        g.setColour(kitOutlineColour);
-        g.drawRect(row, 1);
-        g.setColour(i == selected ? kitActiveColour : kitTextColour);
-        g.drawText(items[i], row, juce::Justification::centred, true);
-        if (i == hover)
-        {
-            g.setColour(kitHoverTint);
-            g.fillRect(row);
-        }
-    }
+        paintEntry(g, i, cells.getReference(i), juce::Justification::centred);
 }
 
 //==================================================================================================
@@ -171,26 +175,11 @@ void zub_mx::paint(juce::Graphics& g)
         g.fillRect(cell);
 
     g.setFont(kitGridFont());
-    const juce::Justification just(justification);
-    const int selected = index.get();
     for (int i = juce::jmax(firstIndex, 0); i < cells.size(); ++i)
     {
         const auto cell = cells.getReference(i);
-        if (i == selected)
-        {
-            g.setColour(kitSelectedColour);
-            g.fillRect(cell);
-        }
-        g.setColour(kitOutlineColour);
-        g.drawRect(cell, 1);
-        g.setColour(i == selected ? kitActiveColour : kitTextColour);
-        g.drawText(items[i], cell.getX() + 4, cell.getY(), cell.getWidth() - 8, cell.getHeight(),
-                   just, true);
-        if (i == hover)
-        {
-            g.setColour(kitHoverTint);
-            g.fillRect(cell);
-        }
+        paintEntry(g, i, cell, juce::Justification(justification),
+                   cell.withTrimmedLeft(4).withTrimmedRight(4));
     }
 }
 
@@ -275,18 +264,6 @@ void zub_infoInt::refresh()
 
 void zub_infoInt::paint(juce::Graphics& g)
 {
-    g.setColour(kitBoxColour);
-    g.fillRect(area);
-    if (hovered)
-    {
-        g.setColour(kitHoverTint);
-        g.fillRect(getLocalBounds());
-    }
-    g.setColour(kitOutlineColour);
-    g.drawRect(area, 1);
-    g.setColour(kitTextColour);
-    const juce::Rectangle<int> texts(area.getX() + 8, area.getY(),
-                                     juce::jmax(area.getWidth() - 16, 0), area.getHeight());
-    g.drawText(text, texts, juce::Justification::left, true);
-    g.drawText(valueText, texts, juce::Justification::right, true);
+    paintValueBox(g);
+    paintValueTexts(g, valueText, kitTextColour);
 }

@@ -37,6 +37,12 @@ class zub_index_chooser : public zub_item_base
     bool dragSelect = true;
     // Entries below it are neither shown nor reached (grids only).
     int firstIndex = 0;
+
+  protected:
+    // An entry's cell: marked when selected, outlined, its name, the hover tint.
+    void paintEntry(juce::Graphics& g, int entry, juce::Rectangle<int> cell,
+                    juce::Justification justification,
+                    std::optional<juce::Rectangle<int>> textArea = std::nullopt) const;
 };
 
 class zub_listbox : public zub_index_chooser

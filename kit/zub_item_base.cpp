@@ -65,6 +65,29 @@ void zub_item_base::paintStandardFrame(juce::Graphics& g, const juce::String& sh
     g.drawText(shown, box, justification, true);
 }
 
+void zub_item_base::paintValueBox(juce::Graphics& g) const
+{
+    g.setColour(kitBoxColour);
+    g.fillRect(area);
+    if (hovered)
+    {
+        g.setColour(kitHoverTint);
+        g.fillRect(getLocalBounds());
+    }
+    g.setColour(kitOutlineColour);
+    g.drawRect(area, 1);
+}
+
+void zub_item_base::paintValueTexts(juce::Graphics& g, const juce::String& valueText,
+                                    juce::Colour colour) const
+{
+    const juce::Rectangle<int> texts(area.getX() + 8, area.getY(),
+                                     juce::jmax(area.getWidth() - 16, 0), area.getHeight());
+    g.setColour(colour);
+    g.drawText(text, texts, juce::Justification::left, true);
+    g.drawText(valueText, texts, juce::Justification::right, true);
+}
+
 void zub_item_base::setLabelTitle(const juce::String& label)
 {
     setTitle(label.trim());

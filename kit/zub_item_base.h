@@ -50,6 +50,11 @@ class zub_item_base : public juce::PopupMenu::CustomComponent
                             juce::Justification justification = juce::Justification::centred,
                             juce::Colour boxFill = kitBoxColour) const;
     void setLabelTitle(const juce::String& label);
+    // The value items' row: the area filled and outlined (the hover tint over the whole item),
+    // then, by paintValueTexts, the label on the left and the value on the right.
+    void paintValueBox(juce::Graphics& g) const;
+    void paintValueTexts(juce::Graphics& g, const juce::String& valueText,
+                         juce::Colour colour) const;
 
     // The inset area of the value items (sliders, lists, grids, read-outs).
     static juce::Rectangle<int> insetArea(int width, int height);

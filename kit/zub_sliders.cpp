@@ -122,6 +122,23 @@ void zub_slider_base::refresh()
     repaint();
 }
 
+std::unique_ptr<juce::AccessibilityHandler>
+zub_slider_base::rangedAccessibility(std::function<double()> get, std::function<void(double)> set,
+                                     double lo, double hi)
+{
+    return std::make_unique<juce::AccessibilityHandler>(
+        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
+        juce::AccessibilityHandler::Interfaces{std::make_unique<RangedValue>(
+            std::move(get),
+            [this, set = std::move(set)](double v)
+            {
+                set(v);
+                notifyChange();
+                repaint();
+            },
+            lo, hi)});
+}
+
 void zub_slider_base::notifyChange()
 {
     if (onChange)
@@ -150,24 +167,11 @@ void zub_slider_base::updateBar()
 
 void zub_slider_base::paint(juce::Graphics& g)
 {
-    g.setColour(kitBoxColour);
-    g.fillRect(area);
-    if (hovered)
-    {
-        g.setColour(kitHoverTint);
-        g.fillRect(getLocalBounds());
-    }
-    g.setColour(kitOutlineColour);
-    g.drawRect(area, 1);
+    paintValueBox(g);
     g.setColour(kitSelectedColour);
     g.fillRect(bar.reduced(2));
-
     const bool active = isActive();
-    const juce::Rectangle<int> texts(area.getX() + 8, area.getY(),
-                                     juce::jmax(area.getWidth() - 16, 0), area.getHeight());
-    g.setColour(active ? kitActiveColour : kitTextColour);
-    g.drawText(text, texts, juce::Justification::left, true);
-    g.drawText(valueText, texts, juce::Justification::right, true);
+    paintValueTexts(g, valueText, active ? kitActiveColour : kitTextColour);
     if (!active)
     {
         // A veil over bar and texts; the slider stays editable.
@@ -310,17 +314,10 @@ bool zub_slider::storeTyped(const juce::String& typed)
 
 std::unique_ptr<juce::AccessibilityHandler> zub_slider::createAccessibilityHandler()
 {
-    return std::make_unique<juce::AccessibilityHandler>(
-        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
-        juce::AccessibilityHandler::Interfaces{std::make_unique<RangedValue>(
-            [this] { return (double)value.get(); },
-            [this](double v)
-            {
-                setValue((float)juce::jlimit((double)min, (double)max, v));
-                notifyChange();
-                repaint();
-            },
-            (double)min, (double)max)});
+    return rangedAccessibility([this] { return (double)value.get(); },
+                               [this](double v)
+                               { setValue((float)juce::jlimit((double)min, (double)max, v)); },
+                               (double)min, (double)max);
 }
 
 //==================================================================================================
@@ -446,15 +443,8 @@ bool zub_sliderInt::storeTyped(const juce::String& typed)
 
 std::unique_ptr<juce::AccessibilityHandler> zub_sliderInt::createAccessibilityHandler()
 {
-    return std::make_unique<juce::AccessibilityHandler>(
-        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
-        juce::AccessibilityHandler::Interfaces{std::make_unique<RangedValue>(
-            [this] { return (double)value.get(); },
-            [this](double v)
-            {
-                setValue((juce::int64)juce::jlimit((double)min, (double)max, v));
-                notifyChange();
-                repaint();
-            },
-            (double)min, (double)max)});
+    return rangedAccessibility(
+        [this] { return (double)value.get(); },
+        [this](double v) { setValue((juce::int64)juce::jlimit((double)min, (double)max, v)); },
+        (double)min, (double)max);
 }

@@ -39,6 +39,10 @@ class zub_slider_base : public zub_item_base
     virtual void showValue() = 0;
     void updateBar();
     void notifyChange();
+    // A slider for screen readers: a set through it stores, notifies and repaints.
+    std::unique_ptr<juce::AccessibilityHandler> rangedAccessibility(std::function<double()> get,
+                                                                    std::function<void(double)> set,
+                                                                    double lo, double hi);
 
   private:
     bool closingEntry = false;
