@@ -10,7 +10,7 @@ inline juce::MouseEvent make(juce::Component& target, juce::Point<float> at,
                              juce::ModifierKeys mods, int clicks = 1,
                              juce::Point<float> downAt = {}, bool dragged = false)
 {
-    auto& source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(
         source, at, mods, juce::MouseInputSource::defaultPressure,

@@ -1,0 +1,223 @@
+#include "editor/library_menu.h"
+#include "core/data_manager.h"
+#include "core/preset_files.h"
+#include "kit/zub_buttons.h"
+#include "kit/zub_choosers.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+constexpr int folderRows = 14, fileRows = 16;
+constexpr int folderGridHeight = 350, fileGridHeight = 400;
+constexpr int buttonWidth = 150, buttonHeight = 25;
+// Without a display to measure, the menu is kept within a small screen's width.
+constexpr int fallbackMenuWidth = 1280;
+
+void showFailure(DATA_MANAGER& dm, const juce::Result& result)
+{
+    if (result.failed() && dm.statusLineSetter)
+        dm.statusLineSetter(result.getErrorMessage());
+}
+
+std::function<void(const juce::String&)> statusLineForwarder(DATA_MANAGER& dm)
+{
+    return [&dm](const juce::String& text)
+    {
+        if (dm.statusLineSetter)
+            dm.statusLineSetter(text);
+    };
+}
+
+bool folderIsUsable(const juce::String& path)
+{
+    return juce::File::isAbsolutePath(path) && juce::File(path).isDirectory();
+}
+
+int columnsFor(int count, int rows)
+{
+    return (count + rows - 1) / rows;
+}
+
+// Moves to another folder; the menu is shown again for it once it has closed.
+void changeFolder(DATA_MANAGER& dm, LIBRARY_REQUEST& request, const juce::File& folder)
+{
+    dm.pgm.presetFolder = folder.getFullPathName();
+    dm.pgm.scanPresetFolder();
+    request.reopen = true;
+    dismissKitMenus();
+}
+
+juce::Component& menuParentOf(juce::Component& target)
+{
+    if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*>(&target))
+        return *editor;
+    if (auto* editor = target.findParentComponentOfClass<juce::AudioProcessorEditor>())
+        return *editor;
+    return *target.getTopLevelComponent();
+}
+
+int menuWidthLimit(const juce::Component& target)
+{
+    const auto* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(target.getScreenBounds());
+    return display != nullptr ? display->userArea.getWidth() : fallbackMenuWidth;
+}
+
+juce::String moreNote(int hidden, const char* what)
+{
+    return juce::String(hidden) + " more " + what + ": open them with Load";
+}
+} // namespace
+
+juce::String folderPathTail(const juce::String& path, int separatorsFromEnd)
+{
+    const auto separator = juce::File::getSeparatorChar();
+    int from = path.length();
+    for (int n = 0; n < separatorsFromEnd; ++n)
+    {
+        from = path.substring(0, from).lastIndexOfChar(separator);
+        if (from <= 0)
+            return path;
+    }
+    return path.substring(from);
+}
+
+KIT_MENU buildLibraryMenu(DATA_MANAGER& dm, LIBRARY_REQUEST& request, int maxMenuWidth)
+{
+    auto& pgm = dm.pgm;
+    if (pgm.presetFiles.isEmpty() || !folderIsUsable(pgm.presetFolder))
+        pgm.scanPresetFolder();
+    const auto folder = pgm.currentPresetFolder();
+    const auto path = folder.getFullPathName();
+    const auto help = statusLineForwarder(dm);
+
+    // Folders take at most a third of the width, presets the rest.
+    const int columnBudget = juce::jmax(2, maxMenuWidth / libraryColumnWidth);
+    const int folderColumns = juce::jmin(columnsFor(pgm.presetFolders.size(), folderRows),
+                                         juce::jmax(1, columnBudget / 3));
+    const int fileColumns = juce::jmin(columnsFor(pgm.presetFiles.size(), fileRows),
+                                       juce::jmax(1, columnBudget - folderColumns));
+
+    KIT_MENU kit;
+    auto& close = kit.add<zub_button>(buttonWidth, buttonHeight, false, "Close",
+                                      &request.closePressed, [] { dismissKitMenus(); });
+    setHelp(close, help, "Close the library.");
+    kit.menu.addSeparator();
+
+    auto& library = kit.add<zub_button>(
+        buttonWidth, buttonHeight, false, "Library", &request.libraryPressed,
+        [&dm, &request] { changeFolder(dm, request, dm.pgm.presetRoot(false)); });
+    setHelp(library, help, "Back to the top folder of the preset library.");
+
+    auto& load = kit.add<zub_button_cb>(buttonWidth, buttonHeight, true, "Load",
+                                        [&request] { request.chooseFile = true; });
+    setHelp(load, help, "Load program from disk in a different tree folder.");
+
+    auto& up = kit.add<zub_button>(buttonWidth, buttonHeight, false, "<<", &request.upPressed,
+                                   [&dm, &request, folder]
+                                   { changeFolder(dm, request, folder.getParentDirectory()); });
+    setHelp(up, help, "Up one folder.");
+
+    kit.menu.addSectionHeader(folderPathTail(path, 1));
+    kit.menu.addSeparator();
+
+    if (folderColumns > 0)
+    {
+        pgm.selectedFolderIndex = -1;
+        juce::StringArray shown(pgm.presetFolders);
+        shown.removeRange(folderColumns * folderRows, shown.size());
+        auto& grid = kit.add<zub_mx_folder>(
+            libraryColumnWidth * folderColumns, folderGridHeight, false,
+            " Dir: ", &pgm.selectedFolderIndex, shown, folderColumns, folderRows, true,
+            [&dm, &request, folder, shown](int k)
+            { changeFolder(dm, request, folder.getChildFile(shown[k])); });
+        grid.justification = juce::Justification::centredLeft;
+        setHelp(grid, help, "Open a folder of presets.");
+        if (const int hidden = pgm.presetFolders.size() - shown.size(); hidden > 0)
+            kit.menu.addSectionHeader(moreNote(hidden, "folders"));
+    }
+    kit.menu.addColumnBreak();
+
+    kit.menu.addSectionHeader(folderPathTail(path, 2));
+    kit.menu.addSeparator();
+
+    if (pgm.presetFiles.isEmpty())
+    {
+        kit.menu.addSectionHeader("No presets in folder..");
+        return kit;
+    }
+
+    pgm.presetIndex = juce::jmax(0, pgm.presetFiles.indexOf(pgm.presetName));
+    juce::StringArray shown(pgm.presetFiles);
+    shown.removeRange(fileColumns * fileRows, shown.size());
+    auto& grid = kit.add<zub_mx_files>(
+        libraryColumnWidth * fileColumns, fileGridHeight, false, " Preset: ", &pgm.presetIndex,
+        shown, fileColumns, fileRows, true,
+        [&dm, folder, shown](int k)
+        {
+            auto& p = dm.pgm;
+            const auto result =
+                p.loadPresetFile(folder.getChildFile(shown[k] + presets::extension));
+            if (result.failed())
+            {
+                // The grid marks the program that is loaded, not the file that failed.
+                p.presetIndex = juce::jmax(0, p.presetFiles.indexOf(p.presetName));
+                showFailure(dm, result);
+            }
+        });
+    grid.justification = juce::Justification::centredLeft;
+    setHelp(grid, help, "Load a preset.");
+    if (const int hidden = pgm.presetFiles.size() - shown.size(); hidden > 0)
+        kit.menu.addSectionHeader(moreNote(hidden, "presets"));
+    return kit;
+}
+
+void showLibraryMenu(DATA_MANAGER& dm, juce::Component& target,
+                     std::unique_ptr<juce::FileChooser>& chooser)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::Component::SafePointer<juce::Component> alive(&target);
+    for (;;)
+    {
+        LIBRARY_REQUEST request;
+        {
+            auto kit = buildLibraryMenu(dm, request, menuWidthLimit(target));
+            const auto area = target.getScreenBounds().translated(target.getWidth() / 4, 5);
+            kit.show(
+                juce::PopupMenu::Options()
+                    .withTargetScreenArea(area)
+                    .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::upwards)
+                    .withParentComponent(&menuParentOf(target)));
+        }
+        // The editor may have closed while the menu was open.
+        if (alive == nullptr)
+            return;
+        if (request.chooseFile)
+        {
+            choosePresetFile(dm, menuParentOf(target), chooser);
+            return;
+        }
+        if (!request.reopen)
+            return;
+    }
+}
+
+void loadChosenPresetFile(DATA_MANAGER& dm, const juce::File& chosen)
+{
+    if (chosen == juce::File() || !chosen.existsAsFile())
+        return;
+    showFailure(dm, dm.pgm.loadPresetFile(chosen));
+}
+
+void choosePresetFile(DATA_MANAGER& dm, juce::Component& parent,
+                      std::unique_ptr<juce::FileChooser>& chooser)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    chooser =
+        std::make_unique<juce::FileChooser>("Choose preset file...", dm.pgm.currentPresetFolder(),
+                                            presets::wildcard, false, false, &parent);
+    chooser->launchAsync(
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        [&dm](const juce::FileChooser& fc) { loadChosenPresetFile(dm, fc.getResult()); });
+}
