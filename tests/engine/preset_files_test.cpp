@@ -3,6 +3,7 @@
 
 #include "core/data_manager.h"
 #include "core/preset_files.h"
+#include "core/state_xml.h"
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
@@ -351,14 +352,14 @@ TEST_F(PresetFiles, DeeplyNestedXmlIsRefusedBeforeParsing)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(presets::xmlDepthWithin(row.xml, row.maxDepth), row.within);
+        EXPECT_EQ(statexml::nestingWithin(row.xml, row.maxDepth), row.within);
     }
 
     // Every program this system writes passes the real limit.
     d->switcher.storeSlot(*d, 0);
     ASSERT_TRUE(pgm.writePresetFile("Full").wasOk());
-    EXPECT_TRUE(presets::xmlDepthWithin(root().getChildFile("Full.pgm").loadFileAsString(),
-                                        presets::maxXmlDepth));
+    EXPECT_TRUE(statexml::nestingWithin(root().getChildFile("Full.pgm").loadFileAsString(),
+                                        statexml::maxNesting));
 }
 
 TEST_F(PresetFiles, UnusableValuesAreRefusedOrClamped)
