@@ -1,9 +1,27 @@
 #include "core/pgm_manager.h"
 #include "core/data_manager.h"
 #include "core/state_io.h"
+#include <juce_events/juce_events.h>
+
+PGM_MANAGER::Entry::Entry(PGM_MANAGER& m) : manager(m)
+{
+    manager.stateLock.enter();
+    ++manager.entryDepth;
+}
+
+PGM_MANAGER::Entry::~Entry()
+{
+    const bool outermost = --manager.entryDepth == 0;
+    manager.stateLock.exit();
+    // Publishing tells the host, which may call back into the plug-in: never under the lock.
+    auto& publish = manager.owner->publishParameters;
+    if (outermost && publish && juce::MessageManager::existsAndIsCurrentThread())
+        publish();
+}
 
 void PGM_MANAGER::storeUndoStep(int kind)
 {
+    const Entry entry(*this);
     undoManager.beginNewTransaction();
     undoPending = true;
     storeState(kind);
@@ -11,6 +29,7 @@ void PGM_MANAGER::storeUndoStep(int kind)
 
 void PGM_MANAGER::storeState(int kind)
 {
+    const Entry entry(*this);
     auto& d = *owner;
     auto* um = &undoManager;
 
@@ -108,6 +127,7 @@ void PGM_MANAGER::storeSwitcher()
 
 void PGM_MANAGER::loadState(int kind, int slot)
 {
+    const Entry entry(*this);
     if (!pgmTree.isValid())
         return;
     auto& d = *owner;
@@ -147,6 +167,7 @@ void PGM_MANAGER::loadState(int kind, int slot)
     raise(d.programLoaded);
     raise(d.lfoPanelDirty);
     d.modMatrix.refresh();
+    raise(d.parametersStale);
     if (!audioThreadLoad)
         d.gui.repaintAll();
 }
@@ -207,6 +228,7 @@ void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int sl
 
 void PGM_MANAGER::undo()
 {
+    const Entry entry(*this);
     if (!undoManager.canUndo())
         return;
     if (!undoManager.canRedo() && undoPending)
@@ -220,6 +242,7 @@ void PGM_MANAGER::undo()
 
 void PGM_MANAGER::redo()
 {
+    const Entry entry(*this);
     if (!undoManager.canRedo())
         return;
     undoManager.redo();
@@ -228,6 +251,7 @@ void PGM_MANAGER::redo()
 
 void PGM_MANAGER::initProgram()
 {
+    const Entry entry(*this);
     storeUndoStep(KIND_FULL);
     // The factory program goes in a transaction of its own: sharing one with the store above
     // would make undo skip back past the last edit made before Init.
@@ -236,4 +260,18 @@ void PGM_MANAGER::initProgram()
     loadState(KIND_INIT, -1);
     presetName = "Init";
     owner->gui.repaintAll();
+}
+
+std::unique_ptr<juce::XmlElement> PGM_MANAGER::saveHostSession()
+{
+    const Entry entry(*this);
+    storeUndoStep(KIND_HOST);
+    return pgmTree.createXml();
+}
+
+void PGM_MANAGER::restoreHostSession(const juce::ValueTree& tree)
+{
+    const Entry entry(*this);
+    pgmTree = tree;
+    loadState(KIND_HOST, -1);
 }

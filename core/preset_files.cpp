@@ -204,8 +204,12 @@ juce::Result PGM_MANAGER::loadPresetFile(const juce::File& file)
     }
 
     failedPresetName.clear();
-    pgmTree = tree;
-    loadState(KIND_PRESET, -1);
+    {
+        // The file is read before the lock is taken: a slow disk never holds up a MIDI switch.
+        const Entry entry(*this);
+        pgmTree = tree;
+        loadState(KIND_PRESET, -1);
+    }
     presetName = file.getFileNameWithoutExtension();
     presetIndex = juce::jmax(0, presetFiles.indexOf(presetName));
     owner->gui.repaintAll();
@@ -254,8 +258,12 @@ juce::Result PGM_MANAGER::writePresetFile(const juce::String& name)
     }
     const auto target = folder.getChildFile(fileName + presets::extension);
 
-    storeUndoStep(KIND_FULL);
-    auto xml = pgmTree.createXml();
+    std::unique_ptr<juce::XmlElement> xml;
+    {
+        const Entry entry(*this);
+        storeUndoStep(KIND_FULL);
+        xml = pgmTree.createXml();
+    }
     if (xml == nullptr)
         return failure("Could not write the preset \"" + target.getFullPathName() +
                        "\": the program could not be turned into XML.");

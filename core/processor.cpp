@@ -19,9 +19,25 @@ KestrunAudioProcessor::KestrunAudioProcessor()
         setLatencySamples(fftSize);
     createParameters();
     syncParametersFromEngine();
+    data.publishParameters = [this]
+    {
+        if (takeFlag(data.parametersStale))
+            publishParametersToHost();
+    };
+    startTimer(publishIntervalMs);
 }
 
-KestrunAudioProcessor::~KestrunAudioProcessor() = default;
+KestrunAudioProcessor::~KestrunAudioProcessor()
+{
+    stopTimer();
+    data.publishParameters = nullptr;
+}
+
+void KestrunAudioProcessor::timerCallback()
+{
+    if (data.publishParameters)
+        data.publishParameters();
+}
 
 void KestrunAudioProcessor::createParameters()
 {
@@ -130,6 +146,15 @@ void KestrunAudioProcessor::syncParametersFromEngine()
     cutoffParam->setQuietly(cutoffParam->convertTo0to1(d.fftSettings.cutoffFader));
 }
 
+void KestrunAudioProcessor::publishParametersToHost()
+{
+    syncParametersFromEngine();
+    // Every one of them: a load may have changed any, and telling the host a value it already
+    // has costs nothing.
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners(parameter->getValue());
+}
+
 void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     data.clocks.setSampleRate(sampleRate);
@@ -153,8 +178,7 @@ void KestrunAudioProcessor::applyLatency()
 
 void KestrunAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    data.pgm.storeUndoStep(KIND_HOST);
-    if (auto xml = data.pgm.pgmTree.createXml())
+    if (auto xml = data.pgm.saveHostSession())
         copyXmlToBinary(*xml, destData);
 }
 
@@ -179,9 +203,13 @@ void KestrunAudioProcessor::setStateInformation(const void* blob, int sizeInByte
     auto tree = juce::ValueTree::fromXml(*xml);
     if (!tree.isValid())
         return refuse("is not a Kestrun program");
-    data.pgm.pgmTree = tree;
-    data.pgm.loadState(KIND_HOST, -1);
-    syncParametersFromEngine();
+
+    data.pgm.restoreHostSession(tree);
+    // A host that restores off the message thread asks for the parameters right afterwards
+    // (the VST3 controller's setComponentState): they must hold the restored values by then. The
+    // timer tells the host.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        syncParametersFromEngine();
 }
 
 bool KestrunAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -9,9 +9,9 @@ TEST(MidiSlotSwitch, NoteOnChannelOneLoadsTheSlotThroughProcessBlock)
     auto p = makeProcessor(48000.0, 256);
     auto& d = p->data;
     d.masterGain.volume = 0.35f;
-    d.switcher.storeSlot(d, 1);
+    d.pgm.storeSlot(1);
     d.masterGain.volume = 0.6f;
-    d.switcher.storeSlot(d, 2);
+    d.pgm.storeSlot(2);
     d.masterGain.volume = 1.0f;
     d.switcher.selectedId = 0;
     d.switcher.useMidiIn = true;
