@@ -42,6 +42,10 @@ void PGM_MANAGER::storeState(int kind)
     pgmTree.setProperty(KEYS::FRAME_MODULO, d.frameModulo, um);
     pgmTree.setProperty(KEYS::SPECTRO_GAIN, (double)d.spectrogram.spectroGain, um);
     pgmTree.setProperty(KEYS::USE_GRADIENTS, d.useGradients, um);
+    // The bypass belongs to the session alone: presets, slots and undo never carry it, and the
+    // host save takes it out of the tree again once written (saveHostSession).
+    if (kind == KIND_HOST)
+        pgmTree.setProperty(KEYS::GLOBAL_BYPASS, d.bypass.load(), nullptr);
 
     auto mainNode = pgmTree.getOrCreateChildWithName(KEYS::main, um);
 
@@ -132,8 +136,16 @@ void PGM_MANAGER::loadState(int kind, int slot)
         return;
     auto& d = *owner;
 
-    if (stateio::readFloat(pgmTree, KEYS::DRY_WET_GLOBAL, d.dryWetGlobal, 0.0f, 1.0f))
-        d.updateDryWetApplied();
+    stateio::readFloat(pgmTree, KEYS::DRY_WET_GLOBAL, d.dryWetGlobal, 0.0f, 1.0f);
+    if (kind == KIND_HOST)
+    {
+        // A session saved before the bypass was kept has none: it opens with bypass off.
+        bool bypass = false;
+        stateio::readBool(pgmTree, KEYS::GLOBAL_BYPASS, bypass);
+        d.bypass = bypass;
+        pgmTree.removeProperty(KEYS::GLOBAL_BYPASS, nullptr);
+    }
+    d.updateDryWetApplied();
 
     if (kind != KIND_INIT)
     {
@@ -266,7 +278,9 @@ std::unique_ptr<juce::XmlElement> PGM_MANAGER::saveHostSession()
 {
     const Entry entry(*this);
     storeUndoStep(KIND_HOST);
-    return pgmTree.createXml();
+    auto xml = pgmTree.createXml();
+    pgmTree.removeProperty(KEYS::GLOBAL_BYPASS, nullptr);
+    return xml;
 }
 
 void PGM_MANAGER::restoreHostSession(const juce::ValueTree& tree)

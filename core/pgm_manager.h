@@ -62,8 +62,8 @@ class PGM_MANAGER
     void clearSlot(int slot);
     void setSlotNameAndColour(int slot, const juce::String& name, juce::uint32 argb);
 
-    // The host session: the program tree as the host stores it (kind 3, with the window size
-    // and the slots), and its restore from a tree already checked to be a program.
+    // The host session: the program tree as the host stores it (kind 3, with the window size,
+    // the slots and the bypass), and its restore from a tree already checked to be a program.
     // [message] or the host's thread
     std::unique_ptr<juce::XmlElement> saveHostSession();
     void restoreHostSession(const juce::ValueTree& tree);

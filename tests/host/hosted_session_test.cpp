@@ -1,6 +1,6 @@
-// The built Kestrun.vst3 across loads, as a DAW meets it: after a load the host's parameters
-// hold what the plug-in now plays, so a host edit back to the value a parameter had before the
-// load is not dropped as "unchanged".
+// The built Kestrun.vst3 across loads, as a DAW meets it: the bypass comes back with a saved
+// session, and after a load the host's parameters hold what the plug-in now plays, so a host
+// edit back to the value a parameter had before the load is not dropped as "unchanged".
 
 #include "host_test_support.h"
 
@@ -118,6 +118,40 @@ juce::MemoryBlock stateWithMutedMaster(juce::AudioPluginInstance& plugin, bool i
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary(*xml, state);
     return state;
+}
+
+TEST(HostedSession, BypassSurvivesASavedSessionAndTheHostSeesIt)
+{
+    auto plugin = loadKestrun();
+    ASSERT_NE(plugin, nullptr);
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE(bypass, nullptr);
+
+    juce::MemoryBlock session;
+    {
+        Session s(*plugin);
+        s.play(2, settingsFor(*plugin, {"global_bypass=1", "mono=0"}));
+        plugin->getStateInformation(session);
+        s.play(2, settingsFor(*plugin, {"global_bypass=0"}));
+    }
+    ASSERT_TRUE(hostSeesWithin(*bypass, 0.0f, 1000));
+
+    plugin->setStateInformation(session.getData(), (int)session.getSize());
+    EXPECT_TRUE(hostSeesWithin(*bypass, 1.0f, 3000));
+
+    // And it is on in the audio: the output is the input, delayed by the reported latency.
+    RenderSettings settings;
+    settings.sampleRate = rate;
+    settings.blockSize = blockSize;
+    const auto input = makeNoise(2, 12000, 31);
+    const auto result = render(*plugin, input, nullptr, settings);
+    ASSERT_TRUE(result.error.isEmpty()) << result.error;
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            worst =
+                std::max(worst, std::abs(result.output.getSample(ch, i) - input.getSample(ch, i)));
+    EXPECT_LT(worst, 1e-5f);
 }
 
 TEST(HostedSession, AHostEditBackToThePreLoadValueIsHeardAfterALoad)
