@@ -57,9 +57,9 @@ BENCHMARK(BM_RecorderPlayback)->Arg(0)->Arg(1)->ArgName("recording");
 void BM_SlotLoad(benchmark::State& state)
 {
     auto d = std::make_unique<DATA_MANAGER>();
-    d->switcher.storeSlot(*d, 3);
+    d->pgm.storeSlot(3);
     for (auto _ : state)
-        d->switcher.loadSlot(*d, 3);
+        d->pgm.loadSlot(3);
     // Seconds per load over the length of a 256-sample block at 48 kHz.
     state.counters["share_of_256_block"] =
         benchmark::Counter((double)state.iterations() * (256.0 / rate),

@@ -91,6 +91,8 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
     runPreProcessing(buffer, s);
     if (s.switcherMidi)
         runMidiProgramSwitch(s);
+    else
+        d.switcher.pendingMidiSlot = -1; // switching went off before a waiting load could run
 
     const bool playing = d.isPlaying.load(std::memory_order_relaxed);
     if (s.lfoAny && playing)
@@ -352,13 +354,12 @@ void KestrunAudioProcessor::runMidiProgramSwitch(const BlockState& s)
     while (first < s.n &&
            !(events[first].noteOn != 0 && events[first].channel == 1 && events[first].note > 0))
         ++first;
-    if (first >= s.n)
+    // A switch whose load found the state lock held is tried again in every block until it loads.
+    if (first >= s.n && !d.switcher.hasPendingMidiSwitch())
         return;
     // Time counted in samples, so offline renders switch as they would in real time. It starts at
     // 1 ms because 0 stands for "never switched".
     const auto nowMs =
         (juce::int64)(1.0 + (double)(processedSamples + first) * 1000.0 / d.sampleRate);
-    d.pgm.audioThreadLoad = true;
     d.switcher.loadSlotFromMidi(d, events + first, s.n - first, nowMs);
-    d.pgm.audioThreadLoad = false;
 }

@@ -78,6 +78,11 @@ class DATA_MANAGER
     bool keystrokes = true;
     MOD_MATRIX modMatrix;
     BYTE_FLAG programLoaded{0};
+    // Raised by every load: the host parameters may no longer hold the engine's values.
+    BYTE_FLAG parametersStale{0};
+    // Installed by the processor: brings the 25 host parameters to the engine's values and tells
+    // the host. Run on the message thread after a guarded state entry (PGM_MANAGER). [message]
+    std::function<void()> publishParameters;
     juce::AudioProcessor* processor = nullptr;
     std::function<void(const juce::String&)> statusLineSetter;
     GUI_LINKS gui;

@@ -25,23 +25,21 @@ template <typename T> class zubprm : public T
     // echo that comes straight back pass without applying the edit a second time. [message]
     void setFromEditor(float normalisedValue)
     {
-        echoGuard = true;
+        const juce::ScopedValueSetter<bool> guard(echoGuardOnThisThread, true);
         this->beginChangeGesture();
         this->setValueNotifyingHost(normalisedValue);
         this->endChangeGesture();
-        echoGuard = false;
     }
 
     // Brings the parameter's value to the engine's setting without telling the host and
-    // without running the callback: the setting already holds this value. [message]
+    // without running the callback: the setting already holds this value. [any]
     void setQuietly(float normalisedValue)
     {
         auto& base = static_cast<juce::AudioProcessorParameter&>(*this);
         if (base.getValue() == normalisedValue)
             return;
-        quiet = true;
+        const juce::ScopedValueSetter<bool> guard(quietOnThisThread, true);
         base.setValue(normalisedValue);
-        quiet = false;
     }
 
     DATA_MANAGER* data;
@@ -54,17 +52,19 @@ template <typename T> class zubprm : public T
   private:
     void apply(float value)
     {
-        if (quiet)
+        if (quietOnThisThread)
             return;
-        if (echoGuard && juce::MessageManager::existsAndIsCurrentThread())
+        if (echoGuardOnThisThread && juce::MessageManager::existsAndIsCurrentThread())
             return;
         if (onChange)
             onChange(value);
         raise(data->hostParamChanged);
     }
 
-    bool echoGuard = false;
-    bool quiet = false;
+    // Per thread, not per object: host automation may arrive on the audio thread while the
+    // message thread publishes or echoes, and it must neither be swallowed nor race with them.
+    static inline thread_local bool echoGuardOnThisThread = false;
+    static inline thread_local bool quietOnThisThread = false;
 };
 
 using zubprmFloat = zubprm<juce::AudioParameterFloat>;

@@ -1,9 +1,27 @@
 #include "core/pgm_manager.h"
 #include "core/data_manager.h"
 #include "core/state_io.h"
+#include <juce_events/juce_events.h>
+
+PGM_MANAGER::Entry::Entry(PGM_MANAGER& m) : manager(m)
+{
+    manager.stateLock.enter();
+    ++manager.entryDepth;
+}
+
+PGM_MANAGER::Entry::~Entry()
+{
+    const bool outermost = --manager.entryDepth == 0;
+    manager.stateLock.exit();
+    // Publishing tells the host, which may call back into the plug-in: never under the lock.
+    auto& publish = manager.owner->publishParameters;
+    if (outermost && publish && juce::MessageManager::existsAndIsCurrentThread())
+        publish();
+}
 
 void PGM_MANAGER::storeUndoStep(int kind)
 {
+    const Entry entry(*this);
     undoManager.beginNewTransaction();
     undoPending = true;
     storeState(kind);
@@ -11,6 +29,7 @@ void PGM_MANAGER::storeUndoStep(int kind)
 
 void PGM_MANAGER::storeState(int kind)
 {
+    const Entry entry(*this);
     auto& d = *owner;
     auto* um = &undoManager;
 
@@ -23,6 +42,10 @@ void PGM_MANAGER::storeState(int kind)
     pgmTree.setProperty(KEYS::FRAME_MODULO, d.frameModulo, um);
     pgmTree.setProperty(KEYS::SPECTRO_GAIN, (double)d.spectrogram.spectroGain, um);
     pgmTree.setProperty(KEYS::USE_GRADIENTS, d.useGradients, um);
+    // The bypass belongs to the session alone: presets, slots and undo never carry it, and the
+    // host save takes it out of the tree again once written (saveHostSession).
+    if (kind == KIND_HOST)
+        pgmTree.setProperty(KEYS::GLOBAL_BYPASS, d.bypass.load(), nullptr);
 
     auto mainNode = pgmTree.getOrCreateChildWithName(KEYS::main, um);
 
@@ -108,12 +131,21 @@ void PGM_MANAGER::storeSwitcher()
 
 void PGM_MANAGER::loadState(int kind, int slot)
 {
+    const Entry entry(*this);
     if (!pgmTree.isValid())
         return;
     auto& d = *owner;
 
-    if (stateio::readFloat(pgmTree, KEYS::DRY_WET_GLOBAL, d.dryWetGlobal, 0.0f, 1.0f))
-        d.updateDryWetApplied();
+    stateio::readFloat(pgmTree, KEYS::DRY_WET_GLOBAL, d.dryWetGlobal, 0.0f, 1.0f);
+    if (kind == KIND_HOST)
+    {
+        // A session saved before the bypass was kept has none: it opens with bypass off.
+        bool bypass = false;
+        stateio::readBool(pgmTree, KEYS::GLOBAL_BYPASS, bypass);
+        d.bypass = bypass;
+        pgmTree.removeProperty(KEYS::GLOBAL_BYPASS, nullptr);
+    }
+    d.updateDryWetApplied();
 
     if (kind != KIND_INIT)
     {
@@ -147,6 +179,7 @@ void PGM_MANAGER::loadState(int kind, int slot)
     raise(d.programLoaded);
     raise(d.lfoPanelDirty);
     d.modMatrix.refresh();
+    raise(d.parametersStale);
     if (!audioThreadLoad)
         d.gui.repaintAll();
 }
@@ -207,6 +240,7 @@ void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int sl
 
 void PGM_MANAGER::undo()
 {
+    const Entry entry(*this);
     if (!undoManager.canUndo())
         return;
     if (!undoManager.canRedo() && undoPending)
@@ -220,6 +254,7 @@ void PGM_MANAGER::undo()
 
 void PGM_MANAGER::redo()
 {
+    const Entry entry(*this);
     if (!undoManager.canRedo())
         return;
     undoManager.redo();
@@ -228,6 +263,7 @@ void PGM_MANAGER::redo()
 
 void PGM_MANAGER::initProgram()
 {
+    const Entry entry(*this);
     storeUndoStep(KIND_FULL);
     // The factory program goes in a transaction of its own: sharing one with the store above
     // would make undo skip back past the last edit made before Init.
@@ -236,4 +272,20 @@ void PGM_MANAGER::initProgram()
     loadState(KIND_INIT, -1);
     presetName = "Init";
     owner->gui.repaintAll();
+}
+
+std::unique_ptr<juce::XmlElement> PGM_MANAGER::saveHostSession()
+{
+    const Entry entry(*this);
+    storeUndoStep(KIND_HOST);
+    auto xml = pgmTree.createXml();
+    pgmTree.removeProperty(KEYS::GLOBAL_BYPASS, nullptr);
+    return xml;
+}
+
+void PGM_MANAGER::restoreHostSession(const juce::ValueTree& tree)
+{
+    const Entry entry(*this);
+    pgmTree = tree;
+    loadState(KIND_HOST, -1);
 }

@@ -1,6 +1,7 @@
 #include "core/preset_files.h"
 #include "core/data_manager.h"
 #include "core/pgm_manager.h"
+#include "core/state_xml.h"
 
 namespace
 {
@@ -35,68 +36,6 @@ juce::File defaultRoot()
         .getChildFile("Presets");
 }
 
-bool xmlDepthWithin(const juce::String& text, int maxDepth)
-{
-    auto p = text.getCharPointer();
-    auto skipPast = [&p](const char* end)
-    {
-        const int len = (int)std::strlen(end);
-        while (!p.isEmpty() && p.compareUpTo(juce::CharPointer_ASCII(end), len) != 0)
-            ++p;
-        for (int i = 0; i < len && !p.isEmpty(); ++i)
-            ++p;
-    };
-
-    int depth = 0;
-    while (!p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-        ++p;
-        if (p.compareUpTo(juce::CharPointer_ASCII("!--"), 3) == 0)
-            skipPast("-->");
-        else if (p.compareUpTo(juce::CharPointer_ASCII("![CDATA["), 8) == 0)
-            skipPast("]]>");
-        else if (*p == '?')
-            skipPast("?>");
-        else if (*p == '!')
-            skipPast(">");
-        else if (*p == '/')
-        {
-            --depth;
-            skipPast(">");
-        }
-        else
-        {
-            // An opening tag: find its end, outside quoted values, and whether it closes itself.
-            juce::juce_wchar quote = 0, previous = 0;
-            while (!p.isEmpty())
-            {
-                const auto c = *p;
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-                previous = c;
-                ++p;
-            }
-            if (!p.isEmpty())
-                ++p;
-            if (previous != '/' && ++depth > maxDepth)
-                return false;
-        }
-    }
-    return true;
-}
-
 juce::Result readProgramTree(const juce::File& file, juce::ValueTree& tree)
 {
     const auto path = file.getFullPathName();
@@ -119,8 +58,8 @@ juce::Result readProgramTree(const juce::File& file, juce::ValueTree& tree)
         return fail("the file cannot be read (" + in.getStatus().getErrorMessage() +
                     "). Check its permissions.");
     const auto text = in.readEntireStreamAsString();
-    if (!xmlDepthWithin(text, maxXmlDepth))
-        return fail("its elements nest more than " + juce::String(maxXmlDepth) +
+    if (!statexml::nestingWithin(text))
+        return fail("its elements nest more than " + juce::String(statexml::maxNesting) +
                     " levels deep; it is not a Kestrun program.");
 
     juce::XmlDocument doc(text);
@@ -265,8 +204,12 @@ juce::Result PGM_MANAGER::loadPresetFile(const juce::File& file)
     }
 
     failedPresetName.clear();
-    pgmTree = tree;
-    loadState(KIND_PRESET, -1);
+    {
+        // The file is read before the lock is taken: a slow disk never holds up a MIDI switch.
+        const Entry entry(*this);
+        pgmTree = tree;
+        loadState(KIND_PRESET, -1);
+    }
     presetName = file.getFileNameWithoutExtension();
     presetIndex = juce::jmax(0, presetFiles.indexOf(presetName));
     owner->gui.repaintAll();
@@ -315,8 +258,12 @@ juce::Result PGM_MANAGER::writePresetFile(const juce::String& name)
     }
     const auto target = folder.getChildFile(fileName + presets::extension);
 
-    storeUndoStep(KIND_FULL);
-    auto xml = pgmTree.createXml();
+    std::unique_ptr<juce::XmlElement> xml;
+    {
+        const Entry entry(*this);
+        storeUndoStep(KIND_FULL);
+        xml = pgmTree.createXml();
+    }
     if (xml == nullptr)
         return failure("Could not write the preset \"" + target.getFullPathName() +
                        "\": the program could not be turned into XML.");

@@ -11,14 +11,6 @@ inline constexpr const char* extension = ".pgm";
 inline constexpr const char* wildcard = "*.pgm";
 // A program with twelve filled slots is a few megabytes; anything far larger is not ours.
 inline constexpr juce::int64 maxFileBytes = 32 * 1024 * 1024;
-// A program nests six elements deep; the framework's reader recurses once per level, so a file
-// nested thousands deep would overflow the stack before any check could see its contents.
-inline constexpr int maxXmlDepth = 64;
-
-// True when no element of the XML text nests deeper than maxDepth (comments, CDATA, processing
-// instructions and quoted attribute values are skipped).
-bool xmlDepthWithin(const juce::String& text, int maxDepth);
-
 // <Documents>/Kestrun/Presets, without creating anything.
 juce::File defaultRoot();
 

@@ -1,4 +1,5 @@
 #include "core/processor.h"
+#include "core/state_xml.h"
 
 juce::AudioProcessor::BusesProperties KestrunAudioProcessor::makeBuses()
 {
@@ -18,9 +19,25 @@ KestrunAudioProcessor::KestrunAudioProcessor()
         setLatencySamples(fftSize);
     createParameters();
     syncParametersFromEngine();
+    data.publishParameters = [this]
+    {
+        if (takeFlag(data.parametersStale))
+            publishParametersToHost();
+    };
+    startTimer(publishIntervalMs);
 }
 
-KestrunAudioProcessor::~KestrunAudioProcessor() = default;
+KestrunAudioProcessor::~KestrunAudioProcessor()
+{
+    stopTimer();
+    data.publishParameters = nullptr;
+}
+
+void KestrunAudioProcessor::timerCallback()
+{
+    if (data.publishParameters)
+        data.publishParameters();
+}
 
 void KestrunAudioProcessor::createParameters()
 {
@@ -129,6 +146,15 @@ void KestrunAudioProcessor::syncParametersFromEngine()
     cutoffParam->setQuietly(cutoffParam->convertTo0to1(d.fftSettings.cutoffFader));
 }
 
+void KestrunAudioProcessor::publishParametersToHost()
+{
+    syncParametersFromEngine();
+    // Every one of them: a load may have changed any, and telling the host a value it already
+    // has costs nothing.
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners(parameter->getValue());
+}
+
 void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     data.clocks.setSampleRate(sampleRate);
@@ -152,45 +178,38 @@ void KestrunAudioProcessor::applyLatency()
 
 void KestrunAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    data.pgm.storeUndoStep(KIND_HOST);
-    if (auto xml = data.pgm.pgmTree.createXml())
+    if (auto xml = data.pgm.saveHostSession())
         copyXmlToBinary(*xml, destData);
-}
-
-// The framework's reader trusts the blob's length and text; a damaged session must be refused
-// before it gets there.
-static std::unique_ptr<juce::XmlElement> decodeStateBlob(const void* blob, int sizeInBytes)
-{
-    constexpr juce::uint32 xmlMagic = 0x21324356;
-    constexpr int headerBytes = 8;
-    if (blob == nullptr || sizeInBytes <= headerBytes)
-        return nullptr;
-    const auto* bytes = static_cast<const char*>(blob);
-    if (juce::ByteOrder::littleEndianInt(bytes) != xmlMagic)
-        return nullptr;
-    const auto textBytes = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
-    if (textBytes <= 0 || textBytes > sizeInBytes - headerBytes)
-        return nullptr;
-    if (!juce::CharPointer_UTF8::isValidString(bytes + headerBytes, textBytes))
-        return nullptr;
-    return juce::parseXML(juce::String::fromUTF8(bytes + headerBytes, textBytes));
 }
 
 void KestrunAudioProcessor::setStateInformation(const void* blob, int sizeInBytes)
 {
-    auto xml = decodeStateBlob(blob, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(KEYS::pgm_node.toString()))
+    auto refuse = [](const juce::String& why)
     {
-        juce::Logger::writeToLog(
-            "Kestrun: the host's saved state is not a Kestrun program; kept the current state.");
-        return;
-    }
+        juce::Logger::writeToLog("Kestrun: the host's saved state " + why +
+                                 "; kept the current state.");
+    };
+
+    // The framework's reader trusts the blob's length and text, and recurses once per element
+    // level: a damaged or hostile session must be refused before it gets there.
+    juce::String text;
+    if (sizeInBytes <= 0 || !statexml::textOfBinaryXml(blob, (size_t)sizeInBytes, text))
+        return refuse("is not a Kestrun program");
+    if (!statexml::nestingWithin(text))
+        return refuse("nests deeper than " + juce::String(statexml::maxNesting) + " levels");
+    auto xml = juce::parseXML(text);
+    if (xml == nullptr || !xml->hasTagName(KEYS::pgm_node.toString()))
+        return refuse("is not a Kestrun program");
     auto tree = juce::ValueTree::fromXml(*xml);
     if (!tree.isValid())
-        return;
-    data.pgm.pgmTree = tree;
-    data.pgm.loadState(KIND_HOST, -1);
-    syncParametersFromEngine();
+        return refuse("is not a Kestrun program");
+
+    data.pgm.restoreHostSession(tree);
+    // A host that restores off the message thread asks for the parameters right afterwards
+    // (the VST3 controller's setComponentState): they must hold the restored values by then. The
+    // timer tells the host.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        syncParametersFromEngine();
 }
 
 bool KestrunAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -5,7 +5,7 @@
 #include "core/parameters.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class KestrunAudioProcessor : public juce::AudioProcessor
+class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
 {
   public:
     KestrunAudioProcessor();
@@ -42,6 +42,8 @@ class KestrunAudioProcessor : public juce::AudioProcessor
 
     // The per-block arrays hold this many samples; longer host blocks are split.
     static constexpr int maxChunk = DATA_MANAGER::maxBlock;
+    // How soon the host hears of a load that ran off the message thread.
+    static constexpr int publishIntervalMs = 30;
 
     // Values sampled once at the top of a block and used by every step.
     struct BlockState
@@ -130,9 +132,18 @@ class KestrunAudioProcessor : public juce::AudioProcessor
     static BusesProperties makeBuses();
     void createParameters();
     // The parameters start at their defaults while the engine starts from its own program
-    // (mono on, the first LFO curve on); after construction and every host restore the
-    // parameters take the engine's values, so a host change to a default is never lost. [message]
+    // (mono on, the first LFO curve on), and every load (host restore, preset, slot, MIDI switch,
+    // undo, redo, Init) writes the engine without them. JUCE's VST3 wrapper drops a host change
+    // equal to a parameter's current value, so a stale parameter silently eats automation.
+    // After construction and after every load the parameters take the engine's values:
+    // quietly (no callback, no host notice) here. [any]
     void syncParametersFromEngine();
+    // The same, then each parameter tells its listeners, and through them the host. [message]
+    void publishParametersToHost();
+    // Serves the loads that ran off the message thread (the MIDI switch, a host restore on the
+    // host's own thread), with or without an editor. Started in the constructor: prepareToPlay
+    // may run on the audio thread. [message]
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestrunAudioProcessor)
 };

@@ -2,7 +2,8 @@
 // The twelve program slots, the selected slot and MIDI switching.
 //
 // A slot holds a copy of the program tree's "main" node plus "SLOT_NAME" and "SLOT_COLOR".
-// The slot operations (store, load, clear, rename) live in core/program_slots.cpp.
+// The slot operations (store, load, clear, rename) are PGM_MANAGER's guarded entries, in
+// core/program_slots.cpp with the MIDI switch.
 
 #include "core/constants.h"
 #include <juce_data_structures/juce_data_structures.h>
@@ -27,27 +28,19 @@ class SWITCHER_STATE
 
     static bool isValidSlot(int slot) { return slot >= 0 && slot < numSlots; }
 
-    // Copies the program into slot s, keeping its name and colour, and refreshes its curve
-    // tables. Records an undo step. [message]
-    void storeSlot(DATA_MANAGER& d, int slot);
-    // Copies slot s into the program tree's "main" (no undo step) and loads it. An empty slot
-    // loads nothing. [message]; the MIDI switch runs it on [audio]
-    void loadSlot(DATA_MANAGER& d, int slot);
-    // Empties slot s. [message]
-    void clearSlot(int slot);
-    // Name (legal characters only, at most 16) and colour (0xAARRGGBB) of slot s. [message]
-    void setSlotNameAndColour(int slot, const juce::String& name, juce::uint32 argb);
-
     bool isSlotFilled(int slot) const;        // [any]
     juce::String getSlotName(int slot) const; // [message]
 
     // The MIDI program switch, called once per block by the block processing with the block's
     // (delayed) per-sample note records: when MIDI switching is on, the first note-on on
-    // channel 1 with a note above 0 loads slot note % 12, unless the previous switch was less
-    // than 500 ms before nowMs. At most one switch per block. Returns the slot loaded, or -1.
-    // Loading a slot allocates (tree copies); that cost is accepted inside one block. [audio]
+    // channel 1 with a note above 0 selects slot note % 12, unless the previous switch was less
+    // than 500 ms before nowMs; at most one switch per block. The slot is loaded through
+    // PGM_MANAGER::tryLoadSlotFromMidi; while another thread holds the state lock the load waits
+    // for a later block (pendingMidiSlot). Returns the slot loaded, or -1. Loading a slot
+    // allocates (tree copies); that cost is accepted inside one block. [audio]
     int loadSlotFromMidi(DATA_MANAGER& d, const MIDI_EVENT* events, int numSamples,
                          juce::int64 nowMs);
+    bool hasPendingMidiSwitch() const { return pendingMidiSlot >= 0; } // [audio]
 
     int selectedId = 0;
     std::array<juce::ValueTree, numSlots> slots;
@@ -55,4 +48,6 @@ class SWITCHER_STATE
     BYTE_FLAG slotChangedByMidi{0};
     std::atomic<bool> useMidiIn{false};
     juce::int64 lastSwitchTime = 0;
+    // A slot taken by MIDI whose load found the state lock held; -1 when none. [audio]
+    int pendingMidiSlot = -1;
 };

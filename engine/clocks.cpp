@@ -85,12 +85,13 @@ double TCLOCK::samplesToWrap(double samples) const
 void TCLOCK::buildReadIndices(int n)
 {
     n = juce::jlimit(0, maxBlock, n);
-    const double scaled = std::round(cycleSamples * 1024.0);
+    const double cycle = cycleSamples;
+    const double scaled = std::round(cycle * 1024.0);
     // A cycle shorter than 1/1024 sample (or absurdly long) maps everything to index 0.
     const uint64_t m = scaled >= 1.0 && scaled < 1.0e15 ? (uint64_t)scaled : 0;
     const uint64_t counter = sampleCounter < 0 ? 0 : (uint64_t)sampleCounter;
     const double fromMark = std::isfinite(samplesToWrapAt) && samplesToWrapAt > 0.0
-                                ? std::min(samplesToWrapAt, cycleSamples)
+                                ? std::min(samplesToWrapAt, cycle)
                                 : 0.0;
     // Reduced first, so far-off host positions cannot overflow the fixed point.
     const uint64_t base = m != 0 ? (counter % m) * 1024u % m : 0;

@@ -3,6 +3,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 class TCLOCK
@@ -40,9 +41,11 @@ class TCLOCK
     double cyclePosSamples = 0.0;
     double samplePos = 0.0;
     double samplesToWrapAt = 0.0;
-    bool loop = true;
-    double cycleBeats = 1.0;
-    double cycleSamples = 16384.0;
+    // Written by loads and the editor's menus on the message thread (trigger mode, sync rate)
+    // while the audio thread runs the clock: atomics.
+    std::atomic<bool> loop{true};
+    std::atomic<double> cycleBeats{1.0};
+    std::atomic<double> cycleSamples{16384.0};
     double secondsPerBeat = 60.0 / 161.5;
     double msPerBeat = 1000.0 * 60.0 / 161.5;
     double samplesPerBeat = 16384.0;

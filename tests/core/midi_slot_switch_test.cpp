@@ -9,9 +9,9 @@ TEST(MidiSlotSwitch, NoteOnChannelOneLoadsTheSlotThroughProcessBlock)
     auto p = makeProcessor(48000.0, 256);
     auto& d = p->data;
     d.masterGain.volume = 0.35f;
-    d.switcher.storeSlot(d, 1);
+    d.pgm.storeSlot(1);
     d.masterGain.volume = 0.6f;
-    d.switcher.storeSlot(d, 2);
+    d.pgm.storeSlot(2);
     d.masterGain.volume = 1.0f;
     d.switcher.selectedId = 0;
     d.switcher.useMidiIn = true;
@@ -30,11 +30,16 @@ TEST(MidiSlotSwitch, NoteOnChannelOneLoadsTheSlotThroughProcessBlock)
         p->processBlock(buffer, midi);
     };
 
-    // A velocity-0 note-on is a note-off, and channel 2 belongs to the LFO triggers.
-    run({juce::MidiMessage::noteOn(1, 61, (juce::uint8)0),
-         juce::MidiMessage::noteOn(2, 61, (juce::uint8)100)});
+    // A velocity-0 note-on is a note-off, and channel 2 belongs to the LFO triggers. Both name
+    // slot 2, which the notes below never select, and get the whole modulation delay (2049
+    // samples) to come out before the check.
+    run({juce::MidiMessage::noteOn(1, 50, (juce::uint8)0),
+         juce::MidiMessage::noteOn(2, 50, (juce::uint8)100)});
+    for (int block = 0; block < 40; ++block)
+        run({});
     EXPECT_FALSE(takeFlag(d.switcher.slotChangedByMidi));
     EXPECT_EQ(d.switcher.selectedId, 0);
+    EXPECT_FLOAT_EQ(d.masterGain.volume.load(), 1.0f);
 
     // The notes reach the switch only after the modulation delay: play until it happens, and
     // count the allocations of the block that switches. Loading a program copies trees; the

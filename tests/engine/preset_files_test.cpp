@@ -3,6 +3,7 @@
 
 #include "core/data_manager.h"
 #include "core/preset_files.h"
+#include "core/state_xml.h"
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
@@ -108,8 +109,8 @@ TEST_F(PresetFiles, MissingDocumentsFolderThatCannotBeCreatedFailsClearly)
 TEST_F(PresetFiles, WriteThenLoadRestoresTheProgramAndItsSlots)
 {
     d->masterGain.volume = 0.5f;
-    d->switcher.setSlotNameAndColour(2, "Chorus", 0xff00ff00u);
-    d->switcher.storeSlot(*d, 2);
+    d->pgm.setSlotNameAndColour(2, "Chorus", 0xff00ff00u);
+    d->pgm.storeSlot(2);
     d->masterGain.volume = 0.8f;
     d->switcher.useMidiIn = true;
 
@@ -133,7 +134,7 @@ TEST_F(PresetFiles, WriteThenLoadRestoresTheProgramAndItsSlots)
     ASSERT_TRUE(fresh->pgm.writePresetFile("Bright again").wasOk());
     EXPECT_EQ(root().getChildFile("Bright again.pgm").loadFileAsString(), file.loadFileAsString());
 
-    fresh->switcher.loadSlot(*fresh, 2);
+    fresh->pgm.loadSlot(2);
     EXPECT_FLOAT_EQ(fresh->masterGain.volume.load(), 0.5f);
 }
 
@@ -351,14 +352,14 @@ TEST_F(PresetFiles, DeeplyNestedXmlIsRefusedBeforeParsing)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(presets::xmlDepthWithin(row.xml, row.maxDepth), row.within);
+        EXPECT_EQ(statexml::nestingWithin(row.xml, row.maxDepth), row.within);
     }
 
     // Every program this system writes passes the real limit.
-    d->switcher.storeSlot(*d, 0);
+    d->pgm.storeSlot(0);
     ASSERT_TRUE(pgm.writePresetFile("Full").wasOk());
-    EXPECT_TRUE(presets::xmlDepthWithin(root().getChildFile("Full.pgm").loadFileAsString(),
-                                        presets::maxXmlDepth));
+    EXPECT_TRUE(statexml::nestingWithin(root().getChildFile("Full.pgm").loadFileAsString(),
+                                        statexml::maxNesting));
 }
 
 TEST_F(PresetFiles, UnusableValuesAreRefusedOrClamped)
@@ -404,8 +405,8 @@ TEST_F(PresetFiles, StepsGetPastABrokenFile)
 TEST_F(PresetFiles, SlotsAreTakenOnlyFromAPresetThatCarriesThem)
 {
     d->masterGain.volume = 0.3f;
-    d->switcher.storeSlot(*d, 7);
-    d->switcher.storeSlot(*d, 1);
+    d->pgm.storeSlot(7);
+    d->pgm.storeSlot(1);
 
     // No "switcher" node: every slot stays.
     ASSERT_TRUE(

@@ -28,14 +28,14 @@ TEST_F(ProgramSlots, StoreThenLoadRestoresTheProgramWithoutAnUndoStep)
 {
     setVolume(0.5f);
     d->inputGain.mute = true;
-    sw.storeSlot(*d, 3);
+    d->pgm.storeSlot(3);
     EXPECT_EQ(sw.selectedId, 3);
     EXPECT_TRUE(sw.isSlotFilled(3));
 
     setVolume(1.5f);
     d->inputGain.mute = false;
     const auto undoSteps = d->pgm.undoManager.getUndoDescriptions().size();
-    sw.loadSlot(*d, 3);
+    d->pgm.loadSlot(3);
 
     EXPECT_FLOAT_EQ(volume(), 0.5f);
     EXPECT_TRUE(d->inputGain.mute.load());
@@ -46,19 +46,19 @@ TEST_F(ProgramSlots, StoreThenLoadRestoresTheProgramWithoutAnUndoStep)
 TEST_F(ProgramSlots, SlotIsAnIndependentCopyOfTheProgram)
 {
     setVolume(0.25f);
-    sw.storeSlot(*d, 0);
+    d->pgm.storeSlot(0);
     // Later stores into the program tree must not reach into the slot.
     setVolume(1.75f);
     d->pgm.storeState(KIND_FULL);
-    sw.loadSlot(*d, 0);
+    d->pgm.loadSlot(0);
     EXPECT_FLOAT_EQ(volume(), 0.25f);
 }
 
 TEST_F(ProgramSlots, EmptyOrClearedSlotChangesNoSetting)
 {
     setVolume(0.7f);
-    sw.storeSlot(*d, 4);
-    sw.clearSlot(4);
+    d->pgm.storeSlot(4);
+    d->pgm.clearSlot(4);
     EXPECT_FALSE(sw.isSlotFilled(4));
     EXPECT_EQ(sw.slots[4].getNumProperties(), 0);
 
@@ -66,7 +66,7 @@ TEST_F(ProgramSlots, EmptyOrClearedSlotChangesNoSetting)
     {
         SCOPED_TRACE(slot);
         setVolume(1.25f);
-        sw.loadSlot(*d, slot);
+        d->pgm.loadSlot(slot);
         EXPECT_FLOAT_EQ(volume(), 1.25f);
         EXPECT_EQ(mainNode().getNumChildren(), 0);
     }
@@ -78,36 +78,36 @@ TEST_F(ProgramSlots, EmptyOrClearedSlotChangesNoSetting)
 
 TEST_F(ProgramSlots, NameAndColourSurviveStoreAndTravelWithALoad)
 {
-    sw.setSlotNameAndColour(2, "Verse <lead>/#1 with a long tail", 0xff2080c0u);
+    d->pgm.setSlotNameAndColour(2, "Verse <lead>/#1 with a long tail", 0xff2080c0u);
     EXPECT_EQ(sw.getSlotName(2), "Verse lead1 with");
     EXPECT_EQ(sw.slots[2].getProperty(KEYS::SLOT_COLOR).toString(), "ff2080c0");
 
     setVolume(0.4f);
-    sw.storeSlot(*d, 2);
+    d->pgm.storeSlot(2);
     EXPECT_EQ(sw.getSlotName(2), "Verse lead1 with");
     EXPECT_EQ(sw.slots[2].getProperty(KEYS::SLOT_COLOR).toString(), "ff2080c0");
 
-    sw.loadSlot(*d, 2);
+    d->pgm.loadSlot(2);
     EXPECT_EQ(mainNode().getProperty(KEYS::SLOT_NAME).toString(), "Verse lead1 with");
     EXPECT_EQ(mainNode().getProperty(KEYS::SLOT_COLOR).toString(), "ff2080c0");
 
     // Storing into another slot after that load keeps that slot's own (empty) name.
-    sw.storeSlot(*d, 5);
+    d->pgm.storeSlot(5);
     EXPECT_EQ(sw.getSlotName(5), "");
 }
 
 TEST_F(ProgramSlots, OutOfRangeSlotIndicesDoNothing)
 {
     setVolume(0.6f);
-    sw.storeSlot(*d, 0);
+    d->pgm.storeSlot(0);
     sw.selectedId = 0;
     for (int slot : {-1, 12, 1000})
     {
         SCOPED_TRACE(slot);
-        sw.storeSlot(*d, slot);
-        sw.loadSlot(*d, slot);
-        sw.clearSlot(slot);
-        sw.setSlotNameAndColour(slot, "x", 0);
+        d->pgm.storeSlot(slot);
+        d->pgm.loadSlot(slot);
+        d->pgm.clearSlot(slot);
+        d->pgm.setSlotNameAndColour(slot, "x", 0);
         EXPECT_FALSE(sw.isSlotFilled(slot));
         EXPECT_EQ(sw.selectedId, 0);
     }
@@ -178,9 +178,9 @@ TEST_F(ProgramSlots, MidiNoteChoosesSlotNoteModuloTwelve)
 TEST_F(ProgramSlots, MidiSwitchHoldsOffForHalfASecond)
 {
     setVolume(0.3f);
-    sw.storeSlot(*d, 1);
+    d->pgm.storeSlot(1);
     setVolume(0.9f);
-    sw.storeSlot(*d, 2);
+    d->pgm.storeSlot(2);
     sw.useMidiIn = true;
 
     const MIDI_EVENT one[] = {noteOn(61)}, two[] = {noteOn(62)};
@@ -205,7 +205,7 @@ TEST_F(ProgramSlots, SlotLoadsReuseTheSlotsTablesOnlyWhileMidiSwitchingIsOn)
         d->curves[0].refresh();
         d->curves[0].isOn = true;
         d->updateCurveTables(-1, -1);
-        sw.storeSlot(*d, 3);
+        d->pgm.storeSlot(3);
         if (midiOn)
             EXPECT_TRUE(d->slotTablesValid[3].load());
         std::vector<float> stored(d->curveTables.live().phase, d->curveTables.live().phase + 2049);
@@ -215,7 +215,7 @@ TEST_F(ProgramSlots, SlotLoadsReuseTheSlotsTablesOnlyWhileMidiSwitchingIsOn)
         d->updateCurveTables(0, -1);
         ASSERT_FALSE(std::equal(stored.begin(), stored.end(), d->curveTables.live().phase));
         const int builds = d->curveTables.curveBuilds.load();
-        sw.loadSlot(*d, 3);
+        d->pgm.loadSlot(3);
 
         EXPECT_TRUE(d->curves[0].isOn.load());
         if (midiOn)

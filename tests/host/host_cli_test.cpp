@@ -4,6 +4,7 @@
 #include "host_test_support.h"
 
 #include <array>
+#include <string>
 
 namespace kestrun::host::test
 {
@@ -219,6 +220,39 @@ TEST_F(HostTool, InfoListsBusesParametersAndLatency)
                              "env_follower_on", "Bypass parameter: global_bypass",
                              "4096 samples after prepareToPlay, 4140 after the first block"})
         EXPECT_TRUE(run.output.contains(part)) << part << "\n" << run.output;
+}
+
+TEST_F(HostTool, DeeplyNestedStateFilesAreRefused)
+{
+    // The plug-in's own bytes (JUCE's binary XML) nested 200,000 levels deep, alone and inside
+    // the blob a JUCE host saves.
+    std::string text("<pgm_node>");
+    for (int i = 0; i < 200000; ++i)
+        text += "<main>";
+    juce::MemoryBlock deep;
+    {
+        juce::MemoryOutputStream out(deep, false);
+        out.writeInt(0x21324356);
+        out.writeInt((int)text.size());
+        out.write(text.data(), text.size());
+        out.writeByte(0);
+    }
+    juce::XmlElement hostState("VST3PluginState");
+    hostState.createNewChildElement("IComponent")->addTextElement(deep.toBase64Encoding());
+    juce::MemoryBlock hostBlob;
+    juce::AudioProcessor::copyXmlToBinary(hostState, hostBlob);
+
+    for (const auto* blob : {&deep, &hostBlob})
+    {
+        const auto state = folder.getChildFile("deep.bin");
+        ASSERT_TRUE(state.replaceWithData(blob->getData(), blob->getSize()));
+        const auto run = runTool({"render", bundle(), noiseWav().getFullPathName(),
+                                  outWav().getFullPathName(), "--state", state.getFullPathName()},
+                                 true);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.output.contains("nests deeper than 64 levels")) << run.output;
+        EXPECT_FALSE(outWav().exists());
+    }
 }
 
 } // namespace

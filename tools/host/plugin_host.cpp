@@ -6,6 +6,7 @@
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
 #include "plugin_host.h"
+#include "core/state_xml.h"
 
 #include <dlfcn.h>
 #include <sys/utsname.h>
@@ -430,9 +431,38 @@ bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file, ju
         return false;
     }
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(data.getData(), (int)data.getSize());
+    // JUCE's XML reader recurses once per element level: text nested deeper than any saved state
+    // is refused before it is parsed, here and in the plug-in's bytes a host blob carries.
+    const auto tooDeep = "Cannot use state file " + file.getFullPathName() +
+                         ": its XML nests deeper than " + juce::String(statexml::maxNesting) +
+                         " levels; it is not a saved state";
+    juce::String text;
+    std::unique_ptr<juce::XmlElement> xml;
+    if (statexml::textOfBinaryXml(data.getData(), data.getSize(), text))
+    {
+        if (!statexml::nestingWithin(text))
+        {
+            error = tooDeep;
+            return false;
+        }
+        xml = juce::parseXML(text);
+    }
+
     if (xml != nullptr && xml->hasTagName("VST3PluginState"))
+    {
+        juce::MemoryBlock component;
+        juce::String componentText;
+        if (const auto* element = xml->getChildByName("IComponent"))
+            if (component.fromBase64Encoding(element->getAllSubText()) &&
+                statexml::textOfBinaryXml(component.getData(), component.getSize(),
+                                          componentText) &&
+                !statexml::nestingWithin(componentText))
+            {
+                error = tooDeep;
+                return false;
+            }
         plugin.setStateInformation(data.getData(), (int)data.getSize());
+    }
     else
         setPluginState(plugin, data);
     return true;
