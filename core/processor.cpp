@@ -1,4 +1,5 @@
 #include "core/processor.h"
+#include "editor/editor.h"
 
 juce::AudioProcessor::BusesProperties KestrunAudioProcessor::makeBuses()
 {
@@ -211,8 +212,7 @@ bool KestrunAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) c
 
 juce::AudioProcessorEditor* KestrunAudioProcessor::createEditor()
 {
-    // Stands in until the real editor window exists.
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new KestrunAudioProcessorEditor(*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
