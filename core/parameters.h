@@ -25,11 +25,11 @@ template <typename T> class zubprm : public T
     // echo that comes straight back pass without applying the edit a second time. [message]
     void setFromEditor(float normalisedValue)
     {
-        echoGuard = true;
+        echoGuard.store(true, std::memory_order_relaxed);
         this->beginChangeGesture();
         this->setValueNotifyingHost(normalisedValue);
         this->endChangeGesture();
-        echoGuard = false;
+        echoGuard.store(false, std::memory_order_relaxed);
     }
 
     // Brings the parameter's value to the engine's setting without telling the host and
@@ -39,9 +39,9 @@ template <typename T> class zubprm : public T
         auto& base = static_cast<juce::AudioProcessorParameter&>(*this);
         if (base.getValue() == normalisedValue)
             return;
-        quiet = true;
+        quiet.store(true, std::memory_order_relaxed);
         base.setValue(normalisedValue);
-        quiet = false;
+        quiet.store(false, std::memory_order_relaxed);
     }
 
     DATA_MANAGER* data;
@@ -54,17 +54,20 @@ template <typename T> class zubprm : public T
   private:
     void apply(float value)
     {
-        if (quiet)
+        if (quiet.load(std::memory_order_relaxed))
             return;
-        if (echoGuard && juce::MessageManager::existsAndIsCurrentThread())
+        if (echoGuard.load(std::memory_order_relaxed) &&
+            juce::MessageManager::existsAndIsCurrentThread())
             return;
         if (onChange)
             onChange(value);
         raise(data->hostParamChanged);
     }
 
-    bool echoGuard = false;
-    bool quiet = false;
+    // Set on the message thread while host automation may reach the same parameter on the
+    // audio thread.
+    std::atomic<bool> echoGuard{false};
+    std::atomic<bool> quiet{false};
 };
 
 using zubprmFloat = zubprm<juce::AudioParameterFloat>;
