@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a Release build, then a Debug build
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then the engine suite under
-# ThreadSanitizer (where the audio thread, the spectral worker and the settings builder meet).
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer the engine
+# suite (where the audio thread, the spectral worker and the settings builder meet) and the
+# editor's threaded test (the audio thread against an open, working editor).
 # Tests labelled "display" show windows or menus: they run on a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,8 +22,9 @@ for flavour in release asan; do
         ctest --test-dir "$dir" --output-on-failure --timeout 600 -L display
 done
 
-echo "== tsan build (engine suite)"
-dir=$(bash tools/build.sh tsan kestrun_engine_tests)
+echo "== tsan build (engine suite, editor threads)"
+dir=$(bash tools/build.sh tsan kestrun_engine_tests kestrun_editor_tests)
 echo "== tsan tests"
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600 -L engine
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600 -L engine
+ctest --test-dir "$dir" --output-on-failure --timeout 600 -R '^EditorThreads\.'
