@@ -120,7 +120,8 @@ class DATA_MANAGER
     // Display block: editor display settings (fonts live with the editor).
     bool softwareRenderer = false;
     bool useGradients = false;
-    int frameModulo = 1;
+    // Read by the editor's refresh while a MIDI program switch may load it on the audio thread.
+    std::atomic<int> frameModulo{1};
     bool showFps = false;
     bool flashActive = false;
     std::atomic<int> flashCount{0};

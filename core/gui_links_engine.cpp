@@ -3,10 +3,12 @@
 
 void GUI_LINKS::repaintAll()
 {
-    if (cvEditor == nullptr || repaintLinked == nullptr)
-        return;
+    // The thread is tested before any link is read: the message thread writes the links while
+    // an editor opens or closes, and no other thread may read them.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr || !mm->isThisTheMessageThread())
+        return;
+    if (cvEditor == nullptr || repaintLinked == nullptr)
         return;
     repaintLinked(*this);
 }

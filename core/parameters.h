@@ -25,7 +25,7 @@ template <typename T> class zubprm : public T
     // echo that comes straight back pass without applying the edit a second time. [message]
     void setFromEditor(float normalisedValue)
     {
-        const juce::ScopedValueSetter<bool> guard(echoGuardOnThisThread, true);
+        const GuardOnThisThread guard(echoGuardThread);
         this->beginChangeGesture();
         this->setValueNotifyingHost(normalisedValue);
         this->endChangeGesture();
@@ -38,7 +38,7 @@ template <typename T> class zubprm : public T
         auto& base = static_cast<juce::AudioProcessorParameter&>(*this);
         if (base.getValue() == normalisedValue)
             return;
-        const juce::ScopedValueSetter<bool> guard(quietOnThisThread, true);
+        const GuardOnThisThread guard(quietThread);
         base.setValue(normalisedValue);
     }
 
@@ -52,19 +52,33 @@ template <typename T> class zubprm : public T
   private:
     void apply(float value)
     {
-        if (quietOnThisThread)
+        const auto self = juce::Thread::getCurrentThreadId();
+        if (quietThread.load(std::memory_order_relaxed) == self)
             return;
-        if (echoGuardOnThisThread && juce::MessageManager::existsAndIsCurrentThread())
+        if (echoGuardThread.load(std::memory_order_relaxed) == self)
             return;
         if (onChange)
             onChange(value);
         raise(data->hostParamChanged);
     }
 
-    // Per thread, not per object: host automation may arrive on the audio thread while the
-    // message thread publishes or echoes, and it must neither be swallowed nor race with them.
-    static inline thread_local bool echoGuardOnThisThread = false;
-    static inline thread_local bool quietOnThisThread = false;
+    // The thread that is echoing an editor edit or publishing the engine's value: only that
+    // thread's own callback is held back, so host automation arriving on the audio thread
+    // meanwhile is applied. A thread ID in an atomic rather than thread-local storage, which a
+    // dlopen'ed plug-in may allocate lazily on the audio thread.
+    using ThreadID = juce::Thread::ThreadID;
+    std::atomic<ThreadID> echoGuardThread{nullptr};
+    std::atomic<ThreadID> quietThread{nullptr};
+
+    struct GuardOnThisThread
+    {
+        explicit GuardOnThisThread(std::atomic<ThreadID>& slot) : slot(slot)
+        {
+            slot.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+        }
+        ~GuardOnThisThread() { slot.store(nullptr, std::memory_order_relaxed); }
+        std::atomic<ThreadID>& slot;
+    };
 };
 
 using zubprmFloat = zubprm<juce::AudioParameterFloat>;

@@ -228,12 +228,6 @@ bool KestrunAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) c
     return true;
 }
 
-juce::AudioProcessorEditor* KestrunAudioProcessor::createEditor()
-{
-    // Stands in until the real editor window exists.
-    return new juce::GenericAudioProcessorEditor(*this);
-}
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new KestrunAudioProcessor();

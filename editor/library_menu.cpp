@@ -45,7 +45,7 @@ void changeFolder(DATA_MANAGER& dm, LIBRARY_REQUEST& request, const juce::File& 
     dm.pgm.presetFolder = folder.getFullPathName();
     dm.pgm.scanPresetFolder();
     request.reopen = true;
-    dismissKitMenus();
+    closeAllMenus();
 }
 
 juce::Component& menuParentOf(juce::Component& target)
@@ -101,7 +101,7 @@ KIT_MENU buildLibraryMenu(DATA_MANAGER& dm, LIBRARY_REQUEST& request, int maxMen
 
     KIT_MENU kit;
     auto& close = kit.add<zub_button>(buttonWidth, buttonHeight, false, "Close",
-                                      &request.closePressed, [] { dismissKitMenus(); });
+                                      &request.closePressed, [] { closeAllMenus(); });
     setHelp(close, help, "Close the library.");
     kit.menu.addSeparator();
 

@@ -67,7 +67,7 @@ void zub_index_chooser::mouseDown(const juce::MouseEvent& e)
         return;
     select(entry);
     if (e.mods.isRightButtonDown())
-        dismissKitMenus();
+        closeAllMenus();
 }
 
 void zub_index_chooser::mouseDrag(const juce::MouseEvent& e)
@@ -80,7 +80,7 @@ void zub_index_chooser::mouseDrag(const juce::MouseEvent& e)
 
 void zub_index_chooser::mouseDoubleClick(const juce::MouseEvent&)
 {
-    dismissKitMenus();
+    closeAllMenus();
 }
 
 void zub_index_chooser::mouseWheelMove(const juce::MouseEvent&,

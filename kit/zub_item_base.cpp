@@ -149,7 +149,7 @@ const juce::Font& kitCloseFont()
     return font;
 }
 
-bool dismissKitMenus()
+bool closeAllMenus()
 {
     kitMenuOpen = false;
     return !juce::PopupMenu::dismissAllActiveMenus();

@@ -76,4 +76,4 @@ const juce::Font& kitGridFont();
 const juce::Font& kitCloseFont();
 
 // Clears kitMenuOpen and dismisses every open popup menu; true when none was showing.
-bool dismissKitMenus();
+bool closeAllMenus();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: a Release build, then a Debug build
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then the engine and core suites under
-# ThreadSanitizer (where the audio thread, the spectral worker and the settings builder meet, and
-# where the MIDI slot switch meets the host's saves and restores).
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer the engine and
+# core suites (where the audio thread, the spectral worker and the settings builder meet, and where
+# the MIDI slot switch meets the host's saves and restores) and the editor's threaded test (the
+# audio thread against an open, working editor).
 # Tests labelled "display" show windows or menus: they run on a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,8 +23,9 @@ for flavour in release asan; do
         ctest --test-dir "$dir" --output-on-failure --timeout 600 -L display
 done
 
-echo "== tsan build (engine and core suites)"
-dir=$(bash tools/build.sh tsan kestrun_engine_tests kestrun_core_tests)
+echo "== tsan build (engine and core suites, editor threads)"
+dir=$(bash tools/build.sh tsan kestrun_engine_tests kestrun_core_tests kestrun_editor_tests)
 echo "== tsan tests"
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
-    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600 -L "engine|core"
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600 -L "engine|core"
+ctest --test-dir "$dir" --output-on-failure --timeout 600 -R '^EditorThreads\.'

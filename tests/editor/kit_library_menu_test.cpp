@@ -308,7 +308,7 @@ struct MENU_DRIVER
         if (++polls > 250)
         {
             ADD_FAILURE() << "no \"" << clicks[next] << "\" in the shown menu";
-            dismissKitMenus();
+            closeAllMenus();
             return;
         }
         // A click must land in a menu shown after the previous click's menu went.

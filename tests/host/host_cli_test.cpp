@@ -17,9 +17,13 @@ struct ToolRun
     juce::String output; // stdout or stderr, as asked
 };
 
-ToolRun runTool(const juce::StringArray& arguments, bool wantStdErr)
+// withoutDisplay: run as on a machine with no X display, whatever this one has.
+ToolRun runTool(const juce::StringArray& arguments, bool wantStdErr, bool withoutDisplay = false)
 {
-    juce::StringArray command{hostToolPath().getFullPathName()};
+    juce::StringArray command;
+    if (withoutDisplay)
+        command.addArray({"env", "-u", "DISPLAY"});
+    command.add(hostToolPath().getFullPathName());
     command.addArray(arguments);
 
     juce::ChildProcess process;
@@ -59,6 +63,7 @@ class HostTool : public testing::Test
     juce::File monoWav() const { return folder.getChildFile("mono.wav"); }
     juce::File textFile() const { return folder.getChildFile("notes.txt"); }
     juce::File outWav() const { return folder.getChildFile("out.wav"); }
+    juce::File outPng() const { return folder.getChildFile("editor.png"); }
     juce::String bundle() const { return bundlePath().getFullPathName(); }
 
     static constexpr int inputLength = 8000;
@@ -83,6 +88,7 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
     const auto in = noiseWav().getFullPathName();
     const auto out = outWav().getFullPathName();
     const auto missing = folder.getChildFile("missing.wav").getFullPathName();
+    const auto png = outPng().getFullPathName();
 
     struct Case
     {
@@ -142,6 +148,18 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
          {"render", bundle(), in, out, "--state", missing},
          1,
          "no such file"},
+        {"snapshot without output", {"snapshot", bundle()}, 2, "takes a bundle and an output"},
+        {"size without height", {"snapshot", bundle(), png, "--size", "800"}, 2, "Bad --size"},
+        {"size zero", {"snapshot", bundle(), png, "--size", "0x600"}, 2, "Bad --size"},
+        {"negative frames", {"snapshot", bundle(), png, "--frames", "-1"}, 2, "Bad --frames"},
+        {"render with a size",
+         {"render", bundle(), in, out, "--size", "800x600"},
+         2,
+         "belong to snapshot"},
+        {"snapshot with a parameter",
+         {"snapshot", bundle(), png, "--param", "mono=1"},
+         2,
+         "snapshot takes only"},
     };
 
     for (const auto& c : cases)
@@ -155,7 +173,17 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
         ASSERT_EQ(lines.size(), 1) << run.output;
         EXPECT_TRUE(lines[0].contains(c.messagePart)) << lines[0];
         EXPECT_FALSE(outWav().exists());
+        EXPECT_FALSE(outPng().exists());
     }
+}
+
+TEST_F(HostTool, SnapshotWithoutADisplaySaysHowToGetOne)
+{
+    const auto run = runTool({"snapshot", bundle(), outPng().getFullPathName()}, true, true);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains("No X display")) << run.output;
+    EXPECT_TRUE(run.output.contains("xvfb-run")) << run.output;
+    EXPECT_FALSE(outPng().exists());
 }
 
 TEST_F(HostTool, RendersWithParametersStateAndSidechain)
@@ -253,6 +281,63 @@ TEST_F(HostTool, DeeplyNestedStateFilesAreRefused)
         EXPECT_TRUE(run.output.contains("nests deeper than 64 levels")) << run.output;
         EXPECT_FALSE(outWav().exists());
     }
+}
+
+// The snapshot command on a virtual display (run under Xvfb).
+class HostToolDisplay : public HostTool
+{
+};
+
+TEST_F(HostToolDisplay, SnapshotShowsTheEditorWithinItsLimits)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray options;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"a new instance", {}, 800, 600},
+        // The host asks the plug-in to check the size before it resizes its window.
+        {"a host asking for less than the minimum", {"--size", "400x300"}, 599, 599},
+        {"a host asking for more than the maximum", {"--size", "2560x1440"}, 1920, 1080},
+        {"no frames", {"--size", "1000x700", "--frames", "0"}, 1000, 700},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::StringArray arguments{"snapshot", bundle(), outPng().getFullPathName()};
+        arguments.addArray(c.options);
+        const auto run = runTool(arguments, false);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto image = juce::ImageFileFormat::loadFrom(outPng());
+        ASSERT_TRUE(image.isValid());
+        EXPECT_EQ(image.getWidth(), c.width);
+        EXPECT_EQ(image.getHeight(), c.height);
+        // The plug-in's own pixels, read from the display: the status line's background, not
+        // the black of the host's empty window.
+        EXPECT_EQ(image.getPixelAt(10, c.height - 8).getARGB(), 0xff212122u);
+        EXPECT_EQ(image.getPixelAt(c.width - 30, 5).getARGB(), 0xff252525u);
+        outPng().deleteFile();
+    }
+}
+
+TEST_F(HostToolDisplay, SnapshotOfOneComponent)
+{
+    const auto run = runTool({"snapshot", bundle(), outPng().getFullPathName(), "--size",
+                              "1000x700", "--component", "scope"},
+                             false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto image = juce::ImageFileFormat::loadFrom(outPng());
+    ASSERT_TRUE(image.isValid());
+    EXPECT_NEAR(image.getWidth(), 0.746 * 1000, 1.0);
+    EXPECT_NEAR(image.getHeight(), 0.17 / 0.71575 * 700, 1.0);
+
+    const auto missing = runTool(
+        {"snapshot", bundle(), outPng().getFullPathName(), "--component", "no_such_panel"}, true);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.output.contains("no component with the ID 'no_such_panel'"))
+        << missing.output;
 }
 
 } // namespace

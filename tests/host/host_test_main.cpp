@@ -2,6 +2,7 @@
 // and a jassert in the host code fails the running test instead of only being logged.
 
 #include "plugin_host.h"
+#include "x_display.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -30,6 +31,7 @@ class FailOnAssertionLogger final : public juce::Logger
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    x_display::prepare();
 
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
     FailOnAssertionLogger logger;

@@ -1,7 +1,7 @@
 // GoogleTest entry point: the test thread becomes JUCE's message thread, and a JUCE assertion
 // fails the running test instead of only being logged.
 
-#include "x_display.h"
+#include "tools/host/x_display.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

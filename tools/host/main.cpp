@@ -1,6 +1,9 @@
-// kestrun_host: loads a VST3 bundle offline to describe it or render audio through it.
+// kestrun_host: loads a VST3 bundle offline to describe it, render audio through it, or take
+// a picture of its editor.
 
 #include "plugin_host.h"
+#include "snapshot.h"
+#include "x_display.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,11 +18,14 @@ constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
 const char* const usageText =
-    R"(kestrun_host: load a VST3 plug-in offline, describe it or render audio through it.
+    R"(kestrun_host: load a VST3 plug-in offline, describe it, render audio through it, or
+take a picture of its editor.
 
 Usage:
   kestrun_host info <bundle.vst3> [--rate R] [--block B]
   kestrun_host render <bundle.vst3> <in> <out.wav> [options]
+  kestrun_host snapshot <bundle.vst3> <out.png> [--state <file>] [--size WxH]
+                        [--frames N] [--component <id>]
   kestrun_host --help
 
 info prints the name, vendor, version, buses, the parameters in host order and the
@@ -47,6 +53,15 @@ Input files: WAV or AIFF, mono (fed to every input channel) or as many channels 
 input bus. The output has the plug-in's output channel count. The transport plays at
 120 bpm in 4/4 from the start of the file. After the input, silence is fed until the
 reported latency's worth of tail has come out. Parameters arrive with the first block.
+
+snapshot opens the plug-in's editor in a window on the X display ($DISPLAY; without a
+screen run it under xvfb-run -a -s "-screen 0 2560x1440x24"), lets it refresh for N display
+frames (default 10) and writes what the display shows of the window as a PNG.
+  --state <file>        load this state first (as for render)
+  --size WxH            resize the window as a host would; the editor's own limits apply
+  --frames N            display frames to run before the picture (0 to 100000)
+  --component <id>      only the editor's child with this component ID, e.g. scope,
+                        cv_container, cv_editor, toolbar, right, botmx
 
 Exit status: 0 success, 1 failure, 2 bad arguments; every failure prints one line on stderr.
 )";
@@ -79,6 +94,9 @@ struct Options
     juce::String saveStateFile;
     juce::String sidechainFile;
     juce::StringArray parameters;
+    std::optional<juce::Rectangle<int>> size;
+    int frames = 10;
+    juce::String componentId;
 };
 
 Options parseArguments(const juce::StringArray& args)
@@ -119,6 +137,24 @@ Options parseArguments(const juce::StringArray& args)
                 throw UsageError{"Bad --bits '" + text + "': give 24 or 32"};
             options.bits = text.getIntValue();
         }
+        else if (arg == "--size")
+        {
+            const auto text = valueFor(i);
+            options.size = parseSize(text);
+            if (!options.size)
+                throw UsageError{"Bad --size '" + text + "': give width x height, e.g. 800x600"};
+        }
+        else if (arg == "--frames")
+        {
+            const auto text = valueFor(i);
+            const auto frames = parseNumber(text);
+            if (!frames || *frames != std::floor(*frames) || *frames < 0 || *frames > 100000)
+                throw UsageError{"Bad --frames '" + text +
+                                 "': give a whole number from 0 to 100000"};
+            options.frames = (int)*frames;
+        }
+        else if (arg == "--component")
+            options.componentId = valueFor(i);
         else if (arg == "--state")
             options.stateFile = valueFor(i);
         else if (arg == "--save-state")
@@ -140,12 +176,22 @@ Options parseArguments(const juce::StringArray& args)
             options.positional.add(arg);
     }
 
-    const int wanted = options.command == "info" ? 1 : 3;
+    const bool snapshot = options.command == "snapshot";
+    const int wanted = options.command == "info" ? 1 : (snapshot ? 2 : 3);
     if (options.positional.size() != wanted)
         throw UsageError{options.command + " takes " +
-                         (wanted == 1 ? juce::String("a bundle")
-                                      : juce::String("a bundle, an input and an output file")) +
+                         (wanted == 1   ? juce::String("a bundle")
+                          : wanted == 2 ? juce::String("a bundle and an output file")
+                                        : juce::String("a bundle, an input and an output file")) +
                          ", got " + juce::String(options.positional.size()) + " arguments"};
+    const bool snapshotOptions =
+        options.size.has_value() || options.frames != 10 || options.componentId.isNotEmpty();
+    if (!snapshot && snapshotOptions)
+        throw UsageError{"--size, --frames and --component belong to snapshot"};
+    if (snapshot && (options.sampleRate || options.blockSize != 512 || options.bits != 32 ||
+                     options.keepLatency || options.saveStateFile.isNotEmpty() ||
+                     options.sidechainFile.isNotEmpty() || !options.parameters.isEmpty()))
+        throw UsageError{"snapshot takes only --state, --size, --frames and --component"};
     if (options.command == "info" &&
         (options.bits != 32 || options.keepLatency || options.stateFile.isNotEmpty() ||
          options.saveStateFile.isNotEmpty() || options.sidechainFile.isNotEmpty() ||
@@ -318,6 +364,56 @@ int runRender(const Options& options)
     return 0;
 }
 
+int runSnapshot(const Options& options)
+{
+    const auto bundle = fileFromArgument(options.positional[0]);
+    const auto outputFile = fileFromArgument(options.positional[1]);
+    if (!outputFile.getParentDirectory().isDirectory() || outputFile.isDirectory())
+    {
+        std::cerr << "Cannot write " << outputFile.getFullPathName() << ": "
+                  << (outputFile.isDirectory() ? "it is a folder" : "its folder does not exist")
+                  << "\n";
+        return exitFailure;
+    }
+
+    juce::String error;
+    auto plugin = loadBundle(bundle, error);
+    if (plugin == nullptr)
+    {
+        std::cerr << error << "\n";
+        return exitFailure;
+    }
+    if (options.stateFile.isNotEmpty() &&
+        !loadStateFile(*plugin, fileFromArgument(options.stateFile), error))
+    {
+        std::cerr << error << "\n";
+        return exitFailure;
+    }
+
+    SnapshotSettings settings;
+    settings.size = options.size;
+    settings.frames = options.frames;
+    settings.componentId = options.componentId;
+    const auto shot = snapshotEditor(*plugin, settings);
+    if (shot.error.isNotEmpty())
+    {
+        std::cerr << shot.error << "\n";
+        return exitFailure;
+    }
+    if (!writePngFile(outputFile, shot.image, error))
+    {
+        std::cerr << error << "\n";
+        return exitFailure;
+    }
+    std::cout << "Wrote " << outputFile.getFullPathName() << ": " << shot.image.getWidth() << " x "
+              << shot.image.getHeight() << " pixels"
+              << (options.componentId.isNotEmpty() ? " (" + options.componentId + ")"
+                                                   : juce::String())
+              << "; editor " << shot.editorBounds.getWidth() << " x "
+              << shot.editorBounds.getHeight() << " after " << options.frames << " frames\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -331,10 +427,10 @@ int main(int argc, char* argv[])
         std::cout << usageText;
         return args.isEmpty() ? exitUsage : 0;
     }
-    if (args[0] != "info" && args[0] != "render")
+    if (args[0] != "info" && args[0] != "render" && args[0] != "snapshot")
     {
         std::cerr << "Unknown command '" << args[0]
-                  << "': use info or render (kestrun_host --help)\n";
+                  << "': use info, render or snapshot (kestrun_host --help)\n";
         return exitUsage;
     }
 
@@ -349,10 +445,15 @@ int main(int argc, char* argv[])
         return exitUsage;
     }
 
+    // Before JUCE opens the display: a console program gets no X error handler of JUCE's.
+    if (options.command == "snapshot")
+        x_display::prepare();
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
     StderrLogger logger;
     juce::Logger::setCurrentLogger(&logger);
-    const int result = options.command == "info" ? runInfo(options) : runRender(options);
+    const int result = options.command == "info"     ? runInfo(options)
+                       : options.command == "render" ? runRender(options)
+                                                     : runSnapshot(options);
     juce::Logger::setCurrentLogger(nullptr);
     return result;
 }

@@ -49,13 +49,7 @@ using LibraryHandle = std::unique_ptr<void, LibraryCloser>;
 // factory is missing; opening it first gives the user the dynamic loader's own reason.
 LibraryHandle openBundleLibrary(const juce::File& bundle, juce::String& error)
 {
-    struct utsname machine
-    {
-    };
-    juce::String machineName = uname(&machine) == 0 ? juce::String(machine.machine) : "x86_64";
-    const auto library = bundle.getChildFile("Contents")
-                             .getChildFile(machineName + "-linux")
-                             .getChildFile(bundle.getFileNameWithoutExtension() + ".so");
+    const auto library = bundleLibrary(bundle);
 
     if (!library.existsAsFile())
     {
@@ -150,6 +144,17 @@ juce::String formatNumber(double value)
         return "?";
     auto text = juce::String(value, 6).trimCharactersAtEnd("0").trimCharactersAtEnd(".");
     return text == "-0" ? juce::String("0") : text;
+}
+
+juce::File bundleLibrary(const juce::File& bundle)
+{
+    struct utsname machine
+    {
+    };
+    juce::String machineName = uname(&machine) == 0 ? juce::String(machine.machine) : "x86_64";
+    return bundle.getChildFile("Contents")
+        .getChildFile(machineName + "-linux")
+        .getChildFile(bundle.getFileNameWithoutExtension() + ".so");
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundlePath,

@@ -18,6 +18,9 @@
 namespace kestrun::host
 {
 
+// The shared library inside a .vst3 bundle: Contents/<machine>-linux/<name>.so.
+juce::File bundleLibrary(const juce::File& bundle);
+
 // Loads the first plug-in class found in a .vst3 bundle. On failure returns nullptr and sets
 // `error` to one line naming the bundle and the reason.
 std::unique_ptr<juce::AudioPluginInstance> loadBundle(const juce::File& bundle,

@@ -1,0 +1,451 @@
+#include "editor/editor.h"
+#include "core/processor.h"
+#include "kit/zub_item_base.h"
+#include "editor/editor_colours.h"
+#include "editor/forward_help_text.h"
+
+#include <cmath>
+
+namespace
+{
+// Base height of the shared fonts at a 768-pixel-high window, and the two size factors.
+constexpr float largeFontFactor = 1.2f;
+constexpr float smallFontFactor = 0.9f;
+constexpr float referenceHeight = 768.0f;
+
+// The layout's fractions of the window: the left column's width, the row of the switcher and of
+// the toolbar, and the fixed rows between them.
+constexpr float leftColumn = 0.75f;
+constexpr float rowFraction = 0.03f;
+constexpr float margin = 0.002f;
+constexpr float scopeRow = 0.17f;
+constexpr float curveRow = 0.4575f;
+constexpr float statusRow = 0.02625f;
+
+// Entering compact view shrinks the window by these factors; leaving it grows it back.
+constexpr float compactWidthFactor = 0.75f;
+constexpr float compactHeightFactor = 0.92f;
+constexpr int compactMinimum = 600;
+
+// Repaints what the engine's loads and host changes can alter: installed as
+// GUI_LINKS::repaintLinked, called only on the message thread while an editor is linked.
+void repaintLinkedComponents(GUI_LINKS& links)
+{
+    juce::Component* linked[] = {links.cvEditor, links.cvSelector, links.segEditor,
+                                 links.switcher, links.recorder,   links.botmx,
+                                 links.toolbar,  links.botLfoRates};
+    for (auto* c : linked)
+        if (c != nullptr)
+            c->repaint();
+}
+
+// Gives a parameter an editor-made value, dropping what no host should receive.
+template <typename PARAM> void sendFromEditor(PARAM* parameter, float normalised)
+{
+    if (parameter == nullptr || !std::isfinite(normalised))
+        return;
+    parameter->setFromEditor(juce::jlimit(0.0f, 1.0f, normalised));
+}
+
+// The open editors, newest last, for the snapshot tool's look-up.
+juce::Array<KestrunAudioProcessorEditor*>& openEditors()
+{
+    static juce::Array<KestrunAudioProcessorEditor*> editors;
+    return editors;
+}
+
+juce::Component* findComponentById(juce::Component& root, const juce::String& id)
+{
+    if (root.getComponentID() == id)
+        return &root;
+    for (auto* child : root.getChildren())
+        if (auto* found = findComponentById(*child, id))
+            return found;
+    return nullptr;
+}
+} // namespace
+
+KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& owner)
+    : juce::AudioProcessorEditor(owner), vblank(this, [this] { onVBlank(); }),
+      kestrunProcessor(owner)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    data = &owner.data;
+
+    setOpaque(true);
+    addMouseListener(&mouseFeed, true);
+    // Focus follows "Keystrokes" at every click (MOUSE_FEED::mouseDown); the framework's own
+    // click-to-focus would take it before that rule runs.
+    setMouseClickGrabsKeyboardFocus(false);
+    setWantsKeyboardFocus(data->keystrokes);
+
+    setResizable(true, true);
+    setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+
+    addAndMakeVisible(right);
+
+    cvContainer.data = data;
+    cvContainer.selector.data = data;
+    cvContainer.editor.data = data;
+    cvContainer.segEditor.data = data;
+    cvContainer.zoom.tracker = &data->mouseTracker;
+    cvContainer.editor.zoom = &cvContainer.zoom;
+    cvContainer.segEditor.zoom = &cvContainer.zoom;
+    cvContainer.editor.segPressedPoint = &cvContainer.segEditor.pressedPoint;
+    cvContainer.editor.segPressedSegment = &cvContainer.segEditor.pressedSegment;
+    cvContainer.editor.segPicked = &cvContainer.segEditor.picked;
+
+    toolbar.data = data;
+    switcher.data = data;
+    switcher.state = &data->switcher;
+    linkComponents();
+
+    about.data = data;
+    scope.data = data;
+    scope.zoomBar = data->gui.zoom2;
+    scopeOverlay.data = data;
+    scopeOverlay.zoomBar = data->gui.zoom2;
+
+    scope.setComponentID("scope");
+    addAndMakeVisible(scope);
+    scopeOverlay.setComponentID("scope_overlay");
+    addAndMakeVisible(scopeOverlay);
+    addAndMakeVisible(cvContainer);
+    addAndMakeVisible(toolbar);
+    addAndMakeVisible(switcher);
+    addChildComponent(about);
+    // IDs of the other panels, so tools and tests can find each one.
+    toolbar.setComponentID("toolbar");
+    switcher.setComponentID("switcher");
+    right.setComponentID("right");
+    right.recorder.setComponentID("recorder");
+    right.rates.setComponentID("bot_lfo_rates");
+    right.botmx.setComponentID("botmx");
+    about.setComponentID("about");
+
+    right.data = data;
+    right.recorder.data = data;
+    auto bindPot = [this](Tzub_pot& pot, GAIN_STAGE& stage)
+    {
+        pot.data = data;
+        pot.value = &stage.volume;
+        pot.clipLevel = &stage.peakReadout;
+        pot.mute = &stage.mute;
+    };
+    bindPot(toolbar.outputPot, data->masterGain);
+    bindPot(toolbar.inputPot, data->inputGain);
+    toolbar.inputPot.onMuteChange = [this](float v) { notifyHostInputMute(v); };
+    toolbar.inputPot.onValueChange = [this](float v) { notifyHostInputVolume(v); };
+    toolbar.outputPot.onMuteChange = [this](float v) { notifyHostOutputMute(v); };
+    toolbar.outputPot.onValueChange = [this](float v) { notifyHostOutputVolume(v); };
+
+    auto& grid = right.botmx;
+    grid.data = data;
+    auto& matrix = data->modMatrix;
+    for (int s = 0; s < BOTMX::numSources; ++s)
+    {
+        Tmods* source = s < matrix.numSources ? matrix.sources[(size_t)s] : nullptr;
+        if (source == nullptr)
+            continue;
+        for (int d = 0; d < BOTMX::numDestinations; ++d)
+        {
+            auto& cell = grid.cells[(size_t)(s * BOTMX::numDestinations + d)];
+            auto& route = source->route(d);
+            cell.vmin = &route.vmin;
+            cell.vmax = &route.vmax;
+            cell.affects = &route.affects;
+        }
+    }
+    grid.collectActiveCells();
+
+    right.rates.data = data;
+
+    cvContainer.zoom.onHelp = forwardHelpText(*this, *data);
+
+    const bool standalone = kestrunProcessor.isStandalone;
+    setSizeWithinLimits(standalone ? 800 : data->lastSizeX, standalone ? 600 : data->lastSizeY);
+
+    // Installed by the shared look already; telling every window again is harmless and covers
+    // windows that appeared while another editor was open.
+    juce::Desktop::getInstance().setDefaultLookAndFeel(&look->look);
+
+    data->statusLineSetter = [this](const juce::String& text) { setStatusText(text); };
+    data->compactViewToggle = [this] { toggleCompactView(); };
+
+    GUI_LINKS::repaintLinked = repaintLinkedComponents;
+    // Only now may the engine's display writer produce columns for this editor.
+    data->spectrogram.viewerAttached.store(true, std::memory_order_relaxed);
+    openEditors().add(this);
+}
+
+KestrunAudioProcessorEditor::~KestrunAudioProcessorEditor()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    openEditors().removeFirstMatchingValue(this);
+    // The display writer stops before the links it serves go away.
+    data->spectrogram.viewerAttached.store(false, std::memory_order_relaxed);
+    unlinkComponents();
+
+    data->lastSizeX = localBounds.getWidth();
+    data->lastSizeY = localBounds.getHeight();
+
+    // Callers may assume a setter is always present, so leave ones that do nothing rather than
+    // callables bound to this dying editor.
+    data->statusLineSetter = [](const juce::String&) {};
+    data->compactViewToggle = [] {};
+
+    // A kit menu or dialog still open would outlive the items and panels it points into.
+    closeAllMenus();
+    presetChooser.reset();
+    removeMouseListener(&mouseFeed);
+}
+
+void KestrunAudioProcessorEditor::linkComponents()
+{
+    auto& gui = data->gui;
+    gui.cvEditor = &cvContainer.editor;
+    gui.cvSelector = &cvContainer.selector;
+    gui.segEditor = &cvContainer.segEditor;
+    gui.zoom = &cvContainer.zoom;
+    gui.zoom2 = &cvContainer.zoom;
+    gui.switcher = &switcher;
+    gui.toolbar = &toolbar;
+    gui.editor = this;
+    gui.cvContainer = &cvContainer;
+    gui.about = &about;
+    gui.recorder = &right.recorder;
+    gui.botmx = &right.botmx;
+    gui.botLfoRates = &right.rates;
+}
+
+void KestrunAudioProcessorEditor::unlinkComponents()
+{
+    data->gui = GUI_LINKS{};
+}
+
+void KestrunAudioProcessorEditor::setStatusText(const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    statusText = text;
+    repaint(statusArea);
+}
+
+bool KestrunAudioProcessorEditor::showsVersionLine() const
+{
+    return statusText.length() <= versionLineLimit;
+}
+
+void KestrunAudioProcessorEditor::setSizeWithinLimits(int newWidth, int newHeight)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    if (auto* limits = getConstrainer())
+    {
+        newWidth = juce::jlimit(limits->getMinimumWidth(), limits->getMaximumWidth(), newWidth);
+        newHeight = juce::jlimit(limits->getMinimumHeight(), limits->getMaximumHeight(), newHeight);
+    }
+    if (newWidth == getWidth() && newHeight == getHeight())
+        resized();
+    else
+        setSize(newWidth, newHeight);
+}
+
+void KestrunAudioProcessorEditor::toggleCompactView()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    data->minimalMode = !data->minimalMode;
+    const bool compact = data->minimalMode;
+    const float w = (float)width, h = (float)height;
+    const int newWidth = compact ? (int)(w * compactWidthFactor) : (int)(w * (4.0f / 3.0f));
+    const int newHeight = compact ? (int)(h * compactHeightFactor) : (int)(h * (25.0f / 23.0f));
+    setSizeWithinLimits(juce::jmax(compactMinimum, newWidth),
+                        juce::jmax(compactMinimum, newHeight));
+    right.setVisible(!compact);
+    switcher.setVisible(!compact);
+    toolbar.setVisible(!compact);
+}
+
+void KestrunAudioProcessorEditor::resized()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    width = getWidth();
+    height = getHeight();
+    localBounds = {0, 0, width, height};
+    if (kestrunProcessor.isStandalone)
+    {
+        data->lastSizeX = width;
+        data->lastSizeY = height;
+    }
+
+    const bool minimal = data->minimalMode;
+    const float wf = minimal ? 1.0f : leftColumn;
+    const float e = minimal ? 0.0f : rowFraction;
+    const float rowSum = e + margin + scopeRow + curveRow + e + statusRow;
+    const float k = (float)(1.0 / (double)rowSum);
+    const float columnWidth = wf - 2.0f * margin;
+
+    // As setBoundsRelative, which needs the child added already: the resize limits lay the
+    // editor out once before the panels are in.
+    auto place = [this](juce::Component& c, float x, float y, float w, float h)
+    {
+        const float fw = (float)width, fh = (float)height;
+        c.setBounds(juce::roundToInt(x * fw), juce::roundToInt(y * fh), juce::roundToInt(w * fw),
+                    juce::roundToInt(h * fh));
+    };
+    place(right, wf, margin * k, 1.0f - wf, 1.0f);
+    place(scope, margin, 0.0f, columnWidth, scopeRow * k);
+    place(cvContainer, margin, scopeRow * k, columnWidth, curveRow * k);
+    place(switcher, margin, (scopeRow + curveRow) * k, columnWidth, e * k);
+    place(toolbar, margin, (scopeRow + curveRow + e) * k, columnWidth, e * k);
+    scopeOverlay.setBounds(scope.getBounds());
+
+    const int left = (int)(margin * (float)width);
+    const int rightEdge = (int)((float)width * wf);
+    const int top = toolbar.getBottom() + 2;
+    const int statusHeight = juce::jmax(0, juce::jmax(0, height - top) - 2);
+    statusArea = {juce::jmin(left, rightEdge), top, juce::jmax(rightEdge - left, 0), statusHeight};
+
+    about.setBounds(cvContainer.getBounds());
+
+    data->uiScale = (float)height / referenceHeight;
+    layoutFonts();
+    raise(data->scopeFullRepaint);
+}
+
+void KestrunAudioProcessorEditor::layoutFonts()
+{
+    const float base = data->fontSize * data->uiScale;
+    const auto& name = data->fontName;
+    const int bold = juce::Font::bold, italic = juce::Font::italic;
+    fonts[0] = juce::Font(name, base, juce::Font::plain);
+    fonts[1] = juce::Font(name, base * largeFontFactor, juce::Font::plain);
+    fonts[2] = juce::Font(name, base, italic);
+    fonts[3] = juce::Font(name, base, bold);
+    fonts[4] = juce::Font(name, base, bold | italic);
+    fonts[5] = juce::Font(name, base * smallFontFactor, bold | italic);
+}
+
+const juce::Font& KestrunAudioProcessorEditor::font(int index) const
+{
+    return fonts[(size_t)juce::jlimit(0, numFonts - 1, index)];
+}
+
+juce::Font editorFont(const DATA_MANAGER* data, int index)
+{
+    if (data != nullptr && data->gui.editor != nullptr)
+        return data->gui.editor->font(index);
+    return juce::Font();
+}
+
+void KestrunAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    // The opaque panels paint their own areas: the window fills only what lies between them.
+    {
+        const juce::Graphics::ScopedSaveState outsidePanels(g);
+        for (auto* child : getChildren())
+            if (child->isOpaque() && child->isVisible())
+                g.excludeClipRegion(child->getBounds());
+        g.fillAll(juce::Colour(editorColours::windowBackground));
+    }
+    g.setColour(juce::Colour(editorColours::statusBackground));
+    g.fillRect(statusArea);
+    g.setColour(juce::Colour(editorColours::statusOutline));
+    g.drawRect(statusArea, 1);
+
+    g.setColour(juce::Colour(editorColours::statusText));
+    g.setFont(fonts[5]);
+    g.drawText(statusText, statusArea, juce::Justification::centredLeft, true);
+    if (showsVersionLine())
+        g.drawText(versionLine, statusArea, juce::Justification::centredRight, true);
+}
+
+void KestrunAudioProcessorEditor::parentHierarchyChanged()
+{
+    // Only the software renderer exists on some platforms (Linux among them): asking a peer
+    // with one engine for another one trips the framework's assertion.
+    if (auto* peer = getPeer())
+        if (peer->getAvailableRenderingEngines().size() > 1 &&
+            peer->getCurrentRenderingEngine() != 1)
+            peer->setCurrentRenderingEngine(1);
+}
+
+void KestrunAudioProcessorEditor::notifyHostInputMute(float)
+{
+    sendFromEditor(kestrunProcessor.inputMuteParam, data->inputGain.mute.load() ? 1.0f : 0.0f);
+}
+
+void KestrunAudioProcessorEditor::notifyHostInputVolume(float normalised)
+{
+    sendFromEditor(kestrunProcessor.inputVolParam, normalised);
+}
+
+void KestrunAudioProcessorEditor::notifyHostOutputMute(float muted)
+{
+    sendFromEditor(kestrunProcessor.outputMuteParam, muted);
+}
+
+void KestrunAudioProcessorEditor::notifyHostOutputVolume(float normalised)
+{
+    sendFromEditor(kestrunProcessor.outputVolParam, normalised);
+}
+
+void KestrunAudioProcessorEditor::MOUSE_FEED::mouseMove(const juce::MouseEvent& e)
+{
+    // The event may come from any child: its position is taken in the editor's coordinates, so
+    // a move from one panel to the next is one small step, not a jump between two origins.
+    const auto at = e.getEventRelativeTo(&editor).position;
+    editor.data->mouseTracker.track(at.x, at.y, editor.width, editor.height);
+}
+
+void KestrunAudioProcessorEditor::MOUSE_FEED::mouseDrag(const juce::MouseEvent& e)
+{
+    mouseMove(e);
+}
+
+void KestrunAudioProcessorEditor::MOUSE_FEED::mouseDown(const juce::MouseEvent& e)
+{
+    const bool keystrokes = editor.data->keystrokes;
+    editor.setWantsKeyboardFocus(keystrokes);
+    if (keystrokes)
+    {
+        if (editor.isShowing())
+            editor.grabKeyboardFocus();
+    }
+    else if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+    {
+        // The host keeps its keys; only a text field being typed into may hold them.
+        const bool ours = focused == &editor || editor.isParentOf(focused);
+        if (ours && dynamic_cast<juce::TextEditor*>(focused) == nullptr)
+            focused->giveAwayKeyboardFocus();
+    }
+
+    const auto at = e.getEventRelativeTo(&editor).position;
+    editor.data->mouseTracker.pressAt(at.x, at.y);
+}
+
+// The snapshot tool's look-up of a component inside the newest open editor. The tool loads
+// the plug-in as a host does and cannot see its components otherwise. Writes x, y, width and
+// height relative to the editor and returns 1 when found; "editor" names the window itself.
+// [message]
+extern "C" __attribute__((visibility("default"))) int
+kestrun_editor_component_bounds(const char* componentId, int* bounds)
+{
+    if (componentId == nullptr || bounds == nullptr || openEditors().isEmpty())
+        return 0;
+    auto* editor = openEditors().getLast();
+    const auto id = juce::String::fromUTF8(componentId);
+    juce::Component* found = id == "editor" ? editor : findComponentById(*editor, id);
+    if (found == nullptr)
+        return 0;
+    const auto r = editor->getLocalArea(found, found->getLocalBounds());
+    bounds[0] = r.getX();
+    bounds[1] = r.getY();
+    bounds[2] = r.getWidth();
+    bounds[3] = r.getHeight();
+    return 1;
+}
+
+// Defined beside the editor so the processor's own files never reach into the editor.
+juce::AudioProcessorEditor* KestrunAudioProcessor::createEditor()
+{
+    return new KestrunAudioProcessorEditor(*this);
+}

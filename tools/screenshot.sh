@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The README's picture: installs what is missing, builds the plug-in and the hosting tool, and
+# takes a new instance's editor through the built VST3 on a virtual display.
+# Usage: tools/screenshot.sh [out.png [snapshot options...]]   (default docs/editor.png)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup.sh
+dir=$(bash tools/build.sh release Kestrun_VST3 kestrun_host)
+host="$dir/tools/host/kestrun_host_artefacts/Release/kestrun_host"
+bundle="$dir/Kestrun_artefacts/Release/VST3/Kestrun.vst3"
+
+out=${1:-docs/editor.png}
+shift $(( $# > 0 ? 1 : 0 ))
+mkdir -p "$(dirname "$out")"
+xvfb-run -a -s "-noreset -screen 0 1920x1200x24" "$host" snapshot "$bundle" "$out" "$@"
