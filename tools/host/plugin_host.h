@@ -11,6 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -137,6 +138,11 @@ struct RenderSettings
 {
     double sampleRate = 44100.0;
     int blockSize = 512;
+    // Block sizes taken in turn, over and over; empty: blockSize for every block.
+    std::vector<int> blockSizes;
+    // Called on the audio thread right before and right after each processBlock call, with the
+    // block's index and size: automation goes in before, and the pair brackets exactly one call.
+    std::function<void(int block, int numSamples)> beforeBlock, afterBlock;
     std::vector<ParameterSetting> parameters; // delivered with the first block
     // Drop the first `latency` output samples, so the output lines up with the input and has
     // its length. Off: keep them, and the output is longer by the latency.
