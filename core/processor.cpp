@@ -195,18 +195,9 @@ void KestrunAudioProcessor::setStateInformation(const void* blob, int sizeInByte
 
 bool KestrunAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
+    // Any input layout: processing reads a mono input as both channels, a wider one as stereo.
     const auto out = layouts.getMainOutputChannelSet();
-    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
-        return false;
-    if (layouts.getMainInputChannelSet() != juce::AudioChannelSet::stereo())
-        return false;
-    if (layouts.inputBuses.size() > 1)
-    {
-        const auto sc = layouts.inputBuses[1];
-        if (!sc.isDisabled() && sc != juce::AudioChannelSet::stereo())
-            return false;
-    }
-    return true;
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
 juce::AudioProcessorEditor* KestrunAudioProcessor::createEditor()

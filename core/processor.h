@@ -37,8 +37,9 @@ class KestrunAudioProcessor : public juce::AudioProcessor
     int computeLatency() const; // [any]
     void applyLatency();        // [any]
 
-    // Host play state, Auto Bypass and the clocks, once per block. [audio]
-    void updateTransport();
+    // Host play state, Auto Bypass and the clocks, once per chunk; chunkOffset is the chunk's
+    // first sample within the host block, whose start the play head describes. [audio]
+    void updateTransport(int chunkOffset = 0);
 
     // The per-block arrays hold this many samples; longer host blocks are split.
     static constexpr int maxChunk = DATA_MANAGER::maxBlock;
@@ -95,9 +96,23 @@ class KestrunAudioProcessor : public juce::AudioProcessor
     zubprmFloat* cutoffParam = nullptr;
 
   private:
-    // One chunk of at most maxChunk samples; midi positions are relative to the chunk. [audio]
+    // The host's input buses as the block buffer holds them.
+    struct InputLayout
+    {
+        int main = 0;           // channels of the main input (0 when disabled)
+        int sidechain = 0;      // channels of the side-chain (0 when disabled or absent)
+        int sidechainFirst = 0; // its first channel in the block buffer
+    };
+    InputLayout readInputLayout(int bufferChannels) const; // [audio]
+    // Points channels at the chunk's main pair and, when a side-chain is present (the return
+    // value), its pair, copying into scratch whatever the host buffer does not hold in that
+    // shape. [audio]
+    bool routeChunk(juce::AudioBuffer<float>& buffer, const InputLayout& in, int start, int n,
+                    float* channels[4]);
+    // One chunk of at most maxChunk samples: channels 0-1 the main pair, 2-3 the side-chain when
+    // present; midiOffset is the chunk's first sample within the host block. [audio]
     void processChunk(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
-                      int midiOffset);
+                      int midiOffset, bool sidechain);
     // Steps of the chunk, in order (block_processing.cpp, then signal_chain.cpp). [audio]
     void prepareBlock(juce::AudioBuffer<float>& buffer, BlockState& s);
     void runInputStage(juce::AudioBuffer<float>& buffer, const BlockState& s);
@@ -120,7 +135,8 @@ class KestrunAudioProcessor : public juce::AudioProcessor
     float shaperMod[maxChunk] = {};
     float driveHistory[maxChunk] = {};
     float shaperHistory[maxChunk] = {};
-    // Stand-in for hosts that hand over fewer than two channels.
+    // Stand-in channels for what a host buffer lacks: the right channel of a one-channel
+    // buffer (1) and a side-chain pair not held as channels 2-3 (2, 3).
     juce::AudioBuffer<float> scratch{4, maxChunk};
     // Samples processed so far and the sample of the last MIDI slot switch (debounce).
     int64_t processedSamples = 0;
