@@ -252,8 +252,7 @@ void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, Block
         d.envFollower.alignedDelay.setLength(s.totalLatency);
     }
     d.envFollower.spectralDelay.setLength(s.modDelay);
-    if (s.totalLatency != getLatencySamples())
-        setLatencySamples(s.totalLatency);
+    reportLatency(s.totalLatency);
 }
 
 void KestrunAudioProcessor::runInputStage(juce::AudioBuffer<float>& buffer, const BlockState& s)

@@ -18,6 +18,7 @@ KestrunAudioProcessor::KestrunAudioProcessor()
         setLatencySamples(fftSize);
     createParameters();
     syncParametersFromEngine();
+    latencyPublisher.startTimer(latencyPublishMs);
 }
 
 KestrunAudioProcessor::~KestrunAudioProcessor() = default;
@@ -145,9 +146,28 @@ int KestrunAudioProcessor::computeLatency() const
 
 void KestrunAudioProcessor::applyLatency()
 {
-    const int latency = computeLatency();
-    if (latency != getLatencySamples())
-        setLatencySamples(latency);
+    reportLatency(computeLatency());
+}
+
+void KestrunAudioProcessor::reportLatency(int latency)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        pendingLatency.store(-1, std::memory_order_relaxed);
+        if (latency != getLatencySamples())
+            setLatencySamples(latency);
+    }
+    else
+    {
+        pendingLatency.store(latency, std::memory_order_relaxed);
+    }
+}
+
+void KestrunAudioProcessor::LatencyPublisher::timerCallback()
+{
+    const int latency = owner.pendingLatency.exchange(-1, std::memory_order_relaxed);
+    if (latency >= 0 && latency != owner.getLatencySamples())
+        owner.setLatencySamples(latency);
 }
 
 void KestrunAudioProcessor::getStateInformation(juce::MemoryBlock& destData)

@@ -36,6 +36,11 @@ class KestrunAudioProcessor : public juce::AudioProcessor
     // Latency as the host must see it now: look-ahead, plus the FFT size unless removed.
     int computeLatency() const; // [any]
     void applyLatency();        // [any]
+    // Tells the host of a new latency: at once on the message thread; from any other thread
+    // within latencyPublishMs, from the message thread, because JUCE's notification posts a
+    // message and posting one allocates. [any]
+    void reportLatency(int latency);
+    static constexpr int latencyPublishMs = 10;
 
     // Host play state, Auto Bypass and the clocks, once per chunk; chunkOffset is the chunk's
     // first sample within the host block, whose start the play head describes. [audio]
@@ -142,6 +147,18 @@ class KestrunAudioProcessor : public juce::AudioProcessor
     int64_t processedSamples = 0;
     int hostBlockSamples = 0;
     int64_t lastMidiSwitchSample = -(int64_t{1} << 40);
+
+    // Serves the latencies reported off the message thread. [message]
+    struct LatencyPublisher : juce::Timer
+    {
+        explicit LatencyPublisher(KestrunAudioProcessor& p) : owner(p) {}
+        void timerCallback() override;
+        KestrunAudioProcessor& owner;
+    };
+    // The latency waiting for the message thread, -1 for none.
+    std::atomic<int> pendingLatency{-1};
+    // Last member: its timer stops before anything it reads goes.
+    LatencyPublisher latencyPublisher{*this};
 
     static BusesProperties makeBuses();
     void createParameters();

@@ -26,9 +26,18 @@ void everyModuleOn(juce::XmlElement& root)
     setStateAttributes(root, "main/phase", {{"octaver_on", "1"}});
 }
 
-// Host automation, a new value on every block: levels, dry/wet amounts and the cutoff glide,
-// and switches: curves on and off (none that changes the latency) and mono processing, which
-// re-prepares the engine inside the block.
+// With "Minimum Latency" and the magnitude curve off, the latency changes whenever the phase and
+// correlation curves (switched together below) go off or on.
+void latencyFollowsTheSpectralCurves(juce::XmlElement& root)
+{
+    everyModuleOn(root);
+    root.setAttribute("REMOVE_LATENCY", 1);
+    setStateAttributes(root, "main/curves/cv_mag", {{"IS_ON", "0"}});
+}
+
+// Host automation, a new value on every block: levels, dry/wet amounts and the cutoff glide, and
+// switches, one every third block: curves, and mono processing, which re-prepares the engine
+// inside the block. Lanes of the same parity switch together.
 struct Automation
 {
     struct Lane
@@ -36,7 +45,7 @@ struct Automation
         const char* id;
         bool isSwitch;
     };
-    static constexpr std::array<Lane, 12> lanes{{
+    static constexpr std::array<Lane, 13> lanes{{
         {"global_dw", false},
         {"input_vol", false},
         {"output_vol", false},
@@ -48,6 +57,7 @@ struct Automation
         {"cv_shaper_on", true},
         {"cv_corr_on", true},
         {"cv_lfo2_on", true},
+        {"cv_phase_on", true},
         {"mono", true},
     }};
 
@@ -86,13 +96,15 @@ TEST(HostedAllocations, NoneAcrossProcessAfterTheFirstBlock)
         const char* name;
         int blockSize;
         bool sidechain;
+        void (*state)(juce::XmlElement&);
     };
-    const std::array<Case, 5> cases{{
-        {"blocks of 64 with side-chain", 64, true},
-        {"blocks of 512", 512, false},
-        {"blocks of 1000 with side-chain", 1000, true},
-        {"blocks of 4096 with side-chain", 4096, true},
-        {"blocks of 8192 (split) with side-chain", 8192, true},
+    const std::array<Case, 6> cases{{
+        {"blocks of 64 with side-chain", 64, true, everyModuleOn},
+        {"blocks of 512", 512, false, everyModuleOn},
+        {"blocks of 1000 with side-chain", 1000, true, everyModuleOn},
+        {"blocks of 4096 with side-chain", 4096, true, everyModuleOn},
+        {"blocks of 8192 (split) with side-chain", 8192, true, everyModuleOn},
+        {"blocks of 256, the latency changing", 256, true, latencyFollowsTheSpectralCurves},
     }};
     const auto input = makeNoise(2, 6 * 8192, 51);
     const auto sidechain = makeNoise(2, 6 * 8192, 53);
@@ -102,7 +114,7 @@ TEST(HostedAllocations, NoneAcrossProcessAfterTheFirstBlock)
         SCOPED_TRACE(c.name);
         auto plugin = loadKestrun();
         ASSERT_NE(plugin, nullptr);
-        editPluginState(*plugin, everyModuleOn);
+        editPluginState(*plugin, c.state);
         const Automation automation(*plugin);
 
         struct Count

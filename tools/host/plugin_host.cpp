@@ -482,16 +482,32 @@ std::optional<int> queryPluginLatency(juce::AudioPluginInstance& plugin)
 
 int settleReportedLatency(juce::AudioPluginInstance& plugin, int timeoutMilliseconds)
 {
-    const auto target = queryPluginLatency(plugin);
+    auto target = queryPluginLatency(plugin);
     if (!target)
     {
         pumpMessageLoop(50);
         return plugin.getLatencySamples();
     }
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
-    while (plugin.getLatencySamples() != *target && juce::Time::getMillisecondCounter() < deadline)
+    // A plug-in may announce a latency it found while processing a little later, from its own
+    // message thread: its report must also have held still for a while.
+    constexpr juce::uint32 stillMilliseconds = 60;
+    const auto now = [] { return juce::Time::getMillisecondCounter(); };
+    const auto deadline = now() + (juce::uint32)timeoutMilliseconds;
+    auto unchangedSince = now();
+    while (now() < deadline)
+    {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        const auto current = queryPluginLatency(plugin);
+        if (current != target)
+        {
+            target = current;
+            unchangedSince = now();
+        }
+        else if (plugin.getLatencySamples() == *target &&
+                 now() - unchangedSince >= stillMilliseconds)
+            break;
+    }
     return plugin.getLatencySamples();
 }
 

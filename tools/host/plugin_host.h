@@ -114,8 +114,10 @@ void pumpMessageLoop(int milliseconds);
 std::optional<int> queryPluginLatency(juce::AudioPluginInstance& plugin);
 
 // Runs the message loop until the hosted instance's getLatencySamples() agrees with the
-// plug-in's own report, for at most `timeoutMilliseconds`, and returns the hosted value. A
-// plug-in announces a new latency from its message thread; only this loop delivers it.
+// plug-in's own report and that report has held still for a moment, for at most
+// `timeoutMilliseconds`, and returns the hosted value. A plug-in announces a new latency from
+// its message thread, possibly a little after the block that found it; only this loop delivers
+// it to the host.
 int settleReportedLatency(juce::AudioPluginInstance& plugin, int timeoutMilliseconds = 5000);
 
 // A transport that is always playing: 120 bpm, 4/4, position advancing with each block.
