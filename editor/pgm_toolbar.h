@@ -13,6 +13,9 @@ class PGM_TOOLBAR : public juce::Component
     PGM_TOOLBAR();
     void resized() override;
     void paint(juce::Graphics& g) override;
+    // Per-frame refresh hook (the play state changed): repaints the Bypass box grown by 2 px.
+    // Empty until the toolbar's boxes exist.
+    void repaintBypassBox() {}
 
     // State kinds of the pots' undo steps: the input and the master gain stage.
     static constexpr int inputUndoKind = 16;
