@@ -45,6 +45,19 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
     if (takeFlag(data->hostParamChanged))
         data->gui.repaintAll();
 
+    // The right-hand column: the held peak, the grid's live cells, the running sources'
+    // histories and the recorder's playhead.
+    if (takeFlag(data->masterGain.peakHoldChanged))
+        right.refreshPeakReadout();
+    if (takeFlag(data->programLoaded))
+        right.botmx.collectActiveCells();
+    right.botmx.repaintLiveRects();
+    right.rates.repaintHistories();
+    if (data->recorder.isOn())
+        right.recorder.repaintPlayback();
+    if (takeFlag(data->lfoPanelDirty))
+        right.rates.repaint();
+
     if (takeFlag(data->windowSizeChanged))
         setSizeWithinLimits(data->lastSizeX, data->lastSizeY);
 
