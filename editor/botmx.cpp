@@ -102,8 +102,9 @@ int BOTMX::cellAtPosition(juce::Point<float> position) const
 {
     // Clamped as floating point before any integer conversion: a position far outside or a
     // grid of no size gives an edge cell, never an out-of-range conversion.
-    const float x = (float)juce::roundToInt(juce::jlimit(-1.0e6f, 1.0e6f, position.x));
-    const float y = (float)juce::roundToInt(juce::jlimit(-1.0e6f, 1.0e6f, position.y));
+    auto held = [](float v) { return std::isfinite(v) ? juce::jlimit(-1.0e6f, 1.0e6f, v) : 0.0f; };
+    const float x = (float)juce::roundToInt(held(position.x));
+    const float y = (float)juce::roundToInt(held(position.y));
     const float rowF = height > 0 ? y * 10.0f / (float)height : 0.0f;
     const float columnF = width > 0 ? x * 5.0f / (float)width : 0.0f;
     const int d = (int)juce::jlimit(0.0f, (float)(numDestinations - 1), rowF);

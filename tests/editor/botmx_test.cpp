@@ -88,6 +88,7 @@ TEST_F(Grid, CellsBoxesAndTheCellUnderAPress)
         {"far below and right", {5000, 5000}, 39},
         {"bottom-right corner", {499.6f, 399.6f}, 39},
         {"far outside every way", {-1.0e30f, 1.0e30f}, 9},
+        {"not a number", {std::nanf(""), std::nanf("")}, 0},
     };
     for (const auto& row : rows)
     {
