@@ -80,19 +80,16 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
         data->gui.repaintAll();
     if (takeFlag(data->playheadChanged))
         toolbar.repaintBypassBox();
+    // The right-hand column: the held peak, the grid's live cells, the running sources'
+    // histories and the recorder's playhead.
     if (takeFlag(data->masterGain.peakHoldChanged))
-        right.repaintPeakReadout();
+        right.refreshPeakReadout();
     if (takeFlag(data->programLoaded))
         right.botmx.collectActiveCells();
-    // The grid's active cells show live values.
-    for (const auto& cell : right.botmx.liveRects)
-        right.botmx.repaint(cell);
-    const auto& matrix = data->modMatrix;
-    for (int s = 0; s < juce::jmin(matrix.numSources, MOD_MATRIX::maxSources); ++s)
-        if (const auto* source = matrix.sources[(size_t)s]; source != nullptr && source->isOn())
-            right.rates.repaintHistory(s);
+    right.botmx.repaintLiveRects();
+    right.rates.repaintHistories();
     if (data->recorder.isOn())
-        right.recorder.repaintPlayhead();
+        right.recorder.repaintPlayback();
     if (takeFlag(data->lfoPanelDirty))
         right.rates.repaint();
     feedMeters();

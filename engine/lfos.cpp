@@ -16,7 +16,7 @@ float TLFOS::Tlfo::getCurrentValue(int dest) const
 {
     if (dest < 0 || dest >= MOD_DEST_COUNT)
         return 0.0f;
-    return route(dest).map(values[0]);
+    return route(dest).map(firstValue.load(std::memory_order_relaxed));
 }
 
 float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed) const
@@ -235,5 +235,7 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
         delayRingPush(l.valueDelay, l.values, n);
         delayRingPush(l.markDelay, l.marks, n);
         l.history.pushBlock(l.values, n);
+        if (n > 0)
+            l.firstValue.store(l.values[0], std::memory_order_relaxed);
     }
 }

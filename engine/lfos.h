@@ -44,6 +44,9 @@ class TLFOS
         TCLOCK* clock = nullptr;
         uint8_t marks[maxBlock] = {};
         float values[maxBlock] = {};
+        // values[0] of the last block, for readers on the message thread (the grid's live
+        // value) while the audio thread rewrites values.
+        std::atomic<float> firstValue{0.0f};
         DELAY_RING<uint8_t> markDelay;
         DELAY_RING<float> valueDelay;
     };

@@ -3,6 +3,7 @@
 // closed and reopened on the message thread. Run under ThreadSanitizer by tools/test.sh.
 
 #include "support/editor_fixture.h"
+#include "support/play_head_stub.h"
 
 #include <atomic>
 #include <thread>
@@ -100,4 +101,115 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
     EXPECT_EQ(d.switcher.slotChangedByMidi.load(), 0) << "the refresh took the last switch";
     EXPECT_EQ(d.gui.editor, h.editor.get());
     EXPECT_TRUE(d.spectrogram.viewerAttached.load());
+}
+
+TEST(EditorThreads, RightColumnWorksWhileTheSourcesRun)
+{
+    constexpr int blockSize = 256;
+    constexpr int blocks = 300;
+
+    EditorHarness h;
+    auto& p = *h.processor;
+    auto& d = h.data();
+    PlayHeadStub playHead;
+    p.setPlayHead(&playHead);
+    for (auto* source : d.modMatrix.sources)
+        if (source != nullptr && !source->isOn())
+            source->toggleOn();
+    for (int s = 0; s < BOTMX::numSources; ++s)
+        for (int dest : {MOD_VOL, MOD_PHASE, MOD_CUTOFF, MOD_DRIVE})
+            d.modMatrix.sources[(size_t)s]->route(dest) = MOD_ROUTE(true, -0.5f, 0.5f);
+    d.modMatrix.refresh();
+    auto& editor = h.open();
+    editor.setSizeWithinLimits(1280, 900);
+    auto& right = editor.right;
+
+    std::atomic<bool> audioDone{false};
+    // The audio thread plays on until the message thread has been through every gesture a
+    // few times while it ran.
+    std::atomic<int> iterations{0};
+    constexpr int minIterations = 96;
+    constexpr int maxBlocks = blocks * 50;
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(
+                juce::jmax(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), blockSize);
+            juce::MidiBuffer midi;
+            juce::Random random(11);
+            for (int block = 0;
+                 block < maxBlocks && (block < blocks || iterations.load() < minIterations);
+                 ++block)
+            {
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample(ch, i, 0.5f * (random.nextFloat() - 0.5f));
+                p.processBlock(buffer, midi);
+                playHead.advance(blockSize);
+            }
+            audioDone = true;
+        });
+
+    const auto ctrlLeft = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
+                                             juce::ModifierKeys::ctrlModifier);
+    const auto cell =
+        right.botmx.cells[(size_t)(1 * BOTMX::numDestinations + MOD_PHASE)].area.getCentre();
+    const auto drawAt = right.recorder.drawArea.getCentre().toFloat();
+    const auto faderAt = right.recorder.levelArea.getCentre().toFloat();
+    const auto label = right.limiterArea.getCentre().toFloat().withX(2.0f);
+    int64_t now = 0;
+    int iteration = 0;
+    while (!audioDone.load())
+    {
+        editor.acceptFrame(now += 16);
+        switch (iteration % 8)
+        {
+        case 0:
+            right.createComponentSnapshot(right.getLocalBounds());
+            break;
+        case 1:
+            gui_events::down(right.botmx, cell);
+            gui_events::drag(right.botmx, cell, cell.translated(0.0f, -7.0f));
+            gui_events::up(right.botmx, cell, cell, juce::ModifierKeys::leftButtonModifier);
+            gui_events::wheel(right.botmx, cell, 0.5f);
+            break;
+        case 2:
+            gui_events::down(right.recorder, drawAt);
+            gui_events::drag(right.recorder, drawAt, drawAt.translated(30.0f, -10.0f));
+            gui_events::up(right.recorder, drawAt, drawAt);
+            gui_events::down(right.recorder, faderAt);
+            break;
+        case 3:
+            gui_events::up(right.recorder, faderAt, faderAt);
+            right.rates.toggleSource(iteration % 4);
+            right.rates.toggleSource(iteration % 4);
+            break;
+        case 4:
+        {
+            auto kit = right.rates.buildEnvFollowerMenu();
+            for (int i = 0; i < kit.numItems(); ++i)
+                kit.item(i).setSize(150, 20);
+            gui_events::down(kit.item(7), {20.0f, 10.0f}, juce::ModifierKeys::rightButtonModifier);
+            gui_events::down(kit.item(4), {20.0f, 10.0f}, juce::ModifierKeys::rightButtonModifier);
+            break;
+        }
+        case 5:
+            gui_events::click(right, label);
+            break;
+        case 6:
+            if (iteration % 48 == 6)
+                gui_events::doubleClick(right.botmx, cell, ctrlLeft);
+            break;
+        default:
+            editor.createComponentSnapshot(editor.getLocalBounds());
+            break;
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        iterations = ++iteration;
+    }
+    audio.join();
+    editor.refreshFromEngine();
+    EXPECT_GE(iteration, minIterations);
+    h.close();
+    p.setPlayHead(nullptr);
 }

@@ -49,6 +49,9 @@ TEST(Lfo, LoopModeCyclesWithTheHostBeat)
     d->clocks.update(0, &head);
     d->lfos.process(16, 0, nullptr, nullptr);
     EXPECT_NEAR(d->clocks.clocks[2].phase, 0.5 + 15.0 / 22050.0, 1e-6);
+    // What the grid shows: this block's first value, through the route.
+    const auto& lfo = d->lfos.lfo[0];
+    EXPECT_FLOAT_EQ(lfo.getCurrentValue(MOD_VOL), lfo.route(MOD_VOL).map(lfo.values[0]));
 }
 
 TEST(Lfo, ModulationDelaySetsTheRingsAndTheLag)

@@ -314,10 +314,10 @@ TEST_F(HostToolDisplay, SnapshotShowsTheEditorWithinItsLimits)
         ASSERT_TRUE(image.isValid());
         EXPECT_EQ(image.getWidth(), c.width);
         EXPECT_EQ(image.getHeight(), c.height);
-        // The plug-in's own pixels, read from the display: the status line's background, not
-        // the black of the host's empty window.
+        // The plug-in's own pixels, read from the display: the status line's background and
+        // the right-hand column's above its text, not the black of the host's empty window.
         EXPECT_EQ(image.getPixelAt(10, c.height - 8).getARGB(), 0xff212122u);
-        EXPECT_EQ(image.getPixelAt(c.width - 30, 5).getARGB(), 0xff252525u);
+        EXPECT_EQ(image.getPixelAt(c.width - 30, 5).getARGB(), 0xff202020u);
         outPng().deleteFile();
     }
 }
