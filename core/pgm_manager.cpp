@@ -124,7 +124,7 @@ void PGM_MANAGER::storeSwitcher()
         sw.tree.appendChild(slot, nullptr);
     }
     sw.tree.setProperty(KEYS::USE_MIDI_IN, sw.useMidiIn.load(), nullptr);
-    sw.tree.setProperty(KEYS::selected_id, sw.selectedId, nullptr);
+    sw.tree.setProperty(KEYS::selected_id, sw.selectedId.load(), nullptr);
     pgmTree.getOrCreateChildWithName(KEYS::switcher, nullptr)
         .copyPropertiesAndChildrenFrom(sw.tree, nullptr);
 }

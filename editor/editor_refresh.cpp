@@ -45,6 +45,14 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
     if (takeFlag(data->hostParamChanged))
         data->gui.repaintAll();
 
+    // The play state may have changed the bypass (Auto Bypass).
+    if (takeFlag(data->playheadChanged))
+        toolbar.repaintBypassBox();
+
+    // The pots' meter rings.
+    toolbar.outputPot.feed(data->masterGain.meter.position());
+    toolbar.inputPot.feed(data->inputGain.meter.position());
+
     if (takeFlag(data->windowSizeChanged))
         setSizeWithinLimits(data->lastSizeX, data->lastSizeY);
 

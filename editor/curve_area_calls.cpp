@@ -1,0 +1,20 @@
+#include "editor/curve_area_calls.h"
+#include "kit/cv_editor.h"
+#include "kit/zoom_h.h"
+
+void showWholeCurve(ZOOM_H* zoom)
+{
+    if (zoom != nullptr)
+        zoom->repaint();
+}
+
+void deleteSelectedCurvePoints(CV_EDITOR&) {}
+
+void selectAllCurvePoints(CV_EDITOR&) {}
+
+int hoveredCurvePoint(const CV_EDITOR&)
+{
+    return -1;
+}
+
+void updateCurveEditorCursor(CV_EDITOR&) {}
