@@ -270,6 +270,9 @@ void PGM_MANAGER::initProgram()
     undoManager.beginNewTransaction();
     pgmTree.copyPropertiesAndChildrenFrom(initTree, &undoManager);
     loadState(KIND_INIT, -1);
+    // The tree takes what the load kept (the global settings), in the same step: else the
+    // first undo would only restore those to the tree, and Init would seem to undo nothing.
+    storeState(KIND_FULL);
     presetName = "Init";
     owner->gui.repaintAll();
 }

@@ -30,8 +30,8 @@ FETCH_RESULT failed(const juce::String& why, int status = 0)
 class FN_THREAD : public juce::Thread
 {
   public:
-    FN_THREAD(const juce::String& name, std::function<void()> body)
-        : juce::Thread(name), body(std::move(body))
+    FN_THREAD(const juce::String& name, std::function<void()> toRun)
+        : juce::Thread(name), body(std::move(toRun))
     {
     }
     void run() override { body(); }
@@ -89,9 +89,9 @@ juce::URL downloadsUrl()
 class WEB_FETCH final : public TASK
 {
   public:
-    WEB_FETCH(const juce::URL& url, bool post, FETCH_LIMITS limits,
+    WEB_FETCH(const juce::URL& target, bool usePost, FETCH_LIMITS fetchLimits,
               std::function<void(const FETCH_RESULT&)> onDone)
-        : url(url), post(post), limits(limits), delivery(std::make_shared<DELIVERY>()),
+        : url(target), post(usePost), limits(fetchLimits), delivery(std::make_shared<DELIVERY>()),
           worker("Kestrun update check", [this] { runWorker(); }),
           watchdog("Kestrun update deadline", [this] { runWatchdog(); })
     {
