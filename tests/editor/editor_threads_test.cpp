@@ -79,6 +79,19 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
             d.compactViewToggle();
             d.statusLineSetter("iteration " + juce::String(iteration));
             editor.toolbar.outputPot.onValueChange(0.4f);
+            // The toolbar's boxes and the switcher's cells while the audio thread reads the
+            // settings and switches slots.
+            editor.toolbar.toggleBypass();
+            editor.toolbar.toggleMono();
+            gui_events::wheel(editor.toolbar, editor.toolbar.bypassBox.getCentre(), 0.5f);
+            const auto cell =
+                editor.switcher.cells.cells[(size_t)(iteration % 12)].area.getCentre();
+            gui_events::click(editor.switcher, cell,
+                              juce::ModifierKeys(iteration % 50 == 0
+                                                     ? juce::ModifierKeys::rightButtonModifier
+                                                     : juce::ModifierKeys::leftButtonModifier));
+            // A click on a cell ends MIDI selection: the notes go on switching.
+            d.switcher.useMidiIn = true;
         }
         if (iteration % 60 == 59)
         {
