@@ -157,7 +157,7 @@ void PGM_TOOLBAR::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(editorColours::windowBackground));
     if (data == nullptr)
         return;
-    const bool gradients = data->useGradients;
+    const bool gradients = data->useGradients.load(std::memory_order_relaxed);
     if (gradients)
     {
         g.setGradientFill(gradient);

@@ -278,7 +278,12 @@ void SWITCHER::mouseUp(const juce::MouseEvent&)
         return;
     cells.pressed = false;
     cells.storing = false;
-    data->updateCurveTables(1, -1);
+    {
+        // The magnitude table is rebuilt from the live curves, which a MIDI slot switch loads
+        // on the audio thread under this lock (only trying it, so it never waits here).
+        const juce::ScopedLock noSlotSwitch(data->pgm.stateLock);
+        data->updateCurveTables(1, -1);
+    }
     repaint();
 }
 

@@ -84,12 +84,16 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
             editor.toolbar.toggleBypass();
             editor.toolbar.toggleMono();
             gui_events::wheel(editor.toolbar, editor.toolbar.bypassBox.getCentre(), 0.5f);
+            // Stores, clears and selections of slots. A load from here would rewrite the curves
+            // while the audio thread reads them: loads stay with the MIDI switch in this test.
             const auto cell =
                 editor.switcher.cells.cells[(size_t)(iteration % 12)].area.getCentre();
+            const int rightMiddleOrCtrl = (iteration / 25) % 3;
+            const int buttons[] = {
+                juce::ModifierKeys::rightButtonModifier, juce::ModifierKeys::middleButtonModifier,
+                juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier};
             gui_events::click(editor.switcher, cell,
-                              juce::ModifierKeys(iteration % 50 == 0
-                                                     ? juce::ModifierKeys::rightButtonModifier
-                                                     : juce::ModifierKeys::leftButtonModifier));
+                              juce::ModifierKeys(buttons[rightMiddleOrCtrl]));
             // A click on a cell ends MIDI selection: the notes go on switching.
             d.switcher.useMidiIn = true;
         }
