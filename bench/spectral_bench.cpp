@@ -110,7 +110,8 @@ void spectral(benchmark::State& state, const std::string& name, int n, int hop, 
 
 void floor(benchmark::State& state, const std::string& name, int n, int hop)
 {
-    juce::dsp::FFT fft[2]{juce::dsp::FFT((int)std::log2(n)), juce::dsp::FFT((int)std::log2(n))};
+    // The engine's own FFT, so the floor is what its hops cannot go below.
+    REAL_FFT fft[2]{REAL_FFT((int)std::log2(n)), REAL_FFT((int)std::log2(n))};
     std::vector<float> buffer[2];
     for (auto& b : buffer)
     {

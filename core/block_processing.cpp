@@ -24,50 +24,88 @@ void KestrunAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
     juce::ScopedNoDenormals noDenormals;
 
     const int total = buffer.getNumSamples();
-    const int numChannels = buffer.getNumChannels();
-    const int mainInputs = juce::jmin(2, getTotalNumInputChannels());
-    // Output-only channels carry no input: keep them silent.
-    for (int ch = mainInputs; ch < juce::jmin(2, numChannels); ++ch)
-        buffer.clear(ch, 0, total);
-    if (total <= 0 || numChannels <= 0)
+    if (total <= 0 || buffer.getNumChannels() <= 0)
     {
         applyLatency();
         return;
     }
 
+    const auto inputs = readInputLayout(buffer.getNumChannels());
     hostBlockSamples = total;
     for (int start = 0; start < total; start += maxChunk)
     {
         const int n = juce::jmin(maxChunk, total - start);
-        if (numChannels >= 2)
-        {
-            // A view on the host's channels; no allocation for up to 32 channels.
-            juce::AudioBuffer<float> chunk(buffer.getArrayOfWritePointers(), numChannels, start, n);
-            processChunk(chunk, midi, start);
-        }
-        else
-        {
-            // Fewer than two channels: run the stereo path on scratch and hand channel 0 back.
-            scratch.setSize(4, maxChunk, false, false, true);
-            juce::AudioBuffer<float> chunk(scratch.getArrayOfWritePointers(), 2, 0, n);
-            chunk.copyFrom(0, 0, buffer, 0, start, n);
-            chunk.copyFrom(1, 0, buffer, 0, start, n);
-            processChunk(chunk, midi, start);
-            buffer.copyFrom(0, start, chunk, 0, 0, n);
-        }
+        float* channels[4] = {};
+        const bool sidechain = routeChunk(buffer, inputs, start, n, channels);
+        // A view on at most four channels: the AudioBuffer keeps them without allocating.
+        juce::AudioBuffer<float> chunk(channels, sidechain ? 4 : 2, n);
+        processChunk(chunk, midi, start, sidechain);
     }
 }
 
+KestrunAudioProcessor::InputLayout KestrunAudioProcessor::readInputLayout(int bufferChannels) const
+{
+    InputLayout in;
+    in.main = juce::jmin(getChannelCountOfBus(true, 0), bufferChannels);
+    if (getBusCount(true) > 1 && getChannelCountOfBus(true, 1) > 0)
+    {
+        in.sidechainFirst = getChannelIndexInProcessBlockBuffer(true, 1, 0);
+        in.sidechain = juce::jlimit(0, juce::jmax(0, bufferChannels - in.sidechainFirst),
+                                    getChannelCountOfBus(true, 1));
+    }
+    return in;
+}
+
+bool KestrunAudioProcessor::routeChunk(juce::AudioBuffer<float>& buffer, const InputLayout& in,
+                                       int start, int n, float* channels[4])
+{
+    // The side-chain first: after a mono main input it sits where the right output goes.
+    const bool sidechain = in.sidechain > 0;
+    if (sidechain && in.sidechainFirst == 2 && in.sidechain >= 2)
+    {
+        channels[2] = buffer.getWritePointer(2, start);
+        channels[3] = buffer.getWritePointer(3, start);
+    }
+    else if (sidechain)
+    {
+        // A mono side-chain feeds both of its channels; a wider one is read as stereo.
+        const int right = in.sidechain >= 2 ? in.sidechainFirst + 1 : in.sidechainFirst;
+        channels[2] = scratch.getWritePointer(2);
+        channels[3] = scratch.getWritePointer(3);
+        juce::FloatVectorOperations::copy(channels[2],
+                                          buffer.getReadPointer(in.sidechainFirst, start), n);
+        juce::FloatVectorOperations::copy(channels[3], buffer.getReadPointer(right, start), n);
+    }
+
+    // The main input: a mono one feeds both channels; a wider one is read as stereo; output-only
+    // channels carry no input.
+    channels[0] = buffer.getWritePointer(0, start);
+    channels[1] = buffer.getNumChannels() >= 2 ? buffer.getWritePointer(1, start)
+                                               : scratch.getWritePointer(1);
+    if (in.main == 0)
+        juce::FloatVectorOperations::clear(channels[0], n);
+    if (in.main < 2)
+        juce::FloatVectorOperations::copy(channels[1], channels[0], n);
+    return sidechain;
+}
+
 void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
-                                         const juce::MidiBuffer& midi, int midiOffset)
+                                         const juce::MidiBuffer& midi, int midiOffset,
+                                         bool sidechain)
 {
     auto& d = data;
     BlockState s;
     s.n = buffer.getNumSamples();
+    s.sidechain = sidechain;
     prepareBlock(buffer, s);
 
     runInputStage(buffer, s);
     runIirShifter(buffer, s);
+
+    // The transport before the envelope follower, which runs only while the host plays: read
+    // after it, the follower would skip the first block of every start, a stretch as long as
+    // the host's block.
+    updateTransport(midiOffset);
 
     // Envelope follower.
     if (d.envFollower.isOn() && d.isPlaying.load(std::memory_order_relaxed))
@@ -80,8 +118,6 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
         runTransientDetector(buffer, s);
     if (s.switcherMidi || s.midiTrig)
         captureMidi(midi, midiOffset, s);
-
-    updateTransport();
 
     // Clock phases at the block start.
     d.lfos.updateBlockPhases(s.totalLatency);
@@ -99,14 +135,19 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
         d.lfos.process(s.n, s.modDelay, s.midiTrig ? d.midiDelay.out : nullptr,
                        s.audioTrig ? &d.transientDetector : nullptr);
 
+    // The recorder plays this block before Vol, Shaper and Drive read it; played after them,
+    // they would follow it one host block late, a lag that changes with the host's block size.
+    d.clocks.clocks[4].buildReadIndices(s.n);
+    if (d.recorder.isOn() && playing)
+        runRecorder(s);
+
     runSpectral(buffer, s);
     runDynamicsAndShaper(buffer, s);
     if (s.volActive)
         runVolModulation(buffer, s);
 
-    // Read indices for the scope and the recorder.
+    // Read indices for the scope.
     scopeClock.buildReadIndices(s.n);
-    d.clocks.clocks[4].buildReadIndices(s.n);
 
     // Master stage.
     if (!s.bypass)
@@ -118,8 +159,6 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
     if (s.mono)
         buffer.copyFrom(1, 0, buffer, 0, 0, s.n);
 
-    if (d.recorder.isOn() && playing)
-        runRecorder(s);
     if (playing)
         feedScope(buffer, s);
     runListenTaps(buffer, s);
@@ -166,7 +205,6 @@ void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, Block
         spec.maximumBlockSize = (juce::uint32)maxChunk;
         d.prepare(spec);
     }
-    s.sidechain = getTotalNumInputChannels() >= 4 && buffer.getNumChannels() >= 4;
     d.sidechainAvailable.store(s.sidechain, std::memory_order_relaxed);
 
     // Flags, sampled once.
@@ -216,8 +254,7 @@ void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, Block
         d.envFollower.alignedDelay.setLength(s.totalLatency);
     }
     d.envFollower.spectralDelay.setLength(s.modDelay);
-    if (s.totalLatency != getLatencySamples())
-        setLatencySamples(s.totalLatency);
+    reportLatency(s.totalLatency);
 }
 
 void KestrunAudioProcessor::runInputStage(juce::AudioBuffer<float>& buffer, const BlockState& s)
@@ -287,7 +324,7 @@ void KestrunAudioProcessor::captureMidi(const juce::MidiBuffer& midi, int midiOf
     delayRingPush(d.midiDelay, d.midiEvents, s.n);
 }
 
-void KestrunAudioProcessor::updateTransport()
+void KestrunAudioProcessor::updateTransport(int chunkOffset)
 {
     auto& d = data;
     if (isPlugin)
@@ -310,7 +347,8 @@ void KestrunAudioProcessor::updateTransport()
         }
         if (d.isPlaying.load(std::memory_order_relaxed) &&
             !d.bypass.load(std::memory_order_relaxed))
-            d.clocks.update(d.globalLatency.load(std::memory_order_relaxed) - 1, position);
+            d.clocks.update(d.globalLatency.load(std::memory_order_relaxed) - 1, position,
+                            chunkOffset);
     }
     if (isStandalone)
         d.clocks.runFree();

@@ -92,9 +92,10 @@ void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
     inputGain.prepare(spec);
     inputGain.update();
 
+    // Kept storage: switching mono on and off re-prepares on the audio thread.
     if (dryBuffer.getNumChannels() != (int)spec.numChannels ||
         dryBuffer.getNumSamples() != (int)spec.maximumBlockSize)
-        dryBuffer.setSize((int)spec.numChannels, (int)spec.maximumBlockSize);
+        dryBuffer.setSize((int)spec.numChannels, (int)spec.maximumBlockSize, false, false, true);
     dryDelay.prepare(spec);
     lookAheadDelay.prepare(spec);
 

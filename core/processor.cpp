@@ -24,7 +24,7 @@ KestrunAudioProcessor::KestrunAudioProcessor()
         if (takeFlag(data.parametersStale))
             publishParametersToHost();
     };
-    startTimer(publishIntervalMs);
+    startTimer(serviceIntervalMs);
 }
 
 KestrunAudioProcessor::~KestrunAudioProcessor()
@@ -37,6 +37,9 @@ KestrunAudioProcessor::~KestrunAudioProcessor()
 
 void KestrunAudioProcessor::timerCallback()
 {
+    const int latency = pendingLatency.exchange(-1, std::memory_order_relaxed);
+    if (latency >= 0 && latency != getLatencySamples())
+        setLatencySamples(latency);
     if (data.publishParameters)
         data.publishParameters();
 }
@@ -173,9 +176,21 @@ int KestrunAudioProcessor::computeLatency() const
 
 void KestrunAudioProcessor::applyLatency()
 {
-    const int latency = computeLatency();
-    if (latency != getLatencySamples())
-        setLatencySamples(latency);
+    reportLatency(computeLatency());
+}
+
+void KestrunAudioProcessor::reportLatency(int latency)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        pendingLatency.store(-1, std::memory_order_relaxed);
+        if (latency != getLatencySamples())
+            setLatencySamples(latency);
+    }
+    else
+    {
+        pendingLatency.store(latency, std::memory_order_relaxed);
+    }
 }
 
 void KestrunAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -216,18 +231,9 @@ void KestrunAudioProcessor::setStateInformation(const void* blob, int sizeInByte
 
 bool KestrunAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
+    // Any input layout: processing reads a mono input as both channels, a wider one as stereo.
     const auto out = layouts.getMainOutputChannelSet();
-    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
-        return false;
-    if (layouts.getMainInputChannelSet() != juce::AudioChannelSet::stereo())
-        return false;
-    if (layouts.inputBuses.size() > 1)
-    {
-        const auto sc = layouts.inputBuses[1];
-        if (!sc.isDisabled() && sc != juce::AudioChannelSet::stereo())
-            return false;
-    }
-    return true;
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

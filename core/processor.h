@@ -36,14 +36,19 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     // Latency as the host must see it now: look-ahead, plus the FFT size unless removed.
     int computeLatency() const; // [any]
     void applyLatency();        // [any]
+    // Tells the host of a new latency: at once on the message thread; from any other thread
+    // within serviceIntervalMs, from the message thread, because JUCE's notification posts a
+    // message and posting one allocates. [any]
+    void reportLatency(int latency);
 
-    // Host play state, Auto Bypass and the clocks, once per block. [audio]
-    void updateTransport();
+    // Host play state, Auto Bypass and the clocks, once per chunk; chunkOffset is the chunk's
+    // first sample within the host block, whose start the play head describes. [audio]
+    void updateTransport(int chunkOffset = 0);
 
     // The per-block arrays hold this many samples; longer host blocks are split.
     static constexpr int maxChunk = DATA_MANAGER::maxBlock;
-    // How soon the host hears of a load that ran off the message thread.
-    static constexpr int publishIntervalMs = 30;
+    // How soon the host hears of a latency change or a load that ran off the message thread.
+    static constexpr int serviceIntervalMs = 10;
 
     // Values sampled once at the top of a block and used by every step.
     struct BlockState
@@ -109,9 +114,23 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     zubprmFloat* cutoffParam = nullptr;
 
   private:
-    // One chunk of at most maxChunk samples; midi positions are relative to the chunk. [audio]
+    // The host's input buses as the block buffer holds them.
+    struct InputLayout
+    {
+        int main = 0;           // channels of the main input (0 when disabled)
+        int sidechain = 0;      // channels of the side-chain (0 when disabled or absent)
+        int sidechainFirst = 0; // its first channel in the block buffer
+    };
+    InputLayout readInputLayout(int bufferChannels) const; // [audio]
+    // Points channels at the chunk's main pair and, when a side-chain is present (the return
+    // value), its pair, copying into scratch whatever the host buffer does not hold in that
+    // shape. [audio]
+    bool routeChunk(juce::AudioBuffer<float>& buffer, const InputLayout& in, int start, int n,
+                    float* channels[4]);
+    // One chunk of at most maxChunk samples: channels 0-1 the main pair, 2-3 the side-chain when
+    // present; midiOffset is the chunk's first sample within the host block. [audio]
     void processChunk(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
-                      int midiOffset);
+                      int midiOffset, bool sidechain);
     // Steps of the chunk, in order (block_processing.cpp, then signal_chain.cpp). [audio]
     void prepareBlock(juce::AudioBuffer<float>& buffer, BlockState& s);
     void runInputStage(juce::AudioBuffer<float>& buffer, const BlockState& s);
@@ -134,12 +153,16 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     float shaperMod[maxChunk] = {};
     float driveHistory[maxChunk] = {};
     float shaperHistory[maxChunk] = {};
-    // Stand-in for hosts that hand over fewer than two channels.
+    // Stand-in channels for what a host buffer lacks: the right channel of a one-channel
+    // buffer (1) and a side-chain pair not held as channels 2-3 (2, 3).
     juce::AudioBuffer<float> scratch{4, maxChunk};
     // Samples processed so far and the sample of the last MIDI slot switch (debounce).
     int64_t processedSamples = 0;
     int hostBlockSamples = 0;
     int64_t lastMidiSwitchSample = -(int64_t{1} << 40);
+
+    // The latency waiting for the message thread, -1 for none.
+    std::atomic<int> pendingLatency{-1};
 
     static BusesProperties makeBuses();
     void createParameters();
@@ -152,9 +175,10 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     void syncParametersFromEngine();
     // The same, then each parameter tells its listeners, and through them the host. [message]
     void publishParametersToHost();
-    // Serves the loads that ran off the message thread (the MIDI switch, a host restore on the
-    // host's own thread), with or without an editor. Started in the constructor: prepareToPlay
-    // may run on the audio thread. [message]
+    // Serves what the audio thread and other threads leave for the message thread: a latency
+    // change, and the loads that ran off it (the MIDI switch, a host restore on the host's own
+    // thread), with or without an editor. Started in the constructor: prepareToPlay may run on
+    // the audio thread. [message]
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestrunAudioProcessor)

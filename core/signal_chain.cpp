@@ -19,7 +19,9 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
     {
         if ((int)d.dryDelay.getDelay() != fftSize)
             d.dryDelay.setDelay((float)fftSize);
-        d.dryBuffer.setSize(s.channels, s.n, true, false, true);
+        // Every sample read below is written first: nothing to keep, and so no reason to
+        // reallocate when mono is switched off.
+        d.dryBuffer.setSize(s.channels, s.n, false, false, true);
         for (int c = 0; c < s.channels; ++c)
         {
             const auto* x = buffer.getReadPointer(c);

@@ -11,6 +11,9 @@ class BOT_LFO_RATES : public juce::Component
   public:
     BOT_LFO_RATES();
     void paint(juce::Graphics& g) override;
+    // Per-frame refresh hook, for each source that is on: repaints that source's history
+    // display. Empty until the strips exist.
+    void repaintHistory(int /*source*/) {}
 
     DATA_MANAGER* data = nullptr;
 };

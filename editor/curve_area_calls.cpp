@@ -4,8 +4,10 @@
 
 void showWholeCurve(ZOOM_H* zoom)
 {
-    if (zoom != nullptr)
-        zoom->repaint();
+    if (zoom == nullptr)
+        return;
+    zoom->setRange(0.0, 1.0);
+    zoom->repaintWithSegEditor();
 }
 
 void deleteSelectedCurvePoints(CV_EDITOR&) {}

@@ -7,7 +7,7 @@
 class CV_EDITOR;
 class ZOOM_H;
 
-// ZOOM_H::setRange (0, 1), then ZOOM_H::repaintWithSegEditor. For now: repaints the bar.
+// ZOOM_H::setRange (0, 1), then ZOOM_H::repaintWithSegEditor.
 void showWholeCurve(ZOOM_H* zoom);
 // CV_EDITOR::deleteSelectedPoints. For now: nothing (no selection exists yet).
 void deleteSelectedCurvePoints(CV_EDITOR& editor);

@@ -11,6 +11,9 @@ class CV_SELECTOR : public juce::Component
   public:
     CV_SELECTOR();
     void paint(juce::Graphics& g) override;
+    // Per-frame refresh hook for a tab whose amount is modulated: repaints its fader grown by
+    // 2 px. Empty until the tabs exist.
+    void repaintFaderMark(int /*tab*/) {}
 
     DATA_MANAGER* data = nullptr;
 };

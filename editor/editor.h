@@ -49,6 +49,10 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     // onVBlank at a given time in ms; returns whether the call was accepted.
     bool acceptFrame(int64_t nowMs);
     void refreshFromEngine();
+    // The FPS counter's measurement, taken at each paint with the high-resolution clock in ms.
+    void measureFps(double nowMs);
+    // " FPS " and the whole frames per second, at least three digits.
+    static juce::String fpsText(double framesPerSecond);
 
     // The host-parameter callbacks of the toolbar's pots: one gesture each; the echo that
     // comes straight back does not apply the edit twice.
@@ -65,6 +69,8 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     const juce::Font& font(int index) const;
 
     void paint(juce::Graphics& g) override;
+    // The load flash's fading frame and the FPS counter, over every panel.
+    void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
     // The keyboard shortcuts (editor/key_shortcuts.cpp).
@@ -111,12 +117,22 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
 
   private:
     void linkComponents();
+    void feedMeters();
+    void advanceLoadFlash();
+    void repaintModulatedTabs();
+    // Lays the FPS text out for the next paint and repaints the box it covers.
+    void refreshFpsCounter();
     void unlinkComponents();
     void layoutFonts();
 
     juce::Rectangle<int> statusArea;
     juce::String statusText;
     std::array<juce::Font, numFonts> fonts;
+    // The FPS counter as the last refresh laid it out, and whether it is on screen.
+    juce::GlyphArrangement fpsGlyphs;
+    juce::String fpsLaidOut;
+    juce::Rectangle<int> fpsLaidOutIn;
+    bool fpsShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestrunAudioProcessorEditor)
 };

@@ -1,20 +1,54 @@
 // The editor's per-frame refresh: polls the flags that the engine, the host parameters and the
-// state loads raise, and repaints what they changed.
+// state loads raise, repaints what they changed and what shows live values, and draws the load
+// flash and the FPS counter over the panels.
 
 #include "editor/editor.h"
 #include "core/processor.h"
+#include "core/roles.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace
 {
 // Some Linux VST3 hosts miss a window's first invalidation: the first frames repaint it whole.
 constexpr int fullRepaintFrames = 3;
 
+// The load flash: a frame around the window whose alpha fades from flashAlpha to 0.
+constexpr float flashHue = 0.55f;
+constexpr float flashSaturation = 1.0f;
+constexpr float flashBrightness = 0.5f;
+constexpr float flashAlpha = 0.7f;
+constexpr float flashThickness = 4.0f;
+
+const juce::Colour fpsBoxColour{0x80101010};
+const juce::Colour fpsTextColour{0xff00ff00};
+constexpr float fpsFontHeight = 12.0f;
+constexpr double fpsSmoothing = 0.08;
+// Above any real frame rate; keeps the counter's integer conversion defined.
+constexpr double fpsCeiling = 1.0e6;
+
+// The module tabs whose fader shows a modulated amount, with the destination that modulates it.
+struct MODULATED_TAB
+{
+    int tab;
+    int destination;
+};
+constexpr MODULATED_TAB modulatedTabs[] = {{curve_role::phase, MOD_PHASE},
+                                           {curve_role::freq, MOD_FREQ},
+                                           {curve_role::corr, MOD_CORR},
+                                           {curve_role::shaper, MOD_SHAPER}};
+
 int64_t monotonicMilliseconds()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+const juce::Font& fpsFont()
+{
+    static const juce::Font font("arial", fpsFontHeight, juce::Font::plain);
+    return font;
 }
 } // namespace
 
@@ -44,21 +78,144 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
 
     if (takeFlag(data->hostParamChanged))
         data->gui.repaintAll();
-
-    // The play state may have changed the bypass (Auto Bypass).
     if (takeFlag(data->playheadChanged))
         toolbar.repaintBypassBox();
-
-    // The pots' meter rings.
-    toolbar.outputPot.feed(data->masterGain.meter.position());
-    toolbar.inputPot.feed(data->inputGain.meter.position());
+    if (takeFlag(data->masterGain.peakHoldChanged))
+        right.repaintPeakReadout();
+    if (takeFlag(data->programLoaded))
+        right.botmx.collectActiveCells();
+    // The grid's active cells show live values.
+    for (const auto& cell : right.botmx.liveRects)
+        right.botmx.repaint(cell);
+    const auto& matrix = data->modMatrix;
+    for (int s = 0; s < juce::jmin(matrix.numSources, MOD_MATRIX::maxSources); ++s)
+        if (const auto* source = matrix.sources[(size_t)s]; source != nullptr && source->isOn())
+            right.rates.repaintHistory(s);
+    if (data->recorder.isOn())
+        right.recorder.repaintPlayhead();
+    if (takeFlag(data->lfoPanelDirty))
+        right.rates.repaint();
+    feedMeters();
+    advanceLoadFlash();
 
     if (takeFlag(data->windowSizeChanged))
         setSizeWithinLimits(data->lastSizeX, data->lastSizeY);
 
+    // A MIDI slot switch repaints everything linked; the scope and the tab marks wait for the
+    // next refresh.
     if (takeFlag(data->switcher.slotChangedByMidi))
     {
         data->gui.repaintAll();
         return;
+    }
+
+    scope.repaintChangedArea();
+    // The curve editor shows live values (play heads, meters, spectra) while its curve is on.
+    // Its spectrogram columns are drained here too once the curve editor's spectrum displays
+    // provide the call.
+    if (data->currentCurve != nullptr && data->currentCurve->isOn.load())
+        cvContainer.editor.repaint();
+    repaintModulatedTabs();
+    // Pending FFT settings need nothing here: the engine applies them itself 200 ms after the
+    // last request.
+    refreshFpsCounter();
+}
+
+void KestrunAudioProcessorEditor::feedMeters()
+{
+    const std::pair<Tzub_pot*, const GAIN_STAGE*> pots[] = {{&toolbar.outputPot, &data->masterGain},
+                                                            {&toolbar.inputPot, &data->inputGain}};
+    // A pot repaints only when what it shows moved (meter, volume, mute, clip dot).
+    for (const auto& [pot, stage] : pots)
+        pot->feed(stage->meter.position());
+}
+
+void KestrunAudioProcessorEditor::advanceLoadFlash()
+{
+    // A load (possibly on the audio thread) sets the count to 1; the exchange keeps a restart
+    // that lands meanwhile instead of overwriting it.
+    int count = data->flashCount.load(std::memory_order_relaxed);
+    if (count == 0)
+        return;
+    const auto frames = (unsigned)juce::jmax(1, data->flashFrames);
+    const unsigned next = (unsigned)count + 1u;
+    data->flashCount.compare_exchange_strong(count, next > frames ? 0 : (int)next,
+                                             std::memory_order_relaxed);
+    repaint();
+}
+
+void KestrunAudioProcessorEditor::repaintModulatedTabs()
+{
+    for (const auto& mark : modulatedTabs)
+        if (data->curves[mark.tab].isOn.load() &&
+            data->modMatrix.isDestinationActive(mark.destination))
+            cvContainer.selector.repaintFaderMark(mark.tab);
+}
+
+juce::String KestrunAudioProcessorEditor::fpsText(double framesPerSecond)
+{
+    const double shown = std::isfinite(framesPerSecond) ? framesPerSecond : 0.0;
+    const auto whole = (int)juce::jlimit(0.0, fpsCeiling, shown);
+    return " FPS " + juce::String(whole).paddedLeft('0', 3);
+}
+
+void KestrunAudioProcessorEditor::measureFps(double nowMs)
+{
+    const double dt = nowMs - lastPaintTime;
+    lastPaintTime = nowMs;
+    fps += ((dt > 0.0 ? 1000.0 / dt : 0.0) - fps) * fpsSmoothing;
+}
+
+void KestrunAudioProcessorEditor::refreshFpsCounter()
+{
+    if (!data->showFps)
+    {
+        // The counter switched off: its box is drawn over once more, without it.
+        if (fpsShown)
+            repaint(fpsRect);
+        fpsShown = false;
+        return;
+    }
+    const auto text = fpsText(fps);
+    const juce::Rectangle<int> area{0, -5, juce::jmax(0, width - 10), height};
+    if (text != fpsLaidOut || area != fpsLaidOutIn || !fpsShown)
+    {
+        fpsGlyphs.clear();
+        fpsGlyphs.addFittedText(fpsFont(), text, (float)area.getX(), (float)area.getY(),
+                                (float)area.getWidth(), (float)area.getHeight(),
+                                juce::Justification::bottomRight, 3);
+        fpsLaidOut = text;
+        fpsLaidOutIn = area;
+        const auto box =
+            fpsGlyphs.getBoundingBox(0, -1, true).getSmallestIntegerContainer().expanded(4);
+        // The old box too, in case the new text is narrower.
+        repaint(fpsShown ? fpsRect.getUnion(box) : box);
+        fpsRect = box;
+    }
+    // The counter measures at paint time, so its box is painted every refresh.
+    repaint(fpsRect);
+    fpsShown = true;
+}
+
+void KestrunAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    const auto flash = (unsigned)data->flashCount.load(std::memory_order_relaxed);
+    if (flash != 0)
+    {
+        const auto frames = (float)juce::jmax(1, data->flashFrames);
+        const float a = flashAlpha * (1.0f - (float)flash / frames);
+        const auto alpha =
+            a <= 0.0f ? (juce::uint8)0
+                      : (a >= 1.0f ? (juce::uint8)255 : (juce::uint8)juce::roundToInt(a * 255.0f));
+        g.setColour(juce::Colour(flashHue, flashSaturation, flashBrightness, alpha));
+        g.drawRect(localBounds.toFloat(), flashThickness);
+    }
+    if (fpsShown)
+    {
+        measureFps(juce::Time::getMillisecondCounterHiRes());
+        g.setColour(fpsBoxColour);
+        g.fillRect(fpsRect);
+        g.setColour(fpsTextColour);
+        fpsGlyphs.draw(g);
     }
 }

@@ -11,6 +11,9 @@ class RECORDER : public juce::Component
   public:
     RECORDER();
     void paint(juce::Graphics& g) override;
+    // Per-frame refresh hook while the recorder is on: repaints the strip the playhead crossed
+    // and the band the level moved in. Empty until the panel's drawing exists.
+    void repaintPlayhead() {}
 
     DATA_MANAGER* data = nullptr;
 };

@@ -15,6 +15,9 @@ class RIGHT : public juce::Component
     RIGHT();
     void resized() override;
     void paint(juce::Graphics& g) override;
+    // Per-frame refresh hook (the master's held peak changed): repaints the peak readout.
+    // Empty until the top strip exists.
+    void repaintPeakReadout() {}
 
     DATA_MANAGER* data = nullptr;
     juce::Rectangle<int> bounds;

@@ -12,6 +12,9 @@ class SCOPE : public juce::Component
   public:
     SCOPE();
     void paint(juce::Graphics& g) override;
+    // Per-frame refresh hook: repaints the whole scope, or only the area new audio changed when
+    // "Optimize paint" is on. Empty until the traces exist.
+    void repaintChangedArea() {}
 
     DATA_MANAGER* data = nullptr;
     ZOOM_H* zoomBar = nullptr;

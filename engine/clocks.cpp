@@ -171,7 +171,8 @@ void TCLOCKS::update(int latencySamples, juce::AudioPlayHead* playHead)
 }
 
 void TCLOCKS::update(int latencySamples,
-                     const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+                     const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
+                     int offsetSamples)
 {
     if (!position.hasValue())
         return;
@@ -181,14 +182,16 @@ void TCLOCKS::update(int latencySamples,
     auto& host = clocks[0];
     host.setTempo(transport.bpm);
     clocks[4].setTempo(transport.bpm);
-    const double lat = host.samplesPerBeat > 0.0 ? latencySamples / host.samplesPerBeat : 0.0;
+    // Later parts of a split host block run that much ahead of the block's position.
+    const int64_t behind = (int64_t)latencySamples - offsetSamples;
+    const double lat = host.samplesPerBeat > 0.0 ? (double)behind / host.samplesPerBeat : 0.0;
     const double beats = transport.ppqPosition - lat;
 
     for (int c : {0, 4})
     {
         auto& clock = clocks[(size_t)c];
         clock.setPosition(beats);
-        clock.sampleCounter = transport.timeInSamples - latencySamples;
+        clock.sampleCounter = transport.timeInSamples - behind;
         clock.wrapCounterNonNegative();
     }
     for (int c : {2, 3})

@@ -66,9 +66,11 @@ class TCLOCKS
     void setSampleRate(double rate); // [audio] or [message]
     // Follows the host position less latencySamples; nothing happens without a play head. [audio]
     void update(int latencySamples, juce::AudioPlayHead* playHead);
-    // The same from a position already read this block (an empty one changes nothing). [audio]
+    // The same from a position already read this block (an empty one changes nothing), for the
+    // part of the block that starts offsetSamples after the position's sample. [audio]
     void update(int latencySamples,
-                const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+                const juce::Optional<juce::AudioPlayHead::PositionInfo>& position,
+                int offsetSamples = 0);
     // Copies the fields the host provides; non-finite values are ignored. [audio]
     void readPosition(const juce::AudioPlayHead::PositionInfo& position);
     // Free-running at 150 bpm (the stand-alone application): clock 0 and the LFO clocks. [audio]

@@ -10,8 +10,9 @@ void PEAK_METER::prepare(const juce::dsp::ProcessSpec& spec)
     ballistics.setReleaseTime(releaseMs);
     const int channels = juce::jmax(1, (int)spec.numChannels);
     const int samples = juce::jmax(1, (int)spec.maximumBlockSize);
+    // Kept storage: switching mono on and off re-prepares on the audio thread.
     if (envelope.getNumChannels() != channels || envelope.getNumSamples() != samples)
-        envelope.setSize(channels, samples);
+        envelope.setSize(channels, samples, false, false, true);
     envelope.clear();
     envelopePeak.store(0.0f, std::memory_order_relaxed);
 }

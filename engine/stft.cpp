@@ -31,7 +31,7 @@ std::unique_ptr<STFT_FRAMING> STFT_FRAMING::build(int n, int overlap, int window
     f->numBins = n / 2 + 1;
     const int order = (int)std::log2((double)n);
     for (auto& engine : f->fft)
-        engine = std::make_unique<juce::dsp::FFT>(order);
+        engine = std::make_unique<REAL_FFT>(order);
     for (int c = 0; c < 2; ++c)
     {
         f->inFifo[c].assign((size_t)n, 0.0f);

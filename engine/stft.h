@@ -17,6 +17,7 @@
 
 #include "core/constants.h"
 #include "engine/parallel_pair.h"
+#include "engine/real_fft.h"
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
 #include <condition_variable>
@@ -54,7 +55,7 @@ struct STFT_FRAMING
     int hopSize = 256;
     int windowType = 2;
     float windowGain = 0.0f;
-    std::unique_ptr<juce::dsp::FFT> fft[2];
+    std::unique_ptr<REAL_FFT> fft[2];
     std::vector<float> window;
     // windowGain x window: the synthesis weights of overlap-add.
     std::vector<float> synthesisWindow;

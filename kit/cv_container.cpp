@@ -1,9 +1,15 @@
 #include "kit/cv_container.h"
-#include "editor/editor_colours.h"
+#include "kit/curve_area_colours.h"
+
+namespace
+{
+constexpr float symbolBarThickness = 2.0f;
+}
 
 CV_CONTAINER::CV_CONTAINER()
 {
     setOpaque(true);
+    setTitle("Curve area");
     setComponentID("cv_container");
     selector.setComponentID("cv_selector");
     editor.setComponentID("cv_editor");
@@ -31,13 +37,34 @@ void CV_CONTAINER::resized()
     menuIconArea = juce::Rectangle<int>(s.getRight(), s.getY(), juce::jmax(0, width - s.getRight()),
                                         s.getHeight())
                        .toFloat();
+
+    const float insetX = 0.005f * (float)width, insetY = 0.03f * (float)height;
+    const juce::Rectangle<float> symbol{menuIconArea.getX() + insetX, menuIconArea.getY() + insetY,
+                                        juce::jmax(0.0f, menuIconArea.getWidth() - 2.0f * insetX),
+                                        juce::jmax(0.0f, menuIconArea.getHeight() - 2.0f * insetY)};
+    const float half = 0.5f * symbolBarThickness;
+    const float rows[] = {symbol.getY(), symbol.getCentreY(), symbol.getBottom()};
+    for (size_t i = 0; i < menuSymbolBars.size(); ++i)
+        menuSymbolBars[i] = {symbol.getX(), rows[i] - half, symbol.getWidth(), symbolBarThickness};
 }
 
 void CV_CONTAINER::paint(juce::Graphics& g)
 {
-    // Only the gaps between the (opaque) children show the area's own fill.
-    for (auto* child : getChildren())
-        if (child->isOpaque() && child->isVisible())
-            g.excludeClipRegion(child->getBounds());
-    g.fillAll(juce::Colour(editorColours::windowBackground));
+    {
+        // Only the gaps between the (opaque) children show the area's own fill.
+        const juce::Graphics::ScopedSaveState gapsOnly(g);
+        for (auto* child : getChildren())
+            if (child->isOpaque() && child->isVisible())
+                g.excludeClipRegion(child->getBounds());
+        g.setColour(curveAreaColours::areaBackground);
+        g.fillRect(bounds);
+    }
+    g.setColour(curveAreaColours::menuSymbol);
+    for (const auto& bar : menuSymbolBars)
+        g.fillRect(bar);
+}
+
+void CV_CONTAINER::mouseDown(const juce::MouseEvent&)
+{
+    editor.showCurveMenu(0, true);
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The curve area: the curve editor, the segment strip, the zoom bar and the module selector,
 // stacked by fixed fractions of the area. Each child carries a component ID by which its
-// siblings find it.
+// siblings find it. A press on the area itself (the menu symbol right of the selector, the gaps
+// between the children) opens the whole curve menu.
 
 #include "editor/cv_selector.h"
 #include "kit/cv_editor.h"
 #include "kit/seg_editor.h"
 #include "kit/zoom_h.h"
+
+#include <array>
 
 class DATA_MANAGER;
 
@@ -16,6 +19,7 @@ class CV_CONTAINER : public juce::Component
     CV_CONTAINER();
     void resized() override;
     void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& e) override;
 
     DATA_MANAGER* data = nullptr;
     CV_SELECTOR selector;
@@ -26,4 +30,8 @@ class CV_CONTAINER : public juce::Component
     // The curve menu's symbol, right of the module selector.
     juce::Rectangle<float> menuIconArea;
     int width = 0, height = 0;
+
+  private:
+    // The symbol's three bars, laid out with the area.
+    std::array<juce::Rectangle<float>, 3> menuSymbolBars{};
 };

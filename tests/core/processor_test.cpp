@@ -109,7 +109,11 @@ TEST(Processor, BusLayouts)
         {"mono output", CS::stereo(), CS::stereo(), CS::mono(), true},
         {"side-chain disabled", CS::stereo(), CS::disabled(), CS::stereo(), true},
         {"5.1 output", CS::stereo(), CS::stereo(), CS::create5point1(), false},
-        {"mono side-chain", CS::stereo(), CS::mono(), CS::stereo(), false},
+        {"mono side-chain", CS::stereo(), CS::mono(), CS::stereo(), true},
+        {"mono input, mono side-chain", CS::mono(), CS::mono(), CS::stereo(), true},
+        {"mono input and output", CS::mono(), CS::disabled(), CS::mono(), true},
+        {"5.1 input, read as stereo", CS::create5point1(), CS::stereo(), CS::stereo(), true},
+        {"input disabled", CS::disabled(), CS::disabled(), CS::stereo(), true},
     };
     auto p = makeProcessor();
     for (const auto& row : rows)

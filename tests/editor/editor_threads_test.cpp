@@ -25,6 +25,8 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
     d.masterGain.volume = 1.0f;
     d.switcher.useMidiIn = true;
     takeFlag(d.switcher.slotChangedByMidi);
+    // The refresh also draws the FPS counter and, after each switch's load, the flash.
+    d.showFps = true;
     h.open();
 
     // The output volume is also the one the editor's pot sends to the host meanwhile.
@@ -72,6 +74,8 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
     {
         auto& editor = *h.editor;
         editor.acceptFrame(now += 16);
+        // The curve area follows the zoom while the audio thread plays.
+        editor.cvContainer.zoom.setRange(0.1 * (iteration % 5), 0.6 + 0.1 * (iteration % 5));
         if (iteration % 10 == 0)
             editor.createComponentSnapshot(editor.getLocalBounds());
         if (iteration % 25 == 0)

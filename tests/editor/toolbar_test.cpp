@@ -7,6 +7,7 @@
 #include "kit/zub_combobox.h"
 #include "kit/zub_sliders.h"
 #include "support/editor_fixture.h"
+#include "kit/zoom_h.h"
 #include "support/temp_home.h"
 
 namespace
@@ -160,7 +161,11 @@ TEST_F(Toolbar, InitRestoresTheFactoryProgramButKeepsGlobals)
     auto& d = data();
     d.masterGain.volume = 0.3f;
     d.frameModulo = 3;
+    auto& zoom = editor().cvContainer.zoom;
+    zoom.setRange(0.2, 0.4);
     bar().runButton(PGM_TOOLBAR::initButton);
+    EXPECT_EQ(zoom.start, 0.0) << "every program button shows the whole curve";
+    EXPECT_EQ(zoom.end, 1.0);
     EXPECT_EQ(d.pgm.presetName, "Init");
     EXPECT_FLOAT_EQ(d.masterGain.volume.load(), 1.0f);
     EXPECT_EQ(d.frameModulo.load(), 3) << "Init leaves the global settings";

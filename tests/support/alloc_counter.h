@@ -1,6 +1,10 @@
 #pragma once
-// Counts heap allocations made by the current thread while a scope is open, so a test can show
-// that the audio path allocates nothing.
+// Counts heap allocations (and frees) made by the current thread while a scope is open, so a test
+// can show that the audio path allocates nothing.
+//
+// Every binary counts the C++ allocation functions. A binary built with KESTRUN_COUNT_MALLOC=1
+// (the host tests, outside sanitizer builds) also replaces malloc, calloc, realloc, the aligned
+// variants and free, so it sees the allocations of a loaded plug-in's JUCE buffers as well.
 
 #include <cstddef>
 
@@ -9,6 +13,8 @@ namespace alloc_counter
 void start();
 // Allocations made by this thread since start().
 std::size_t stop();
+// Frees of non-null pointers made by this thread between the last start() and stop().
+std::size_t frees();
 
 struct Scope
 {

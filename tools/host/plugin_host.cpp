@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -516,16 +517,32 @@ std::optional<int> queryPluginLatency(juce::AudioPluginInstance& plugin)
 
 int settleReportedLatency(juce::AudioPluginInstance& plugin, int timeoutMilliseconds)
 {
-    const auto target = queryPluginLatency(plugin);
+    auto target = queryPluginLatency(plugin);
     if (!target)
     {
         pumpMessageLoop(50);
         return plugin.getLatencySamples();
     }
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
-    while (plugin.getLatencySamples() != *target && juce::Time::getMillisecondCounter() < deadline)
+    // A plug-in may announce a latency it found while processing a little later, from its own
+    // message thread: its report must also have held still for a while.
+    constexpr juce::uint32 stillMilliseconds = 60;
+    const auto now = [] { return juce::Time::getMillisecondCounter(); };
+    const auto deadline = now() + (juce::uint32)timeoutMilliseconds;
+    auto unchangedSince = now();
+    while (now() < deadline)
+    {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        const auto current = queryPluginLatency(plugin);
+        if (current != target)
+        {
+            target = current;
+            unchangedSince = now();
+        }
+        else if (plugin.getLatencySamples() == *target &&
+                 now() - unchangedSince >= stillMilliseconds)
+            break;
+    }
     return plugin.getLatencySamples();
 }
 
@@ -564,7 +581,11 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
         result.error = "Nothing to render: the input has no samples";
         return result;
     }
-    if (settings.blockSize < 1 || !(settings.sampleRate > 0.0))
+    std::vector<int> blockSizes = settings.blockSizes;
+    if (blockSizes.empty())
+        blockSizes.push_back(settings.blockSize);
+    const int maxBlockSize = *std::max_element(blockSizes.begin(), blockSizes.end());
+    if (*std::min_element(blockSizes.begin(), blockSizes.end()) < 1 || !(settings.sampleRate > 0.0))
     {
         result.error = "Cannot render with block size " + juce::String(settings.blockSize) +
                        " at " + juce::String(settings.sampleRate) + " Hz";
@@ -605,22 +626,24 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
 
     PlayingTransport transport(settings.sampleRate);
     plugin.setPlayHead(&transport);
-    plugin.prepareToPlay(settings.sampleRate, settings.blockSize);
+    plugin.prepareToPlay(settings.sampleRate, maxBlockSize);
 
     const int blockChannels =
         std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> block(blockChannels, settings.blockSize);
+    juce::AudioBuffer<float> block(blockChannels, maxBlockSize);
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> rendered(mainOut, (int)inputLength);
     rendered.clear();
 
     // [audio] Processes stream samples [from, to), where the stream is the input followed by
     // silence, and stores the main output at the same positions.
+    int blockIndex = 0;
     auto processRange = [&](juce::int64 from, juce::int64 to)
     {
-        for (juce::int64 pos = from; pos < to; pos += settings.blockSize)
+        for (juce::int64 pos = from; pos < to; ++blockIndex)
         {
-            const int n = (int)std::min<juce::int64>(settings.blockSize, to - pos);
+            const int n = (int)std::min<juce::int64>(
+                blockSizes[(size_t)blockIndex % blockSizes.size()], to - pos);
             juce::AudioBuffer<float> view(block.getArrayOfWritePointers(), blockChannels, n);
             view.clear();
             if (mainIn > 0)
@@ -629,16 +652,21 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
                 fillBus(view, plugin, 1, sidechain, pos, n);
 
             midi.clear();
+            if (settings.beforeBlock)
+                settings.beforeBlock(blockIndex, n);
             plugin.processBlock(view, midi);
+            if (settings.afterBlock)
+                settings.afterBlock(blockIndex, n);
             transport.advance(n);
 
             for (int ch = 0; ch < mainOut; ++ch)
                 rendered.copyFrom(ch, (int)pos, view,
                                   plugin.getChannelIndexInProcessBlockBuffer(false, 0, ch), 0, n);
+            pos += n;
         }
     };
 
-    const juce::int64 firstBlockEnd = std::min<juce::int64>(settings.blockSize, inputLength);
+    const juce::int64 firstBlockEnd = std::min<juce::int64>(blockSizes.front(), inputLength);
 
     // The parameter settings go in on the audio thread with the first block, as automation
     // does, and the message loop is held until that block is done. Otherwise JUCE's timer could

@@ -11,6 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -116,8 +117,10 @@ void pumpMessageLoop(int milliseconds);
 std::optional<int> queryPluginLatency(juce::AudioPluginInstance& plugin);
 
 // Runs the message loop until the hosted instance's getLatencySamples() agrees with the
-// plug-in's own report, for at most `timeoutMilliseconds`, and returns the hosted value. A
-// plug-in announces a new latency from its message thread; only this loop delivers it.
+// plug-in's own report and that report has held still for a moment, for at most
+// `timeoutMilliseconds`, and returns the hosted value. A plug-in announces a new latency from
+// its message thread, possibly a little after the block that found it; only this loop delivers
+// it to the host.
 int settleReportedLatency(juce::AudioPluginInstance& plugin, int timeoutMilliseconds = 5000);
 
 // A transport that is always playing: 120 bpm, 4/4, position advancing with each block.
@@ -140,6 +143,11 @@ struct RenderSettings
 {
     double sampleRate = 44100.0;
     int blockSize = 512;
+    // Block sizes taken in turn, over and over; empty: blockSize for every block.
+    std::vector<int> blockSizes;
+    // Called on the audio thread right before and right after each processBlock call, with the
+    // block's index and size: automation goes in before, and the pair brackets exactly one call.
+    std::function<void(int block, int numSamples)> beforeBlock, afterBlock;
     std::vector<ParameterSetting> parameters; // delivered with the first block
     // Drop the first `latency` output samples, so the output lines up with the input and has
     // its length. Off: keep them, and the output is longer by the latency.
