@@ -80,7 +80,10 @@ void DATA_MANAGER::installCallbacks()
 
 void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate;
+    // A re-prepare for another channel count (the Mono switch) keeps the rate: it is not written
+    // again, as the editor's curve-table builds read it meanwhile.
+    if (sampleRate != spec.sampleRate)
+        sampleRate = spec.sampleRate;
     lastSpec = spec;
 
     iirShifter.prepare(spec);

@@ -119,7 +119,8 @@ class DATA_MANAGER
 
     // Display block: editor display settings (fonts live with the editor).
     bool softwareRenderer = false;
-    bool useGradients = false;
+    // A MIDI program switch loads it on the audio thread while the toolbar paints with it.
+    std::atomic<bool> useGradients{false};
     // Read by the editor's refresh while a MIDI program switch may load it on the audio thread.
     std::atomic<int> frameModulo{1};
     bool showFps = false;

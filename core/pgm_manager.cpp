@@ -41,7 +41,7 @@ void PGM_MANAGER::storeState(int kind)
     pgmTree.setProperty(KEYS::OPTI_REPAINT, d.optiRepaint, um);
     pgmTree.setProperty(KEYS::FRAME_MODULO, d.frameModulo.load(), um);
     pgmTree.setProperty(KEYS::SPECTRO_GAIN, (double)d.spectrogram.spectroGain, um);
-    pgmTree.setProperty(KEYS::USE_GRADIENTS, d.useGradients, um);
+    pgmTree.setProperty(KEYS::USE_GRADIENTS, d.useGradients.load(), um);
     // The bypass belongs to the session alone: presets, slots and undo never carry it, and the
     // host save takes it out of the tree again once written (saveHostSession).
     if (kind == KIND_HOST)
@@ -124,7 +124,7 @@ void PGM_MANAGER::storeSwitcher()
         sw.tree.appendChild(slot, nullptr);
     }
     sw.tree.setProperty(KEYS::USE_MIDI_IN, sw.useMidiIn.load(), nullptr);
-    sw.tree.setProperty(KEYS::selected_id, sw.selectedId, nullptr);
+    sw.tree.setProperty(KEYS::selected_id, sw.selectedId.load(), nullptr);
     pgmTree.getOrCreateChildWithName(KEYS::switcher, nullptr)
         .copyPropertiesAndChildrenFrom(sw.tree, nullptr);
 }
@@ -270,6 +270,9 @@ void PGM_MANAGER::initProgram()
     undoManager.beginNewTransaction();
     pgmTree.copyPropertiesAndChildrenFrom(initTree, &undoManager);
     loadState(KIND_INIT, -1);
+    // The tree takes what the load kept (the global settings), in the same step: else the
+    // first undo would only restore those to the tree, and Init would seem to undo nothing.
+    storeState(KIND_FULL);
     presetName = "Init";
     owner->gui.repaintAll();
 }

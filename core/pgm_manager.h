@@ -87,6 +87,9 @@ class PGM_MANAGER
     juce::Result loadPreviousPreset();                           // [message]
     juce::Result loadNextPreset();                               // [message]
     juce::Result writePresetFile(const juce::String& name = {}); // [message]
+    // The file writePresetFile writes for a name: made legal, without a doubled extension, in
+    // the current folder; an empty name gives the first free "Program N". [message]
+    juce::File presetFileForName(const juce::String& name);
 
     juce::StringArray presetFiles;
     juce::StringArray presetFolders;

@@ -238,7 +238,7 @@ juce::Result PGM_MANAGER::loadNextPreset()
     return stepPreset(1);
 }
 
-juce::Result PGM_MANAGER::writePresetFile(const juce::String& name)
+juce::File PGM_MANAGER::presetFileForName(const juce::String& name)
 {
     const auto folder = currentPresetFolder();
 
@@ -256,7 +256,13 @@ juce::Result PGM_MANAGER::writePresetFile(const juce::String& name)
                 break;
         }
     }
-    const auto target = folder.getChildFile(fileName + presets::extension);
+    return folder.getChildFile(fileName + presets::extension);
+}
+
+juce::Result PGM_MANAGER::writePresetFile(const juce::String& name)
+{
+    const auto target = presetFileForName(name);
+    const auto fileName = target.getFileNameWithoutExtension();
 
     std::unique_ptr<juce::XmlElement> xml;
     {

@@ -29,6 +29,8 @@ KestrunAudioProcessor::KestrunAudioProcessor()
 
 KestrunAudioProcessor::~KestrunAudioProcessor()
 {
+    // Joined before the module can go: its thread runs code of this library.
+    updateCheck.reset();
     stopTimer();
     data.publishParameters = nullptr;
 }

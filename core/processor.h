@@ -69,7 +69,19 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
         bool envFilled = false;
     };
 
+    // Background work an editor starts that must not outlive the processor (the about panel's
+    // update check). Cancelling returns at once and drops the result; destroying joins.
+    class BACKGROUND_TASK
+    {
+      public:
+        virtual ~BACKGROUND_TASK() = default;
+        virtual void cancel() = 0;
+        virtual bool isDone() const = 0;
+    };
+
     DATA_MANAGER data;
+    // One update check at a time, kept here so that closing the editor never waits for it.
+    std::unique_ptr<BACKGROUND_TASK> updateCheck;
     const bool isStandalone;
     const bool isPlugin;
     float volModGain = 0.0f;

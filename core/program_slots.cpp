@@ -16,12 +16,19 @@ void PGM_MANAGER::storeSlot(int slot)
     storeUndoStep(KIND_SLOT);
 
     auto& target = sw.slots[(size_t)slot];
+    // Only a name and a colour the slot had come back: writing empty ones into a slot without
+    // them would give it a black band and make its dialog start at black. An empty text counts
+    // as none.
     const auto name = target.getProperty(KEYS::SLOT_NAME).toString();
     const auto colour = target.getProperty(KEYS::SLOT_COLOR).toString();
     target.copyPropertiesAndChildrenFrom(
         pgmTree.getOrCreateChildWithName(KEYS::main, nullptr).createCopy(), nullptr);
-    target.setProperty(KEYS::SLOT_NAME, name, nullptr);
-    target.setProperty(KEYS::SLOT_COLOR, colour, nullptr);
+    target.removeProperty(KEYS::SLOT_NAME, nullptr);
+    target.removeProperty(KEYS::SLOT_COLOR, nullptr);
+    if (name.isNotEmpty())
+        target.setProperty(KEYS::SLOT_NAME, name, nullptr);
+    if (colour.isNotEmpty())
+        target.setProperty(KEYS::SLOT_COLOR, colour, nullptr);
 
     d.slotTablesValid[slot] = false;
     d.updateCurveTables(-1, slot);

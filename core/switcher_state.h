@@ -42,7 +42,8 @@ class SWITCHER_STATE
                          juce::int64 nowMs);
     bool hasPendingMidiSwitch() const { return pendingMidiSlot >= 0; } // [audio]
 
-    int selectedId = 0;
+    // The selected slot: the editor and the MIDI switch on the audio thread both write it.
+    std::atomic<int> selectedId{0};
     std::array<juce::ValueTree, numSlots> slots;
     juce::ValueTree tree{KEYS::switcher};
     BYTE_FLAG slotChangedByMidi{0};

@@ -98,6 +98,7 @@ KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& 
     toolbar.data = data;
     switcher.data = data;
     switcher.state = &data->switcher;
+    switcher.cells.selected = &data->switcher.selectedId;
     linkComponents();
 
     about.data = data;
@@ -193,6 +194,10 @@ KestrunAudioProcessorEditor::~KestrunAudioProcessorEditor()
     // callables bound to this dying editor.
     data->statusLineSetter = [](const juce::String&) {};
     data->compactViewToggle = [] {};
+
+    // A running update check is cancelled, not waited for: the processor joins it later.
+    if (kestrunProcessor.updateCheck != nullptr)
+        kestrunProcessor.updateCheck->cancel();
 
     // A kit menu or dialog still open would outlive the items and panels it points into.
     closeAllMenus();

@@ -73,6 +73,8 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    // The keyboard shortcuts (editor/key_shortcuts.cpp).
+    bool keyPressed(const juce::KeyPress& key) override;
 
     // Sees every mouse event of the editor and of all its children exactly once, in the
     // editor's coordinates: feeds the mouse tracker and decides on keyboard focus.

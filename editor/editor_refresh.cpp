@@ -122,16 +122,9 @@ void KestrunAudioProcessorEditor::feedMeters()
 {
     const std::pair<Tzub_pot*, const GAIN_STAGE*> pots[] = {{&toolbar.outputPot, &data->masterGain},
                                                             {&toolbar.inputPot, &data->inputGain}};
+    // A pot repaints only when what it shows moved (meter, volume, mute, clip dot).
     for (const auto& [pot, stage] : pots)
-    {
-        const float level = stage->meter.position();
-        // Only a meter that moved is repainted.
-        if (level != pot->meterLevel)
-        {
-            pot->meterLevel = level;
-            pot->repaint();
-        }
-    }
+        pot->feed(stage->meter.position());
 }
 
 void KestrunAudioProcessorEditor::advanceLoadFlash()

@@ -1,7 +1,9 @@
 #pragma once
-// The rotary volume control with mute, shown twice by the toolbar (input and output gain).
-// The editor window binds it to a gain stage and installs the host callbacks; the knob's
-// drawing and gestures arrive with the pot's own work.
+// The rotary volume control with mute, shown twice by the toolbar (input and output gain). It
+// edits a gain stage's linear volume (0 .. 2, 1 = 0 dB) by vertical drag, wheel, right click
+// (back to 0 dB) or typed decibels (double click), toggles mute by a plain click, records an
+// undo step when a gesture starts, and draws the stage's meter as an outer ring. The editor
+// window binds it; until then it ignores the mouse and draws nothing. Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
@@ -12,8 +14,45 @@ class DATA_MANAGER;
 class Tzub_pot : public juce::Component
 {
   public:
-    Tzub_pot() = default;
+    static constexpr float minValue = 0.0f, maxValue = 2.0f, defaultValue = 1.0f;
+    // Degrees clockwise from twelve o'clock: where the arc starts and how far it runs.
+    static constexpr float startAngle = 210.0f, arcSpan = 300.0f;
+    static constexpr float radiusScale = 0.9f;
+    // The meter ring's radius relative to the knob's.
+    static constexpr float ringScale = 1.5f;
+    // Gain per pixel of vertical drag and per unit of wheel movement; Ctrl makes both ten
+    // times finer.
+    static constexpr float dragStep = 0.01f, wheelStep = 0.2f, fineFactor = 0.1f;
+    static constexpr const char* helpText =
+        "Lclic: mute/unmute Rclic: reset 0db  DragY: set volume CTRL: fine";
+
+    Tzub_pot();
+
     void paint(juce::Graphics& g) override;
+    void resized() override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& w) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    // The pot is usable once the editor has bound its data and volume.
+    bool isBound() const { return data != nullptr && value != nullptr; }
+    // The bound volume as 0..1 of the pot's range (0 while unbound).
+    float normalisedValue() const;
+    // Stores a gain, held within the range (a value that is not a number gives 0 dB), notifies
+    // and repaints.
+    void setGain(float gain);
+    // A gain typed into the decibel dialog: clamped, stored, notified.
+    void takeEnteredGain(float gain) { setGain(gain); }
+    // The per-frame feed: the meter position, and a repaint only when what the pot shows
+    // (meter, volume, mute, clip dot) changed since the last paint.
+    void feed(float meterPosition);
+
+    // Held within the range; a value that is not a number gives the default.
+    static float clampGain(float gain);
 
     DATA_MANAGER* data = nullptr;
     // The state kind of the undo step a gesture records.
@@ -27,4 +66,26 @@ class Tzub_pot : public juce::Component
     // Called with the new mute state (1 or 0) and with the normalised volume.
     std::function<void(float)> onMuteChange;
     std::function<void(float)> onValueChange;
+
+    // View state of the gesture.
+    bool pressed = false, dragged = false;
+    float lastY = 0.0f;
+
+  private:
+    void notifyValue();
+    // Rebuilds the value and meter arcs and the readout text from what the pot shows now.
+    void updateShownState();
+    juce::Path arcPath(float radiusFactor, float proportion) const;
+
+    juce::Rectangle<int> knobArea;
+    int side = 0;
+    float radius = 0.0f;
+    juce::Point<float> centre;
+    juce::Path trackPath, ringPath, valuePath, meterPath;
+    // What the paths and text were built for.
+    float shownValue = -1.0f, shownMeter = -1.0f;
+    bool shownMute = false, shownClip = false;
+    juce::String decibelText;
+    bool rightPress = false;
+    juce::Font muteFont{13.0f}, readoutFont{11.0f};
 };

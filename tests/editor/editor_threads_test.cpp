@@ -84,6 +84,23 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
             d.compactViewToggle();
             d.statusLineSetter("iteration " + juce::String(iteration));
             editor.toolbar.outputPot.onValueChange(0.4f);
+            // The toolbar's boxes and the switcher's cells while the audio thread reads the
+            // settings and switches slots.
+            editor.toolbar.toggleBypass();
+            editor.toolbar.toggleMono();
+            gui_events::wheel(editor.toolbar, editor.toolbar.bypassBox.getCentre(), 0.5f);
+            // Stores, clears and selections of slots. A load from here would rewrite the curves
+            // while the audio thread reads them: loads stay with the MIDI switch in this test.
+            const auto cell =
+                editor.switcher.cells.cells[(size_t)(iteration % 12)].area.getCentre();
+            const int rightMiddleOrCtrl = (iteration / 25) % 3;
+            const int buttons[] = {
+                juce::ModifierKeys::rightButtonModifier, juce::ModifierKeys::middleButtonModifier,
+                juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier};
+            gui_events::click(editor.switcher, cell,
+                              juce::ModifierKeys(buttons[rightMiddleOrCtrl]));
+            // A click on a cell ends MIDI selection: the notes go on switching.
+            d.switcher.useMidiIn = true;
         }
         if (iteration % 60 == 59)
         {
