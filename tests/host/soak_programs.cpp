@@ -438,6 +438,29 @@ void writeProgram(juce::XmlElement& root, const SegmentPlan& plan, juce::Random&
     }
 }
 
+int damageState(juce::XmlElement& root, juce::Random& random)
+{
+    static constexpr std::array<const char*, 12> badValues{
+        "nan", "inf",        "-inf",        "1e30",  "-1e30", "-1",
+        "0",   "2147483647", "-2147483648", "1e-45", "abc",   ""};
+    std::vector<juce::XmlElement*> elements{&root};
+    for (size_t i = 0; i < elements.size(); ++i)
+        for (auto* child : elements[i]->getChildIterator())
+            elements.push_back(child);
+
+    const int changes = 1 + random.nextInt(6);
+    for (int c = 0; c < changes; ++c)
+    {
+        auto* element = elements[(size_t)random.nextInt((int)elements.size())];
+        const int count = element->getNumAttributes();
+        if (count == 0)
+            continue;
+        element->setAttribute(element->getAttributeName(random.nextInt(count)),
+                              badValues[(size_t)random.nextInt((int)badValues.size())]);
+    }
+    return changes;
+}
+
 std::vector<LanePlan> automationLanes(const SegmentPlan& plan)
 {
     const bool all = plan.focus == focusEverything;

@@ -81,6 +81,11 @@ void writeProgram(juce::XmlElement& root, const SegmentPlan& plan, juce::Random&
 // Draws other FFT settings into a saved state, as a preset or a restored session brings them.
 FftSettings changeFftSettings(juce::XmlElement& root, juce::Random& random);
 
+// Damages a saved state as a corrupt session would: a few attributes anywhere in the program
+// (root settings, module sections, curve points, routes, slot choice) take values no edit
+// writes: not-a-number, infinities, huge or negative numbers, text. Returns how many changed.
+int damageState(juce::XmlElement& root, juce::Random& random);
+
 // Host parameters and how a segment automates each: switches are on with the given probability,
 // the focus module's switches mostly on. Latency-affecting switches change the modulation delay
 // while "Minimum Latency" is on.

@@ -573,7 +573,7 @@ juce::String SoakFigures::describe() const
          << " switch notes sent; " << fewest << ".." << most
          << " allocations in each loading block)\n";
     text << "  state saves: " << saves << ", restores: " << restores << " (" << fftRestores
-         << " with new FFT settings)\n";
+         << " with new FFT settings, " << damagedRestores << " damaged)\n";
     text << "  largest output sample: " << juce::String(outputPeak, 3) << "\n";
     text << "  faults: " << faults() << " (non-finite samples: " << nonFiniteSamples << " in "
          << nonFiniteBlocks << " blocks; unexpected allocations: " << unexpectedAllocations
@@ -706,21 +706,35 @@ SoakFigures runSoak(const SoakOptions& options)
                 plugin->setStateInformation(blob.getData(), (int)blob.getSize());
                 ++figures.restores;
             }
-            else if (pick < 0.72f)
+            else if (pick < 0.74f)
             {
-                // A session with other FFT settings, restored while the audio runs. The
-                // blobs saved so far hold the old ones: restoring them would change the
-                // modulation delay again.
+                // A session with other FFT settings, or a damaged one played for a moment and
+                // then the good one again, restored while the audio runs. Either may change the
+                // modulation delay (or switch MIDI switching off), and the blobs saved so far
+                // would change it back: no switch is in flight meanwhile.
                 job.control.pauseSwitches = true;
                 while (job.control.switchInFlight.load() && audio->isBusy())
                     pumpMessageLoop(1);
                 if (auto xml = pluginStateXml(*plugin))
                 {
-                    engineFft = changeFftSettings(*xml, actionRandom);
-                    setPluginStateXml(*plugin, *xml);
                     ++figures.saves;
-                    ++figures.restores;
-                    ++figures.fftRestores;
+                    if (pick < 0.72f)
+                    {
+                        engineFft = changeFftSettings(*xml, actionRandom);
+                        setPluginStateXml(*plugin, *xml);
+                        ++figures.fftRestores;
+                        ++figures.restores;
+                    }
+                    else
+                    {
+                        juce::XmlElement damaged(*xml);
+                        damageState(damaged, actionRandom);
+                        setPluginStateXml(*plugin, damaged);
+                        pumpMessageLoop(50 + actionRandom.nextInt(250));
+                        setPluginStateXml(*plugin, *xml);
+                        ++figures.damagedRestores;
+                        figures.restores += 2;
+                    }
                 }
                 job.control.noSwitchBeforeMs = nowMs() + 500;
                 job.control.pauseSwitches = false;

@@ -46,7 +46,7 @@ struct SoakFigures
 
     int switchNotes = 0;
     std::vector<SlotLoad> slotLoads; // the blocks in which a slot switch loaded its program
-    int saves = 0, restores = 0, fftRestores = 0;
+    int saves = 0, restores = 0, fftRestores = 0, damagedRestores = 0;
     float outputPeak = 0.0f;
 
     // Faults.
