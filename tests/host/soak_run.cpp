@@ -361,7 +361,7 @@ void AudioThread::runSegment(SegmentJob& job)
 
     for (juce::int64 b = 0;; ++b)
     {
-        if (control.wrapUp.load() && !window.open)
+        if (b > 0 && control.wrapUp.load() && !window.open)
             break;
         const int n = nextBlockSize(random, plan, b);
         juce::AudioBuffer<float> block(job.buffer->getArrayOfWritePointers(), channels, n);
