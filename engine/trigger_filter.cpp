@@ -11,8 +11,10 @@ TRIGGER_FILTER::TRIGGER_FILTER(const double* rate) : sampleRate(rate)
 
 void TRIGGER_FILTER::prepare(const juce::dsp::ProcessSpec& spec)
 {
+    // Kept storage: blocks shrink the buffer to their own size, and switching mono re-prepares
+    // on the audio thread.
     if (analysis.getNumChannels() != 1 || analysis.getNumSamples() != (int)spec.maximumBlockSize)
-        analysis.setSize(1, (int)spec.maximumBlockSize);
+        analysis.setSize(1, (int)spec.maximumBlockSize, false, false, true);
     coefficientsDirty.store(0, std::memory_order_relaxed);
     updateCoefficients();
     filter.prepare({spec.sampleRate, spec.maximumBlockSize, 1});

@@ -1,0 +1,36 @@
+#pragma once
+
+// Sends this process's standard error (file descriptor 2) to a file while a scope is open, and
+// counts the JUCE assertions logged there. A hosted plug-in carries its own copy of JUCE, which
+// logs its jasserts to standard error, out of reach of the host's juce::Logger: this is how a
+// long run counts them. Nothing is lost if the process dies meanwhile: the file keeps every line.
+
+#include <juce_core/juce_core.h>
+
+namespace kestrun::host::test
+{
+
+class StderrCapture
+{
+  public:
+    // [message] Opens the file (a temporary one) and points descriptor 2 at it.
+    StderrCapture();
+    // [message] Points descriptor 2 back, writes what was captured to it, deletes the file.
+    ~StderrCapture();
+
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    bool isCapturing() const { return savedDescriptor >= 0; }
+    const juce::File& file() const { return captureFile; }
+
+    // [message] The lines written since the last call that report a JUCE assertion failure.
+    juce::StringArray takeNewAssertions();
+
+  private:
+    juce::File captureFile;
+    int savedDescriptor = -1;
+    juce::int64 readUpTo = 0;
+};
+
+} // namespace kestrun::host::test
