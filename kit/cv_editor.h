@@ -217,8 +217,15 @@ class CV_EDITOR : public juce::Component
     std::array<juce::String, 5> phaseLabels;
     std::array<juce::String, 5> levelLabels;
     juce::Font peakFont{11.0f};
+    // The band-edge labels keep their 65 x 20 box at every window size.
+    juce::Font bandLabelFont{14.0f};
     juce::Font bandMeterFont;
     float bandMeterFontScale = -1.0f;
+    // The level axes' labels and the cursor cross's texts sit in boxes of fixed pixel size: the
+    // grid font, but never taller than fits them.
+    juce::Font levelFont;
+    float levelFontHeight = -1.0f;
+    const juce::Font& fittedLevelFont();
 
     // Texts that follow numbers (see CV_CACHED_TEXT).
     CV_CACHED_TEXT<3> cursorText;

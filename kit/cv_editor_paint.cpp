@@ -141,6 +141,19 @@ void CV_EDITOR::paint(juce::Graphics& g)
 
 // ---- grid -------------------------------------------------------------------------------------
 
+const juce::Font& CV_EDITOR::fittedLevelFont()
+{
+    constexpr float tallest = 14.0f;
+    const auto grid = editorFont(data, 0);
+    const float wanted = juce::jmin(grid.getHeight(), tallest);
+    if (wanted != levelFontHeight)
+    {
+        levelFont = grid.withHeight(wanted);
+        levelFontHeight = wanted;
+    }
+    return levelFont;
+}
+
 void CV_EDITOR::paintGrid(juce::Graphics& g)
 {
     const int module = currentModule();
@@ -190,6 +203,7 @@ void CV_EDITOR::paintGrid(juce::Graphics& g)
 
     if (curve_role::isTransfer(module))
     {
+        g.setFont(fittedLevelFont());
         g.setColour(Colour(cvColours::levelAxis));
         for (size_t i = 0; i < levelLabels.size(); ++i)
         {

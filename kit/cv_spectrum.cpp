@@ -397,7 +397,7 @@ void CV_EDITOR::paintBandSplit(juce::Graphics& g)
     auto& split = data->fftSettings.bandSplit;
     const float w = (float)width, h = (float)height;
     const int edges = juce::jlimit(0, BAND_SPLIT::numEdges, split.numBands);
-    g.setFont(editorFont(data, 0));
+    g.setFont(bandLabelFont);
     for (int i = 0; i < edges; ++i)
     {
         auto& edge = split.edges[(size_t)i];
