@@ -167,6 +167,10 @@ void CV_EDITOR::pressGesture(const juce::MouseEvent& e, int& menuPoint, bool& fu
     }
     if (e.mods.isRightButtonDown())
     {
+        // While a selection is active the mouse moves test only its handles: the point under a
+        // right click is found here, or no press could ever reach the selection's delete.
+        if (selection.active)
+            findNearestPoint();
         if (selection.active && selection.box.contains(downPos) && hoveredIndex >= 0)
         {
             deleteSelectedPoints();
