@@ -233,16 +233,14 @@ void CV_EDITOR::resized()
     height = getHeight();
     bounds = {0, 0, width, height};
     flashBox = {5, 5, 10, 10};
+    // Built whether or not gradients are on now: the setting may change before the next resize.
+    const float h = (float)height;
+    lfo1Gradient = juce::ColourGradient(juce::Colour(cvColours::lfo1GradientTop), 0.0f, 0.0f,
+                                        juce::Colours::transparentBlack, 0.0f, h, false);
+    lfo2Gradient = juce::ColourGradient(juce::Colour(cvColours::lfo2GradientTop), 0.0f, 0.0f,
+                                        juce::Colours::transparentBlack, 0.0f, h, false);
     if (data == nullptr)
         return;
     updateTiltTable();
     updateBinPixelTable();
-    if (data->useGradients)
-    {
-        const float h = (float)height;
-        lfo1Gradient = juce::ColourGradient(juce::Colour(cvColours::lfo1GradientTop), 0.0f, 0.0f,
-                                            juce::Colours::transparentBlack, 0.0f, h, false);
-        lfo2Gradient = juce::ColourGradient(juce::Colour(cvColours::lfo2GradientTop), 0.0f, 0.0f,
-                                            juce::Colours::transparentBlack, 0.0f, h, false);
-    }
 }
