@@ -17,6 +17,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
 #include <cstring>
+#include <vector>
 
 class DATA_MANAGER;
 class ZOOM_H;
@@ -261,6 +262,26 @@ class CV_EDITOR : public juce::Component
 
     // Where the spectrogram's columns land before they are painted.
     SPECTRO_COLUMN spectroColumn;
+
+    // The spectrogram as it appears on screen: its visible part resampled to device pixels (at
+    // the paint's 0.99 scale), so a frame blits it instead of resampling 1024 rows. Kept up to
+    // date by the refresh; the painter resamples the image itself while it does not match.
+    struct SPECTRO_VIEW
+    {
+        juce::Image image;
+        // What it was made for: editor size, scope zoom, source width; the visible logical x.
+        int width = 0, height = 0, sourceWidth = 0;
+        float zoomStart = 0.0f, zoomEnd = 0.0f;
+        float left = 0.0f;
+        // Source rows averaged into each device row.
+        std::vector<int> rowFirst, rowEnd;
+        bool matches(const CV_EDITOR& e, int source, float s, float z) const
+        {
+            return image.isValid() && width == e.width && height == e.height &&
+                   sourceWidth == source && zoomStart == s && zoomEnd == z;
+        }
+    } spectroView;
+    void updateSpectrogramView(bool whole, int firstColumn, int lastColumn);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CV_EDITOR)
 };

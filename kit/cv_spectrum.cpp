@@ -10,6 +10,7 @@
 #include "kit/cv_editor_colours.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -349,11 +350,16 @@ void CV_EDITOR::drainSpectrogram()
     if (data == nullptr)
         return;
     auto& column = spectroColumn;
+    bool recreated = false;
+    int first = std::numeric_limits<int>::max(), last = -1;
     while (data->spectrogram.popColumn(column))
     {
         const int columns = juce::jlimit(1, maxSpectrogramColumns, column.width);
         if (!spectroImage.isValid() || spectroImage.getWidth() != columns)
+        {
             spectroImage = juce::Image(juce::Image::RGB, columns, SPECTRO_COLUMN::rows, true);
+            recreated = true;
+        }
         const int x = column.width > columns
                           ? (int)((double)column.x * columns / juce::jmax(1, column.width))
                           : column.x;
@@ -363,6 +369,92 @@ void CV_EDITOR::drainSpectrogram()
                                              juce::Image::BitmapData::writeOnly);
         for (int row = 0; row < SPECTRO_COLUMN::rows; ++row)
             pixels.setPixelColour(0, row, Colour(SPECTROGRAM::colourFor(column.level[row])));
+        first = juce::jmin(first, x);
+        last = juce::jmax(last, x);
+    }
+    if (spectroImage.isValid() && isLaidOut())
+        updateSpectrogramView(recreated, first, last);
+}
+
+namespace
+{
+// The paint's own scale (about the top-left corner, then shifted by half a percent).
+constexpr float paintScale = 0.99f;
+
+// Where the spectrogram lies in the editor's (unscaled) x: one scope loop from 0 to 1 through the
+// scope's zoom.
+juce::Range<float> spectrogramSpan(float width, float zoomStart, float zoomEnd)
+{
+    return {width * (0.0f - zoomStart) / (zoomEnd - zoomStart),
+            width * (1.0f - zoomStart) / (zoomEnd - zoomStart)};
+}
+} // namespace
+
+void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColumn)
+{
+    auto& view = spectroView;
+    const float s = data->scopeZoom.start, e = data->scopeZoom.end;
+    const int sourceWidth = spectroImage.getWidth();
+    if (!view.matches(*this, sourceWidth, s, e))
+    {
+        whole = true;
+        view.image = {};
+        if (!(e - s > 0.0f))
+            return;
+        const float w = (float)width;
+        const auto visible = spectrogramSpan(w, s, e).getIntersectionWith({0.0f, w});
+        const int columns = juce::roundToInt(paintScale * visible.getLength());
+        const int rows = juce::roundToInt(paintScale * (float)height);
+        if (columns < 1 || rows < 1)
+            return;
+        view.image = juce::Image(juce::Image::RGB, columns, rows, false);
+        view.left = visible.getStart();
+        view.rowFirst.resize((size_t)rows);
+        view.rowEnd.resize((size_t)rows);
+        for (int r = 0; r < rows; ++r)
+        {
+            const int a = r * SPECTRO_COLUMN::rows / rows;
+            view.rowFirst[(size_t)r] = a;
+            view.rowEnd[(size_t)r] = juce::jmax(a + 1, (r + 1) * SPECTRO_COLUMN::rows / rows);
+        }
+        view.width = width;
+        view.height = height;
+        view.sourceWidth = sourceWidth;
+        view.zoomStart = s;
+        view.zoomEnd = e;
+    }
+    if (!whole && lastColumn < firstColumn)
+        return;
+
+    const juce::Image::BitmapData source(spectroImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData target(view.image, juce::Image::BitmapData::writeOnly);
+    const int rows = view.image.getHeight();
+    const double unitsPerPixel = (double)(e - s) / (double)width;
+    for (int i = 0; i < view.image.getWidth(); ++i)
+    {
+        // The device column's centre back in the editor's x, then in the loop, then a column.
+        const double x = (double)view.left + ((double)i + 0.5) / paintScale;
+        const int c = juce::jlimit(0, sourceWidth - 1,
+                                   (int)std::floor(((double)s + x * unitsPerPixel) * sourceWidth));
+        if (!whole && (c < firstColumn || c > lastColumn))
+            continue;
+        for (int r = 0; r < rows; ++r)
+        {
+            const int a = view.rowFirst[(size_t)r], b = view.rowEnd[(size_t)r];
+            int red = 0, green = 0, blue = 0;
+            for (int k = a; k < b; ++k)
+            {
+                const auto* p =
+                    reinterpret_cast<const juce::PixelRGB*>(source.getPixelPointer(c, k));
+                red += p->getRed();
+                green += p->getGreen();
+                blue += p->getBlue();
+            }
+            const int n = b - a;
+            reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(i, r))
+                ->setARGB(0xff, (juce::uint8)(red / n), (juce::uint8)(green / n),
+                          (juce::uint8)(blue / n));
+        }
     }
 }
 
@@ -379,12 +471,21 @@ void CV_EDITOR::paintSpectrogram(juce::Graphics& g)
     const float s = data->scopeZoom.start, e = data->scopeZoom.end;
     if (!(e - s > 0.0f))
         return;
-    const float w = (float)width;
-    const float x0 = w * (0.0f - s) / (e - s), x1 = w * (1.0f - s) / (e - s);
+    const juce::Graphics::ScopedSaveState tinted(g);
     g.setColour(Colour(cvColours::spectrogramTint));
-    g.drawImage(spectroImage, juce::Rectangle<float>(x0, 0.0f, x1 - x0, (float)height),
+    if (spectroView.matches(*this, spectroImage.getWidth(), s, e))
+    {
+        // Drawn back through the paint's scale: one device pixel per pixel, a plain blit.
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed(
+            spectroView.image,
+            juce::AffineTransform::scale(1.0f / paintScale).translated(spectroView.left, 0.0f));
+        return;
+    }
+    const auto span = spectrogramSpan((float)width, s, e);
+    g.drawImage(spectroImage,
+                juce::Rectangle<float>(span.getStart(), 0.0f, span.getLength(), (float)height),
                 juce::RectanglePlacement::stretchToFit);
-    g.setOpacity(1.0f);
 }
 
 // ---- band split and cutoff box ----------------------------------------------------------------

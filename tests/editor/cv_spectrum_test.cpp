@@ -176,3 +176,54 @@ TEST_F(CurveSpectrumTest, SpectrogramColumnsLandInAnImageOfTheirWidth)
     cv().drainSpectrogram();
     EXPECT_LE(cv().spectroImage.getWidth(), 4096);
 }
+
+TEST_F(CurveSpectrumTest, SpectrogramFollowsTheScopesZoomNotTheCurveEditors)
+{
+    auto& d = data();
+    showModule(curve_role::phase);
+    d.spectrogram.showSpectro = true;
+    // A dark loop with one bright column, 30 of 100.
+    cv().spectroImage = juce::Image(juce::Image::RGB, 100, SPECTRO_COLUMN::rows, true);
+    cv().spectroImage.clear({30, 0, 1, SPECTRO_COLUMN::rows}, juce::Colours::white);
+    // The middle of the bright run across a row between the grid's lines.
+    auto brightestX = [](const juce::Image& image)
+    {
+        const int y = image.getHeight() / 3;
+        double sum = 0.0;
+        int count = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getBrightness() > 0.35f)
+            {
+                sum += x;
+                ++count;
+            }
+        return count > 0 ? sum / count : -1.0;
+    };
+    auto expectedX = [this](float s, float e) {
+        return imagePixel({width() * (0.305f - s) / (e - s), 0.0f}).x;
+    };
+
+    struct Row
+    {
+        const char* name;
+        float scopeStart, scopeEnd;
+        double curveStart, curveEnd;
+        bool refreshed; // the view was brought up to date by a refresh
+    } rows[] = {
+        {"whole loop", 0.0f, 1.0f, 0.0, 1.0, true},
+        {"curve editor zoomed", 0.0f, 1.0f, 0.5, 0.9, true},
+        {"scope zoomed", 0.2f, 0.6f, 0.0, 1.0, true},
+        {"scope zoomed, before the refresh", 0.1f, 0.5f, 0.0, 1.0, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        d.scopeZoom.start = row.scopeStart;
+        d.scopeZoom.end = row.scopeEnd;
+        zoom().setRange(row.curveStart, row.curveEnd);
+        if (row.refreshed)
+            cv().drainSpectrogram();
+        EXPECT_NEAR(brightestX(paintImage()), expectedX(row.scopeStart, row.scopeEnd), 2);
+    }
+    zoom().setRange(0.0, 1.0);
+}
