@@ -21,9 +21,10 @@ juce::String formatHertzLabel(int hz)
     return hz < 1000 ? " " + juce::String(hz) : " " + juce::String(hz / 1000) + "k";
 }
 
-// The smallest zoom span the mapping divides by: a range that collapsed to a point (before the
-// zoom bar has a length) must not turn positions into NaN.
-constexpr double minimumSpan = 1.0e-9;
+// The smallest zoom span the mapping divides by. A range collapsed to a point (before the zoom
+// bar has a length) must not turn positions into NaN, nor into coordinates too large for the
+// renderer's integer geometry: the zoom bar's one-pixel thumb never spans less than about 5e-4.
+constexpr double minimumSpan = 1.0e-4;
 
 juce::Point<float> lerp(juce::Point<float> a, juce::Point<float> b, float t)
 {

@@ -185,7 +185,8 @@ void CV_EDITOR::showCurveMenu(int pointIndex, bool full)
     if (data == nullptr)
         return;
     auto built = buildCurveMenu(*data, pointIndex, full);
-    const auto at = localPointToGlobal(mousePos);
+    // Where the mouse is now: the menu may be opened from the curve area around this editor.
+    const auto at = juce::Desktop::getMousePosition();
     auto options =
         juce::PopupMenu::Options()
             .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards)

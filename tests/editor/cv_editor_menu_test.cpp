@@ -154,7 +154,8 @@ TEST_F(CurveMenuTest, ProcessesShapesGridsAndSpectro)
     xGrid->applyChoice(7); // the seventh name, "12"
     EXPECT_EQ(curve().xGrid, 12);
     curve().yGrid = 5; // not among the offered counts
-    auto* yGrid = itemTitled<zub_combobox>(buildCurveMenu(d, 0, true)->grid, "Y grid:");
+    const auto rebuilt = buildCurveMenu(d, 0, true);
+    auto* yGrid = itemTitled<zub_combobox>(rebuilt->grid, "Y grid:");
     ASSERT_NE(yGrid, nullptr);
     EXPECT_EQ(yGrid->index.get(), -1);
 
