@@ -167,6 +167,7 @@ class CV_EDITOR : public juce::Component
     void pressGesture(const juce::MouseEvent& e, int& menuPoint, bool& fullMenu, bool& tangentMenu);
     void dragGesture(const juce::MouseEvent& e);
     bool pressCutoffOrBand(const juce::MouseEvent& e);
+    bool drawAtMouse(const juce::MouseEvent& e);
     void dragCutoff();
     void dragBandEdge();
     void showTangentReadout(int index);

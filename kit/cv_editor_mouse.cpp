@@ -195,13 +195,8 @@ void CV_EDITOR::pressGesture(const juce::MouseEvent& e, int& menuPoint, bool& fu
     }
     if (!e.mods.isLeftButtonDown())
         return;
-    if (data->drawMode && hoveredIndex < 0)
-    {
-        curve->drawValueAt(screenToCurveX(e.position.x), screenToCurveY(e.position.y));
-        repaint();
-        repaintSegEditor();
+    if (drawAtMouse(e))
         return;
-    }
     if (!selection.active)
         return;
     if (selection.ready)
@@ -224,6 +219,17 @@ void CV_EDITOR::pressGesture(const juce::MouseEvent& e, int& menuPoint, bool& fu
     selection.startBox = selection.box;
     selection.moving = true;
     setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+}
+
+// Draw mode with no point under the mouse: the curve takes the mouse's height there.
+bool CV_EDITOR::drawAtMouse(const juce::MouseEvent& e)
+{
+    if (!data->drawMode || hoveredIndex >= 0)
+        return false;
+    curve->drawValueAt(screenToCurveX(e.position.x), screenToCurveY(e.position.y));
+    repaint();
+    repaintSegEditor();
+    return true;
 }
 
 void CV_EDITOR::dragCutoff()
@@ -311,13 +317,8 @@ void CV_EDITOR::dragGesture(const juce::MouseEvent& e)
         repaintSegEditor();
         return;
     }
-    if (data->drawMode && hoveredIndex < 0)
-    {
-        curve->drawValueAt(screenToCurveX(e.position.x), screenToCurveY(e.position.y));
-        repaint();
-        repaintSegEditor();
+    if (drawAtMouse(e))
         return;
-    }
     if (draggedBand >= 0)
     {
         dragBandEdge();
