@@ -136,7 +136,7 @@ void TCLOCKS::setSampleRate(double rate)
         clock.sampleRate = rate;
         clock.samplesPerBeat = rate * clock.secondsPerBeat;
         clock.sampleCounter = 0;
-        clock.blockPhase = 0.0;
+        clock.blockPhase.store(0.0, std::memory_order_relaxed);
     }
 }
 

@@ -31,7 +31,9 @@ class TCLOCK
 
     double sampleRate = 44100.0;
     int64_t sampleCounter = 0;
-    double blockPhase = 0.0;
+    // Phase 0..1 at the block start; the curve editor's play head reads it while the audio
+    // thread writes it.
+    std::atomic<double> blockPhase{0.0};
     double phase = 0.0;
     double lastPhase = 0.0;
     double positionBeats = 0.0;

@@ -746,7 +746,8 @@ void CV_CURVE::moveSelection(int first, int last, float dx, float dy, CV_RECT fr
     if (dragSnapshot.size() != count)
         takeDragSnapshot();
     const bool mapping = mapX || mapY;
-    if (mapping && (from.width == 0.0f || from.height == 0.0f))
+    // Only a mapped axis divides by its extent: a box flat in the other axis still scales.
+    if ((mapX && from.width == 0.0f) || (mapY && from.height == 0.0f))
         return;
 
     for (int i = first; i <= last; ++i)
@@ -755,8 +756,8 @@ void CV_CURVE::moveSelection(int first, int last, float dx, float dy, CV_RECT fr
         float nx, ny;
         if (mapping)
         {
-            nx = to.x + to.width * (sx - from.x) / from.width;
-            ny = 1.0f - (to.y + to.height * ((1.0f - sy) - from.y) / from.height);
+            nx = mapX ? to.x + to.width * (sx - from.x) / from.width : sx;
+            ny = mapY ? 1.0f - (to.y + to.height * ((1.0f - sy) - from.y) / from.height) : sy;
         }
         else
         {

@@ -60,7 +60,7 @@ bool TLFOS::Tlfo::toggleOn()
 void TLFOS::Tlfo::restart()
 {
     clock->sampleCounter = 0;
-    clock->blockPhase = 0.0;
+    clock->blockPhase.store(0.0, std::memory_order_relaxed);
     clock->cyclePosSamples = 0.0;
     clock->positionBeats = 0.0;
 }
@@ -176,12 +176,10 @@ void TLFOS::updateBlockPhases(double totalLatency)
     for (auto& l : lfo)
     {
         auto& c = *l.clock;
-        if (!(c.cycleSamples > 0.0))
-            c.blockPhase = 0.0;
-        else if (c.loop)
-            c.blockPhase = c.loopPhaseAt(totalLatency);
-        else
-            c.blockPhase = (double)c.sampleCounter / c.cycleSamples;
+        double phase = 0.0;
+        if (c.cycleSamples > 0.0)
+            phase = c.loop ? c.loopPhaseAt(totalLatency) : (double)c.sampleCounter / c.cycleSamples;
+        c.blockPhase.store(phase, std::memory_order_relaxed);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/play_head_stub.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
@@ -229,4 +230,82 @@ TEST(EditorThreads, RightColumnWorksWhileTheSourcesRun)
     EXPECT_GE(iteration, minIterations);
     h.close();
     p.setPlayHead(nullptr);
+}
+
+// The curve editor painted in every module, its spectrogram drained and its spectrum read, while
+// the audio thread runs the spectral engine and loads program slots by MIDI (which rewrite the
+// curves the painter reads).
+TEST(EditorThreads, CurveEditorPaintsEveryModuleWhileMidiLoadsSlots)
+{
+    constexpr int blockSize = 256;
+    constexpr int blocksPerModule = 320;
+    constexpr int noteEvery = 100;
+
+    EditorHarness h;
+    auto& p = *h.processor;
+    auto& d = h.data();
+    for (int slot = 0; slot < SWITCHER_STATE::numSlots; ++slot)
+    {
+        for (int c = 0; c < curve_role::count; ++c)
+        {
+            d.curves[c].initDefault();
+            d.curves[c].insertPoint(0.3f + 0.03f * (float)slot, 0.2f + 0.05f * (float)slot);
+            d.curves[c].isOn = c != curve_role::dyna || slot % 2 == 0;
+        }
+        d.pgm.storeSlot(slot);
+    }
+    d.switcher.useMidiIn = true;
+    d.fftSettings.isMono = false;
+    d.spectrogram.showSpectro = true;
+    d.lfos.showTransport = 2;
+    h.open();
+    h.editor->setSizeWithinLimits(1200, 800);
+    auto& curveEditor = h.editor->cvContainer.editor;
+
+    int64_t now = 0;
+    std::atomic<int> switches{0};
+    for (int module : {curve_role::phase, curve_role::freq, curve_role::corr, curve_role::dyna,
+                       curve_role::lfo1})
+    {
+        d.currentCurve = &d.curves[module];
+        d.currentCurveIndex = module;
+        std::atomic<bool> audioDone{false};
+        std::thread audio(
+            [&]
+            {
+                juce::AudioBuffer<float> buffer(
+                    juce::jmax(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()),
+                    blockSize);
+                juce::MidiBuffer midi;
+                juce::Random random(11);
+                for (int block = 0; block < blocksPerModule; ++block)
+                {
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                            buffer.setSample(ch, i, 0.3f * (random.nextFloat() - 0.5f));
+                    midi.clear();
+                    if (block % noteEvery == 3)
+                        midi.addEvent(
+                            juce::MidiMessage::noteOn(1, 60 + block / noteEvery, (juce::uint8)100),
+                            blockSize / 2);
+                    if (block % 7 == 0)
+                        static_cast<juce::AudioProcessorParameter*>(p.cutoffParam)
+                            ->setValue(random.nextFloat());
+                    const int selectedBefore = d.switcher.selectedId;
+                    p.processBlock(buffer, midi);
+                    if (d.switcher.selectedId != selectedBefore)
+                        switches.fetch_add(1);
+                }
+                audioDone = true;
+            });
+        while (!audioDone.load())
+        {
+            h.editor->acceptFrame(now += 16);
+            curveEditor.createComponentSnapshot(curveEditor.getLocalBounds());
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        }
+        audio.join();
+    }
+    EXPECT_GE(switches.load(), 5) << "slots were loaded while the editor painted";
+    EXPECT_TRUE(std::isfinite(d.fftSettings.noteFreq.load()));
 }

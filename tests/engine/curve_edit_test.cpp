@@ -393,6 +393,48 @@ TEST(CurveEdit, MoveSelectionShiftsAndMaps)
     EXPECT_FLOAT_EQ(d.points[3].x, 0.75f);
     EXPECT_FLOAT_EQ(d.points[3].y, 0.8f);
     expectSound(d);
+
+    // A box without height still scales x, and one without width still scales y.
+    struct Row
+    {
+        const char* name;
+        CV_RECT from, to;
+        bool mapX, mapY;
+        float x3, y3;
+    } rows[] = {
+        {"flat box, x mapped",
+         {0.0f, 0.5f, 1.0f, 0.0f},
+         {0.5f, 0.5f, 0.5f, 0.0f},
+         true,
+         false,
+         0.75f,
+         0.8f},
+        {"thin box, y mapped",
+         {0.5f, 0.0f, 0.0f, 1.0f},
+         {0.5f, 0.5f, 0.0f, 0.5f},
+         false,
+         true,
+         0.5f,
+         0.4f},
+        {"flat box, y mapped: refused",
+         {0.0f, 0.5f, 1.0f, 0.0f},
+         {0.0f, 0.0f, 1.0f, 1.0f},
+         false,
+         true,
+         0.5f,
+         0.8f},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CV_CURVE e = threeMain();
+        e.snapX = e.snapY = false;
+        e.takeDragSnapshot();
+        e.moveSelection(0, 6, 0.0f, 0.0f, row.from, row.to, row.mapX, row.mapY);
+        EXPECT_FLOAT_EQ(e.points[3].x, row.x3);
+        EXPECT_FLOAT_EQ(e.points[3].y, row.y3);
+        expectSound(e);
+    }
 }
 
 TEST(CurveEdit, SolveBezierTFindsTheRootInTheUnitInterval)
