@@ -37,6 +37,13 @@ namespace juce
 class AudioProcessor;
 }
 
+// One sample of the scope history. The audio thread writes the history while the editor draws
+// it, without a lock: relaxed loads and stores of single floats (a paint may show samples of two
+// blocks, which the scope accepts).
+using SCOPE_SAMPLE = std::atomic<float>;
+static_assert(SCOPE_SAMPLE::is_always_lock_free && sizeof(SCOPE_SAMPLE) == sizeof(float),
+              "the scope history is plain floats accessed atomically");
+
 class DATA_MANAGER
 {
   public:
@@ -69,7 +76,7 @@ class DATA_MANAGER
     // it too. Never on the audio thread (8193 powers). [message] or the spectral builder thread
     void updateTiltTable();
 
-    float scopeHistory[scopeChannels][scopeLength];
+    SCOPE_SAMPLE scopeHistory[scopeChannels][scopeLength];
     bool minimalMode = false;
     BYTE_FLAG hostParamChanged{0};
     std::atomic<float> dryWetGlobal{1.0f};
