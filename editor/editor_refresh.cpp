@@ -53,4 +53,6 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
         data->gui.repaintAll();
         return;
     }
+
+    scope.repaintNewAudio();
 }

@@ -160,6 +160,12 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
          {"snapshot", bundle(), png, "--param", "mono=1"},
          2,
          "snapshot takes only"},
+        {"snapshot side-chain without input",
+         {"snapshot", bundle(), png, "--sidechain", in},
+         2,
+         "needs --input"},
+        {"render with an input option", {"render", bundle(), in, out, "--input", in}, 2,
+         "belong to snapshot"},
     };
 
     for (const auto& c : cases)
