@@ -126,7 +126,8 @@ class DATA_MANAGER
 
     // Display block: editor display settings (fonts live with the editor).
     bool softwareRenderer = false;
-    bool useGradients = false;
+    // Read by the scope's paint while a MIDI program switch may load it on the audio thread.
+    std::atomic<bool> useGradients{false};
     // Read by the editor's refresh while a MIDI program switch may load it on the audio thread.
     std::atomic<int> frameModulo{1};
     bool showFps = false;
@@ -152,7 +153,9 @@ class DATA_MANAGER
     bool moveX = true, moveY = true;
     bool drawMode = false;
     std::atomic<bool> removeLatency{false};
-    bool optiRepaint = true;
+    // Read by the scope and the refresh while a MIDI program switch may load it on the audio
+    // thread.
+    std::atomic<bool> optiRepaint{true};
     std::atomic<int> globalLatency{0};
     std::atomic<bool> isPlaying{false};
     std::atomic<bool> bypass{false};

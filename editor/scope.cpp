@@ -137,13 +137,15 @@ void SCOPE::paint(juce::Graphics& g)
         return;
     }
 
+    // One reading of the switches for the whole paint.
+    const bool optimised = data->optiRepaint.load(relaxed);
     readLoop();
-    chooseDirtyArea();
+    chooseDirtyArea(optimised);
     {
         juce::Graphics image(scopeImage);
         if (imageScale != 1.0f)
             image.addTransform(juce::AffineTransform::scale(imageScale));
-        if (data->optiRepaint)
+        if (optimised)
             image.reduceClipRegion(dirtyArea);
         image.setColour(juce::Colour(scopeColours::background));
         image.fillRect(bounds);
@@ -152,7 +154,7 @@ void SCOPE::paint(juce::Graphics& g)
         paintTraces(image);
         image.setColour(juce::Colour(scopeColours::border));
         image.drawRoundedRectangle(bounds.toFloat(), 8.0f, 4.0f);
-        if (data->useGradients)
+        if (data->useGradients.load(relaxed))
         {
             image.setGradientFill(gradient);
             image.fillRect(bounds);
@@ -166,16 +168,16 @@ void SCOPE::paint(juce::Graphics& g)
         else
             g.drawImageTransformed(scopeImage, juce::AffineTransform::scale(1.0f / imageScale));
     }
-    paintTransportLine(g);
+    paintTransportLine(g, optimised);
 }
 
-void SCOPE::chooseDirtyArea()
+void SCOPE::chooseDirtyArea(bool optimised)
 {
     const int now = data->scopeWriteIndex.load(relaxed);
     const bool full = takeFlag(data->scopeFullRepaint) || imageIsNew;
     imageIsNew = false;
     stripOffScreen = false;
-    if (!data->optiRepaint)
+    if (!optimised)
     {
         dirtyArea = scopeDirtyArea = bounds;
         return;
@@ -207,7 +209,8 @@ void SCOPE::repaintNewAudio()
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (data == nullptr)
         return;
-    const bool whole = data->scopeFullRepaint.load(relaxed) != 0 || !data->optiRepaint;
+    const bool whole =
+        data->scopeFullRepaint.load(relaxed) != 0 || !data->optiRepaint.load(relaxed);
     repaint(whole ? bounds : scopeDirtyArea);
 }
 
@@ -243,7 +246,7 @@ void SCOPE::paintQuarterMarks(juce::Graphics& g)
     }
 }
 
-void SCOPE::paintTransportLine(juce::Graphics& g)
+void SCOPE::paintTransportLine(juce::Graphics& g, bool optimised)
 {
     const auto& settings = data->scopeSettings;
     const auto& host = data->clocks.clocks[(size_t)clock_role::host];
@@ -251,7 +254,7 @@ void SCOPE::paintTransportLine(juce::Graphics& g)
         settings.hzMode.load(relaxed))
         return;
     int x = transportX;
-    if (!data->optiRepaint)
+    if (!optimised)
     {
         readLoop();
         x = loopIsDrawable() ? (int)historyX(scopePrevWriteIndex) : 0;

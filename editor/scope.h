@@ -86,9 +86,9 @@ class SCOPE : public juce::Component
     const TCLOCK& scopeClock() const;
     // Loop length and zoom window as this paint uses them.
     void readLoop();
-    void chooseDirtyArea();
+    void chooseDirtyArea(bool optimised);
     void paintQuarterMarks(juce::Graphics& g);
-    void paintTransportLine(juce::Graphics& g);
+    void paintTransportLine(juce::Graphics& g, bool optimised);
     // The image follows the physical pixel scale it is shown at; a new image is redrawn whole.
     void matchImageScale(float physicalScale);
     void createImage();

@@ -1,5 +1,6 @@
 #include "alloc_counter.h"
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 namespace
@@ -40,6 +41,11 @@ std::size_t stop()
 {
     counting = false;
     return allocations;
+}
+
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
 }
 } // namespace alloc_counter
 
