@@ -5,7 +5,8 @@
 // "whole_core_at_60fps" redraws the whole scope every frame (what a wrap, a zoom or a settings
 // change costs once); "strip_core_at_60fps" redraws only what one frame of audio changed (800
 // samples) and shows that strip, as the per-frame refresh does; "strip_over_whole" is their
-// ratio, measured in the same loop.
+// ratio, measured in the same loop. The second run (argument 0) is a new instance's scope at the
+// same size for comparison: the mid signal alone over one beat (120 bpm: 24,000 samples).
 
 #include "core/processor.h"
 #include "core/roles.h"
@@ -22,7 +23,7 @@ constexpr int samplesPerFrame = (int)(rate / 60.0);
 
 struct Rig
 {
-    Rig()
+    explicit Rig(bool allTraces)
     {
         processor = std::make_unique<KestrunAudioProcessor>();
         processor->setRateAndBufferSizeDetails(rate, 512);
@@ -32,13 +33,16 @@ struct Rig
 
         auto& d = processor->data;
         auto& host = d.clocks.clocks[clock_role::host];
-        host.applyTempo(150.0);
-        d.scopeSettings.syncChoice = kestrun_limits::syncRateCount - 1; // "4 bars"
-        host.setCycleBeats(16.0);
+        host.applyTempo(allTraces ? 150.0 : 120.0);
+        if (allTraces)
+        {
+            d.scopeSettings.syncChoice = kestrun_limits::syncRateCount - 1; // "4 bars"
+            host.setCycleBeats(16.0);
+            d.scopeSettings.chanChoice = 4;
+            d.scopeSettings.showMain = d.scopeSettings.showSc = d.scopeSettings.showSum = true;
+        }
+        d.sidechainAvailable = allTraces;
         loopSamples = (int)host.cycleSamples.load();
-        d.scopeSettings.chanChoice = 4;
-        d.scopeSettings.showMain = d.scopeSettings.showSc = d.scopeSettings.showSum = true;
-        d.sidechainAvailable = true;
         d.optiRepaint = true;
         juce::Random random(3);
         for (int ch = 0; ch < scope_channel::triggerEnvelope; ++ch)
@@ -90,7 +94,7 @@ struct Rig
 
 void BM_ScopePaint(benchmark::State& state)
 {
-    Rig rig;
+    Rig rig(state.range(0) != 0);
     rig.paintWhole(); // warm-up
     rig.paintStrip();
     double whole = 0.0, strip = 0.0;
@@ -108,7 +112,7 @@ void BM_ScopePaint(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ScopePaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScopePaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
