@@ -2,7 +2,6 @@
 #include <juce_events/juce_events.h>
 #include "core/state_io.h"
 #include <cmath>
-#include <cstring>
 
 static bool isStandaloneApplication()
 {
@@ -11,7 +10,9 @@ static bool isStandaloneApplication()
 
 DATA_MANAGER::DATA_MANAGER() : runningStandalone(isStandaloneApplication())
 {
-    std::memset(scopeHistory, 0, sizeof(scopeHistory));
+    for (auto& channel : scopeHistory)
+        for (auto& sample : channel)
+            sample.store(0.0f, std::memory_order_relaxed);
     midiDelay.setLength(maxBlock);
     for (auto& e : midiDelay.data)
         e = MIDI_EVENT{};
@@ -110,7 +111,8 @@ void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
     clocks.setSampleRate(spec.sampleRate);
     auto& host = clocks.clocks[0];
     // NaN falls to the lower bound as well.
-    const double tempo = stateio::clampSafe(host.bpm, 20.0, 600000.0);
+    const double tempo =
+        stateio::clampSafe(host.bpm.load(std::memory_order_relaxed), 20.0, 600000.0);
     for (int c : {0, 2, 3, 4})
         clocks.clocks[(size_t)c].applyTempo(tempo);
 

@@ -37,6 +37,13 @@ namespace juce
 class AudioProcessor;
 }
 
+// One sample of the scope history. The audio thread writes the history while the editor draws
+// it, without a lock: relaxed loads and stores of single floats (a paint may show samples of two
+// blocks, which the scope accepts).
+using SCOPE_SAMPLE = std::atomic<float>;
+static_assert(SCOPE_SAMPLE::is_always_lock_free && sizeof(SCOPE_SAMPLE) == sizeof(float),
+              "the scope history is plain floats accessed atomically");
+
 class DATA_MANAGER
 {
   public:
@@ -69,7 +76,7 @@ class DATA_MANAGER
     // it too. Never on the audio thread (8193 powers). [message] or the spectral builder thread
     void updateTiltTable();
 
-    float scopeHistory[scopeChannels][scopeLength];
+    SCOPE_SAMPLE scopeHistory[scopeChannels][scopeLength];
     bool minimalMode = false;
     BYTE_FLAG hostParamChanged{0};
     std::atomic<float> dryWetGlobal{1.0f};
@@ -119,7 +126,7 @@ class DATA_MANAGER
 
     // Display block: editor display settings (fonts live with the editor).
     bool softwareRenderer = false;
-    // A MIDI program switch loads it on the audio thread while the toolbar paints with it.
+    // A MIDI program switch loads it on the audio thread while the toolbar and the scope paint.
     std::atomic<bool> useGradients{false};
     // Read by the editor's refresh while a MIDI program switch may load it on the audio thread.
     std::atomic<int> frameModulo{1};
@@ -146,7 +153,9 @@ class DATA_MANAGER
     bool moveX = true, moveY = true;
     bool drawMode = false;
     std::atomic<bool> removeLatency{false};
-    bool optiRepaint = true;
+    // Read by the scope and the refresh while a MIDI program switch may load it on the audio
+    // thread.
+    std::atomic<bool> optiRepaint{true};
     std::atomic<int> globalLatency{0};
     std::atomic<bool> isPlaying{false};
     std::atomic<bool> bypass{false};

@@ -38,7 +38,7 @@ void PGM_MANAGER::storeState(int kind)
     pgmTree.setProperty(KEYS::DRY_WET_GLOBAL, (double)d.dryWetGlobal.load(), um);
     pgmTree.setProperty(KEYS::REMOVE_LATENCY, d.removeLatency.load(), um);
     pgmTree.setProperty(KEYS::GLOBAL_LATENCY, d.globalLatency.load(), um);
-    pgmTree.setProperty(KEYS::OPTI_REPAINT, d.optiRepaint, um);
+    pgmTree.setProperty(KEYS::OPTI_REPAINT, d.optiRepaint.load(), um);
     pgmTree.setProperty(KEYS::FRAME_MODULO, d.frameModulo.load(), um);
     pgmTree.setProperty(KEYS::SPECTRO_GAIN, (double)d.spectrogram.spectroGain, um);
     pgmTree.setProperty(KEYS::USE_GRADIENTS, d.useGradients.load(), um);

@@ -3,6 +3,7 @@
 // and the listen taps.
 
 #include "core/processor.h"
+#include "core/roles.h"
 #include "engine/transfer_curve.h"
 #include <cmath>
 
@@ -149,6 +150,11 @@ void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const Bl
 
     auto& scopeClock = d.clocks.clocks[d.scopeSettings.hzMode ? 1 : 0];
     auto& h = d.scopeHistory;
+    // The editor reads the history while it is written: every access is a relaxed atomic one.
+    constexpr auto relaxed = std::memory_order_relaxed;
+    auto put = [&h](int channel, int index, float value)
+    { h[channel][index].store(value, relaxed); };
+    auto get = [&h](int channel, int index) { return h[channel][index].load(relaxed); };
     const auto* l = buffer.getReadPointer(0);
     const auto* r = buffer.getReadPointer(1);
     const float* sl = s.sidechain ? buffer.getReadPointer(2) : nullptr;
@@ -161,28 +167,30 @@ void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const Bl
         idx = scopeClock.readIndexFromMark[i];
         if (sl != nullptr)
         {
-            h[8][idx] = sl[i];
-            h[9][idx] = sr[i];
-            h[10][idx] = 0.5f * (sl[i] + sr[i]);
-            h[11][idx] = 0.5f * (sl[i] - sr[i]);
+            put(scope_channel::scLeft, idx, sl[i]);
+            put(scope_channel::scRight, idx, sr[i]);
+            put(scope_channel::scMid, idx, 0.5f * (sl[i] + sr[i]));
+            put(scope_channel::scSide, idx, 0.5f * (sl[i] - sr[i]));
         }
         if (s.visualizeTrigger)
         {
-            h[12][scopeClock.readIndex[i]] =
-                s.shownLfoAudio ? d.transientDetector.envelope[i] : 0.0f;
+            constexpr int envelope = scope_channel::triggerEnvelope;
+            put(envelope, scopeClock.readIndex[i],
+                s.shownLfoAudio ? d.transientDetector.envelope[i] : 0.0f);
             const float mark = 2.0f * (float)shown.markDelay.out[i];
-            h[12][idx] -= mark;
+            put(envelope, idx, get(envelope, idx) - mark);
             // The second half of a mark at the last index wraps to the first.
-            h[12][idx + 1 < DATA_MANAGER::scopeLength ? idx + 1 : 0] += mark;
+            const int next = idx + 1 < DATA_MANAGER::scopeLength ? idx + 1 : 0;
+            put(envelope, next, get(envelope, next) + mark);
         }
         if (dynaShown)
-            h[13][idx] = 2.0f * d.dyna.display[i] - 1.0f;
-        h[4][idx] = l[i];
-        h[5][idx] = r[i];
-        h[6][idx] = 0.5f * (l[i] + r[i]);
-        h[7][idx] = 0.5f * (l[i] - r[i]);
+            put(scope_channel::dynaLevel, idx, 2.0f * d.dyna.display[i] - 1.0f);
+        const float main[4] = {l[i], r[i], 0.5f * (l[i] + r[i]), 0.5f * (l[i] - r[i])};
         for (int c = 0; c < 4; ++c)
-            h[c][idx] = h[4 + c][idx] + h[8 + c][idx];
+        {
+            put(scope_channel::mainLeft + c, idx, main[c]);
+            put(scope_channel::sumLeft + c, idx, main[c] + get(scope_channel::scLeft + c, idx));
+        }
     }
     if (s.n > 0)
         d.scopeWriteIndex.store(idx, std::memory_order_relaxed);

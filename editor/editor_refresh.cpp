@@ -106,7 +106,7 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
         return;
     }
 
-    scope.repaintChangedArea();
+    scope.repaintNewAudio();
     // The curve editor shows live values (play heads, meters, spectra) while its curve is on;
     // the spectrogram's new columns are taken every refresh.
     cvContainer.editor.drainSpectrogram();

@@ -29,7 +29,10 @@ class TCLOCK
     // Moves a negative sample counter forward by whole cycles. [audio]
     void wrapCounterNonNegative();
 
-    double sampleRate = 44100.0;
+    // The tempo and the values derived from it are also written by the editor's scope on the
+    // message thread (its note sync tunes clock 1) while the audio thread runs the clock; the
+    // sample rate is read there. All single values: relaxed atomics.
+    std::atomic<double> sampleRate{44100.0};
     int64_t sampleCounter = 0;
     // Phase 0..1 at the block start; the curve editor's play head reads it while the audio
     // thread writes it.
@@ -38,7 +41,7 @@ class TCLOCK
     double lastPhase = 0.0;
     double positionBeats = 0.0;
     // Starts off 150 so that a first tempo of 150 still derives the values below.
-    double bpm = 150.1;
+    std::atomic<double> bpm{150.1};
     double cyclePos = 0.0;
     double cyclePosSamples = 0.0;
     double samplePos = 0.0;
@@ -48,9 +51,9 @@ class TCLOCK
     std::atomic<bool> loop{true};
     std::atomic<double> cycleBeats{1.0};
     std::atomic<double> cycleSamples{16384.0};
-    double secondsPerBeat = 60.0 / 161.5;
-    double msPerBeat = 1000.0 * 60.0 / 161.5;
-    double samplesPerBeat = 16384.0;
+    std::atomic<double> secondsPerBeat{60.0 / 161.5};
+    std::atomic<double> msPerBeat{1000.0 * 60.0 / 161.5};
+    std::atomic<double> samplesPerBeat{16384.0};
     juce::String label;
     int readIndex[maxBlock] = {};
     int readIndexFromMark[maxBlock] = {};

@@ -80,7 +80,8 @@ TLFOS::TLFOS()
 
 double TLFOS::clockRate() const
 {
-    return lfo[0].clock != nullptr ? lfo[0].clock->sampleRate : 44100.0;
+    return lfo[0].clock != nullptr ? lfo[0].clock->sampleRate.load(std::memory_order_relaxed)
+                                   : 44100.0;
 }
 
 void TLFOS::updateLookAhead(double sampleRate)

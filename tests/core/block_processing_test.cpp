@@ -274,7 +274,7 @@ TEST(BlockTransport, StoppedHostFreezesScopeRecorderAndClocks)
     float scopeSum = 0.0f;
     for (int c = 0; c < DATA_MANAGER::scopeChannels; ++c)
         for (int i = 0; i < DATA_MANAGER::scopeLength; i += 97)
-            scopeSum += std::abs(d.scopeHistory[c][i]);
+            scopeSum += std::abs(d.scopeHistory[c][i].load());
     EXPECT_EQ(scopeSum, 0.0f);
 
     head.playing = true;
@@ -284,8 +284,8 @@ TEST(BlockTransport, StoppedHostFreezesScopeRecorderAndClocks)
     EXPECT_GT(d.recorder.values[100], 0.0f);
     // Channel 0 of the scope is the main left signal while no side-chain plays.
     const int idx = d.scopeWriteIndex.load();
-    EXPECT_EQ(d.scopeHistory[0][idx], d.scopeHistory[4][idx]);
-    EXPECT_NE(d.scopeHistory[4][idx], 0.0f);
+    EXPECT_EQ(d.scopeHistory[0][idx].load(), d.scopeHistory[4][idx].load());
+    EXPECT_NE(d.scopeHistory[4][idx].load(), 0.0f);
     p->setPlayHead(nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The editor while a host's audio thread runs: blocks with MIDI program switches and parameter
-// automation on one thread, the editor refreshing, resizing, reporting to the host and being
-// closed and reopened on the message thread. Run under ThreadSanitizer by tools/test.sh.
+// automation on one thread, the editor refreshing, painting (the scope's history too), resizing,
+// reporting to the host and being closed and reopened on the message thread. Run under
+// ThreadSanitizer by tools/test.sh.
 
 #include "support/editor_fixture.h"
 #include "support/play_head_stub.h"
@@ -29,6 +30,15 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
     takeFlag(d.switcher.slotChangedByMidi);
     // The refresh also draws the FPS counter and, after each switch's load, the flash.
     d.showFps = true;
+    // A playing host, so the scope history is written while the scope draws all it can: left
+    // and right of main, side-chain and sum, and in Hz mode at times (the overlay tunes the Hz
+    // clock from the message thread).
+    PlayHeadStub head;
+    p.setPlayHead(&head);
+    d.scopeSettings.chanChoice = 4;
+    d.scopeSettings.showSum = true;
+    d.scopeSettings.showTransport = true;
+    d.fftSettings.noteFreq = 330.0f;
     h.open();
 
     // The output volume is also the one the editor's pot sends to the host meanwhile.
@@ -64,6 +74,7 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
                 parameter->setValue(random.nextFloat());
                 const int selectedBefore = d.switcher.selectedId;
                 p.processBlock(buffer, midi);
+                head.advance(blockSize);
                 if (d.switcher.selectedId != selectedBefore)
                     switches.fetch_add(1);
             }
@@ -103,6 +114,12 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
             // A click on a cell ends MIDI selection: the notes go on switching.
             d.switcher.useMidiIn = true;
         }
+        if (iteration % 30 == 0)
+        {
+            d.scopeSettings.hzMode = !d.scopeSettings.hzMode.load();
+            gui_events::wheel(editor.scopeOverlay, {40.0f, 20.0f},
+                              iteration % 60 == 0 ? 0.4f : -0.4f);
+        }
         if (iteration % 60 == 59)
         {
             h.open();
@@ -112,6 +129,7 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
         ++iteration;
     }
     audio.join();
+    p.setPlayHead(nullptr);
     h.editor->refreshFromEngine();
 
     EXPECT_GE(switches.load(), 3) << "the MIDI switch ran while the editor was open";

@@ -320,7 +320,10 @@ struct MENU_DRIVER
             gui_events::down(*item, {10.0f, 10.0f});
             ++next;
         }
-        start();
+        // No poll is left pending after the last click: the test may end before it would run,
+        // and its timer would leak.
+        if (next < clicks.size())
+            start();
     }
 };
 } // namespace

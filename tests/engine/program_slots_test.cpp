@@ -2,6 +2,7 @@
 
 #include "core/data_manager.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -131,7 +132,9 @@ TEST_F(ProgramSlots, StoredSelectedIdIsTakenOnlyWhenItNamesASlot)
                         {"3", 3}};
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(row.stored.toString());
+        // The framework's own text of a NaN double converts it to int on the way.
+        const bool notANumber = row.stored.isDouble() && std::isnan((double)row.stored);
+        SCOPED_TRACE(notANumber ? juce::String("NaN") : row.stored.toString());
         sw.selectedId = 7;
         sw.tree.setProperty(KEYS::selected_id, row.stored, nullptr);
         sw.load();

@@ -160,6 +160,14 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
          {"snapshot", bundle(), png, "--param", "mono=1"},
          2,
          "snapshot takes only"},
+        {"snapshot side-chain without input",
+         {"snapshot", bundle(), png, "--sidechain", in},
+         2,
+         "needs --input"},
+        {"render with an input option",
+         {"render", bundle(), in, out, "--input", in},
+         2,
+         "belong to snapshot"},
     };
 
     for (const auto& c : cases)
@@ -338,6 +346,43 @@ TEST_F(HostToolDisplay, SnapshotOfOneComponent)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.output.contains("no component with the ID 'no_such_panel'"))
         << missing.output;
+}
+
+TEST_F(HostToolDisplay, SnapshotAfterAFileShowsItInTheScope)
+{
+    // Rows of the scope's picture that hold a trace's colour (the rest is grey).
+    auto traceRows = [](const juce::Image& image)
+    {
+        int rows = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt(x, y);
+                const int r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+                if (juce::jmax(r, g, b) - juce::jmin(r, g, b) > 60)
+                {
+                    ++rows;
+                    break;
+                }
+            }
+        return rows;
+    };
+    const juce::StringArray scope{"snapshot", bundle(),   outPng().getFullPathName(),
+                                  "--size",   "1000x700", "--component",
+                                  "scope"};
+    const auto silent = runTool(scope, false);
+    ASSERT_EQ(silent.exitCode, 0) << silent.output;
+    const int silentRows = traceRows(juce::ImageFileFormat::loadFrom(outPng()));
+
+    auto withInput = scope;
+    withInput.addArray(
+        {"--input", noiseWav().getFullPathName(), "--sidechain", monoWav().getFullPathName()});
+    const auto played = runTool(withInput, false);
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    const auto image = juce::ImageFileFormat::loadFrom(outPng());
+    ASSERT_TRUE(image.isValid());
+    EXPECT_LE(silentRows, 3) << "a new instance shows a flat line";
+    EXPECT_GT(traceRows(image), 20) << "the noise fills the scope";
 }
 
 } // namespace

@@ -25,7 +25,8 @@ Usage:
   kestrun_host info <bundle.vst3> [--rate R] [--block B]
   kestrun_host render <bundle.vst3> <in> <out.wav> [options]
   kestrun_host snapshot <bundle.vst3> <out.png> [--state <file>] [--size WxH]
-                        [--frames N] [--component <id>]
+                        [--frames N] [--component <id>] [--input <file>
+                        [--sidechain <file>]]
   kestrun_host --help
 
 info prints the name, vendor, version, buses, the parameters in host order and the
@@ -62,6 +63,9 @@ frames (default 10) and writes what the display shows of the window as a PNG.
   --frames N            display frames to run before the picture (0 to 100000)
   --component <id>      only the editor's child with this component ID, e.g. scope,
                         cv_container, cv_editor, toolbar, right, botmx
+  --input <file>        render this file through the plug-in first (as render does, playing
+                        at 120 bpm), so the editor shows what it left: the scope its last loop
+  --sidechain <file>    with --input: feed this file to the side-chain input
 
 Exit status: 0 success, 1 failure, 2 bad arguments; every failure prints one line on stderr.
 )";
@@ -93,6 +97,7 @@ struct Options
     juce::String stateFile;
     juce::String saveStateFile;
     juce::String sidechainFile;
+    juce::String inputFile;
     juce::StringArray parameters;
     std::optional<juce::Rectangle<int>> size;
     int frames = 10;
@@ -161,6 +166,8 @@ Options parseArguments(const juce::StringArray& args)
             options.saveStateFile = valueFor(i);
         else if (arg == "--sidechain")
             options.sidechainFile = valueFor(i);
+        else if (arg == "--input")
+            options.inputFile = valueFor(i);
         else if (arg == "--keep-latency")
             options.keepLatency = true;
         else if (arg == "--param")
@@ -184,14 +191,17 @@ Options parseArguments(const juce::StringArray& args)
                           : wanted == 2 ? juce::String("a bundle and an output file")
                                         : juce::String("a bundle, an input and an output file")) +
                          ", got " + juce::String(options.positional.size()) + " arguments"};
-    const bool snapshotOptions =
-        options.size.has_value() || options.frames != 10 || options.componentId.isNotEmpty();
+    const bool snapshotOptions = options.size.has_value() || options.frames != 10 ||
+                                 options.componentId.isNotEmpty() || options.inputFile.isNotEmpty();
     if (!snapshot && snapshotOptions)
-        throw UsageError{"--size, --frames and --component belong to snapshot"};
+        throw UsageError{"--size, --frames, --component and --input belong to snapshot"};
     if (snapshot && (options.sampleRate || options.blockSize != 512 || options.bits != 32 ||
                      options.keepLatency || options.saveStateFile.isNotEmpty() ||
-                     options.sidechainFile.isNotEmpty() || !options.parameters.isEmpty()))
-        throw UsageError{"snapshot takes only --state, --size, --frames and --component"};
+                     !options.parameters.isEmpty()))
+        throw UsageError{"snapshot takes only --state, --size, --frames, --component, --input "
+                         "and --sidechain"};
+    if (snapshot && options.sidechainFile.isNotEmpty() && options.inputFile.isEmpty())
+        throw UsageError{"--sidechain needs --input for snapshot"};
     if (options.command == "info" &&
         (options.bits != 32 || options.keepLatency || options.stateFile.isNotEmpty() ||
          options.saveStateFile.isNotEmpty() || options.sidechainFile.isNotEmpty() ||
@@ -364,6 +374,32 @@ int runRender(const Options& options)
     return 0;
 }
 
+// Plays --input (and --sidechain) through the plug-in, its output dropped, so that the editor
+// opened next shows what the audio left behind. Prints the reason and returns false on failure.
+bool renderBeforeSnapshot(juce::AudioPluginInstance& plugin, const Options& options)
+{
+    juce::String error;
+    const auto input = readAudioFile(fileFromArgument(options.inputFile), error);
+    std::optional<AudioFile> sidechain;
+    if (input && options.sidechainFile.isNotEmpty())
+        sidechain = readAudioFile(fileFromArgument(options.sidechainFile), error);
+    if (!input || (options.sidechainFile.isNotEmpty() && !sidechain))
+    {
+        std::cerr << error << "\n";
+        return false;
+    }
+    RenderSettings settings;
+    settings.sampleRate = input->sampleRate;
+    const auto result =
+        render(plugin, input->audio, sidechain ? &sidechain->audio : nullptr, settings);
+    if (result.error.isNotEmpty())
+    {
+        std::cerr << "Cannot render " << options.inputFile << ": " << result.error << "\n";
+        return false;
+    }
+    return true;
+}
+
 int runSnapshot(const Options& options)
 {
     const auto bundle = fileFromArgument(options.positional[0]);
@@ -389,6 +425,9 @@ int runSnapshot(const Options& options)
         std::cerr << error << "\n";
         return exitFailure;
     }
+
+    if (options.inputFile.isNotEmpty() && !renderBeforeSnapshot(*plugin, options))
+        return exitFailure;
 
     SnapshotSettings settings;
     settings.size = options.size;
