@@ -121,7 +121,7 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
 
     // Clock phases at the block start.
     d.lfos.updateBlockPhases(s.totalLatency);
-    auto& scopeClock = d.clocks.clocks[d.scopeSettings.hzMode ? 1 : 0];
+    auto& scopeClock = d.scopeClock();
     scopeClock.setSamplePosition(s.totalLatency);
 
     runPreProcessing(buffer, s);
@@ -137,7 +137,7 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
 
     // The recorder plays this block before Vol, Shaper and Drive read it; played after them,
     // they would follow it one host block late, a lag that changes with the host's block size.
-    d.clocks.clocks[4].buildReadIndices(s.n);
+    d.clocks.clocks[clock_role::recorder].buildReadIndices(s.n);
     if (d.recorder.isOn() && playing)
         runRecorder(s);
 
@@ -164,7 +164,7 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
     runListenTaps(buffer, s);
 
     if (playing)
-        for (int c : {0, 1, 4})
+        for (int c : {clock_role::host, clock_role::scopeHz, clock_role::recorder})
             d.clocks.clocks[(size_t)c].sampleCounter += s.n;
 
     // Whatever a module let through, the host never sees NaN or infinity.
@@ -210,20 +210,20 @@ void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, Block
     // Flags, sampled once.
     const int mode0 = d.lfos.lfo[0].activeTrigMode.load(std::memory_order_relaxed);
     const int mode1 = d.lfos.lfo[1].activeTrigMode.load(std::memory_order_relaxed);
-    s.lfoAny = curveOn(d, 5) || curveOn(d, 6);
+    s.lfoAny = curveOn(d, curve_role::lfo1) || curveOn(d, curve_role::lfo2);
     s.volActive = d.modMatrix.isDestinationActive(MOD_VOL);
-    s.dynaOn = curveOn(d, 3);
-    s.shaperOn = curveOn(d, 4);
-    s.midiTrig = mode0 == 1 || mode1 == 1;
-    s.audioTrig = mode0 >= 2 || mode1 >= 2;
+    s.dynaOn = curveOn(d, curve_role::dyna);
+    s.shaperOn = curveOn(d, curve_role::shaper);
+    s.midiTrig = mode0 == trig_mode::midi || mode1 == trig_mode::midi;
+    s.audioTrig = mode0 >= trig_mode::audio || mode1 >= trig_mode::audio;
     s.anyTrig = s.midiTrig || s.audioTrig;
     s.switcherMidi = d.switcher.useMidiIn.load(std::memory_order_relaxed);
-    s.phaseOn = curveOn(d, 0);
-    s.corrOn = curveOn(d, 2);
-    s.spectralOn = s.phaseOn || curveOn(d, 1) || s.corrOn;
+    s.phaseOn = curveOn(d, curve_role::phase);
+    s.corrOn = curveOn(d, curve_role::corr);
+    s.spectralOn = s.phaseOn || curveOn(d, curve_role::freq) || s.corrOn;
     s.bypass = d.bypass.load(std::memory_order_relaxed);
-    s.shownLfo = d.currentCurveIndex == 5 ? 0 : 1;
-    s.shownLfoAudio = (s.shownLfo == 0 ? mode0 : mode1) == 2;
+    s.shownLfo = d.currentCurveIndex == curve_role::lfo1 ? 0 : 1;
+    s.shownLfoAudio = (s.shownLfo == 0 ? mode0 : mode1) == trig_mode::audio;
     s.visualizeTrigger = d.lfos.visualizeEnv.load(std::memory_order_relaxed);
 
     // The stand-alone application plays white noise into the chain.
@@ -271,7 +271,8 @@ void KestrunAudioProcessor::runIirShifter(juce::AudioBuffer<float>& buffer, cons
     if (!shifter.shouldRun(s.phaseOn))
         return;
     // The shifter keeps its own fade (length fixed per instance) and ramps every channel.
-    shifter.run(juce::dsp::AudioBlock<float>(buffer), curveAmount(data.curves[0]), s.mono);
+    shifter.run(juce::dsp::AudioBlock<float>(buffer), curveAmount(data.curves[curve_role::phase]),
+                s.mono);
 }
 
 void KestrunAudioProcessor::runTransientDetector(const juce::AudioBuffer<float>& buffer,
@@ -353,7 +354,7 @@ void KestrunAudioProcessor::updateTransport(int chunkOffset)
     if (isStandalone)
         d.clocks.runFree();
     if (d.scopeSettings.hzMode)
-        d.clocks.clocks[1].setPosition(-1.0);
+        d.clocks.clocks[clock_role::scopeHz].setPosition(-1.0);
 }
 
 void KestrunAudioProcessor::runPreProcessing(juce::AudioBuffer<float>& buffer, BlockState& s)
@@ -367,7 +368,7 @@ void KestrunAudioProcessor::runPreProcessing(juce::AudioBuffer<float>& buffer, B
             buffer.applyGain(1, 0, s.n, -1.0f);
     }
     if (s.corrOn && !s.mono)
-        d.corro.process(buffer, curveAmount(d.curves[2]));
+        d.corro.process(buffer, curveAmount(d.curves[curve_role::corr]));
 
     s.analyseSc = d.corro.analyseSc.load(std::memory_order_relaxed);
     if (s.sidechain && s.analyseSc && s.corrOn)

@@ -89,27 +89,28 @@ void KestrunAudioProcessor::createParameters()
         zubprmBool*& isOn;
         const char* dwId;
         const char* onId;
-        bool rebuildsTables;
     };
+    // In curve_role order.
     CurveParams curveParams[] = {
-        {cvPhaseDwParam, cvPhaseOnParam, "cv_phase_dw", "cv_phase_on", true},
-        {cvFreqDwParam, cvFreqOnParam, "cv_freq_dw", "cv_freq_on", true},
-        {cvCorrDwParam, cvCorrOnParam, "cv_corr_dw", "cv_corr_on", true},
-        {cvDynaDwParam, cvDynaOnParam, "cv_dyna_dw", "cv_dyna_on", false},
-        {cvShaperDwParam, cvShaperOnParam, "cv_shaper_dw", "cv_shaper_on", false},
-        {cvLfo1DwParam, cvLfo1OnParam, "cv_lfo1_dw", "cv_lfo1_on", false},
-        {cvLfo2DwParam, cvLfo2OnParam, "cv_lfo2_dw", "cv_lfo2_on", false},
+        {cvPhaseDwParam, cvPhaseOnParam, "cv_phase_dw", "cv_phase_on"},
+        {cvFreqDwParam, cvFreqOnParam, "cv_freq_dw", "cv_freq_on"},
+        {cvCorrDwParam, cvCorrOnParam, "cv_corr_dw", "cv_corr_on"},
+        {cvDynaDwParam, cvDynaOnParam, "cv_dyna_dw", "cv_dyna_on"},
+        {cvShaperDwParam, cvShaperOnParam, "cv_shaper_dw", "cv_shaper_on"},
+        {cvLfo1DwParam, cvLfo1OnParam, "cv_lfo1_dw", "cv_lfo1_on"},
+        {cvLfo2DwParam, cvLfo2OnParam, "cv_lfo2_dw", "cv_lfo2_on"},
     };
-    for (int i = 0; i < 7; ++i)
+    static_assert(std::size(curveParams) == curve_role::count);
+    for (int i = 0; i < curve_role::count; ++i)
     {
         auto& p = curveParams[i];
         addFloat(p.dw, p.dwId, 0.0f, 1.0f, 1.0f, [d, i](float v) { d->curves[i].dryWet = v; });
         addBool(p.isOn, p.onId,
-                [d, i, on, rebuild = p.rebuildsTables](float v)
+                [d, i, on, rebuild = curve_role::isSpectral(i)](float v)
                 {
                     d->curves[i].isOn = on(v);
                     if (rebuild)
-                        d->updateCurveTables(i, -1);
+                        d->updateCurveTables(i, DATA_MANAGER::noSlot);
                 });
     }
 
@@ -119,7 +120,7 @@ void KestrunAudioProcessor::createParameters()
              [d](float v)
              {
                  d->fftSettings.cutoffFader = v;
-                 d->updateCurveTables(1, -1);
+                 d->updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
              });
 }
 
@@ -139,7 +140,7 @@ void KestrunAudioProcessor::syncParametersFromEngine()
                               cvShaperDwParam, cvLfo1DwParam, cvLfo2DwParam};
     zubprmBool* ons[] = {cvPhaseOnParam,  cvFreqOnParam, cvCorrOnParam, cvDynaOnParam,
                          cvShaperOnParam, cvLfo1OnParam, cvLfo2OnParam};
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < curve_role::count; ++i)
     {
         dryWets[i]->setQuietly(dryWets[i]->convertTo0to1(d.curves[i].dryWet));
         ons[i]->setQuietly(flag(d.curves[i].isOn));
@@ -167,7 +168,9 @@ void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
 int KestrunAudioProcessor::computeLatency() const
 {
     const int lookAhead = data.lfos.lookAheadSamples;
-    const bool spectralOn = data.curves[0].isOn || data.curves[1].isOn || data.curves[2].isOn;
+    const bool spectralOn = data.curves[curve_role::phase].isOn ||
+                            data.curves[curve_role::freq].isOn ||
+                            data.curves[curve_role::corr].isOn;
     const bool removed = data.removeLatency && (!spectralOn || data.bypass);
     return removed ? lookAhead : lookAhead + data.stft.getFftSize();
 }

@@ -46,7 +46,7 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     void updateTransport(int chunkOffset = 0);
 
     // The per-block arrays hold this many samples; longer host blocks are split.
-    static constexpr int maxChunk = DATA_MANAGER::maxBlock;
+    static constexpr int maxChunk = kestrun_limits::maxHostBlock;
     // How soon the host hears of a latency change or a load that ran off the message thread.
     static constexpr int serviceIntervalMs = 10;
 

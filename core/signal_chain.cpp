@@ -50,8 +50,8 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
     }
 
     // Look-ahead.
-    const int lookAhead =
-        juce::jlimit(0, 16384, d.lfos.lookAheadSamples.load(std::memory_order_relaxed));
+    const int lookAhead = juce::jlimit(0, kestrun_limits::maxDelaySamples,
+                                       d.lfos.lookAheadSamples.load(std::memory_order_relaxed));
     d.lookAheadDelay.setDelay((float)lookAhead);
     auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels);
     d.lookAheadDelay.process(juce::dsp::ProcessContextReplacing<float>(block));
@@ -71,8 +71,8 @@ void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffe
     auto stereo = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2);
     if (s.dynaOn)
     {
-        pinCurveOrigin(d.curves[3]);
-        d.dyna.process(stereo, d.curves[3], s.mono);
+        pinCurveOrigin(d.curves[curve_role::dyna]);
+        d.dyna.process(stereo, d.curves[curve_role::dyna], s.mono);
     }
     if (s.shaperOn)
     {
@@ -91,7 +91,7 @@ void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffe
         }
         mod.driveHistory = driveHistory;
         mod.shaperHistory = shaperHistory;
-        d.shaper.process(stereo, d.curves[4], s.mono, mod);
+        d.shaper.process(stereo, d.curves[curve_role::shaper], s.mono, mod);
         // One value per sample whether routed or not (1.0 for an idle Drive), so the histories
         // never stall on an old value.
         d.modHistory[MOD_DRIVE].pushBlock(driveHistory, s.n);
@@ -121,7 +121,7 @@ void KestrunAudioProcessor::runVolModulation(juce::AudioBuffer<float>& buffer, c
 
 void KestrunAudioProcessor::runRecorder(const BlockState& s)
 {
-    // Plays clock 4's positions and pushes its own history.
+    // Plays the recorder clock's positions and pushes its own history.
     data.recorder.process(s.n);
 }
 
@@ -140,49 +140,52 @@ void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const Bl
             buffer.copyFrom(2, 0, tf.analysis, 0, 0, s.n);
             buffer.copyFrom(3, 0, tf.analysis, 0, 0, s.n);
         }
-        const int scLatency = juce::jlimit(0, 16384, s.totalLatency);
+        const int scLatency = juce::jlimit(0, kestrun_limits::maxDelaySamples, s.totalLatency);
         if ((int)d.scDelay.getDelay() != scLatency)
             d.scDelay.setDelay((float)scLatency);
         auto sc = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(2, 2);
         d.scDelay.process(juce::dsp::ProcessContextReplacing<float>(sc));
     }
 
-    auto& scopeClock = d.clocks.clocks[d.scopeSettings.hzMode ? 1 : 0];
+    auto& scopeClock = d.scopeClock();
     auto& h = d.scopeHistory;
     const auto* l = buffer.getReadPointer(0);
     const auto* r = buffer.getReadPointer(1);
     const float* sl = s.sidechain ? buffer.getReadPointer(2) : nullptr;
     const float* sr = s.sidechain ? buffer.getReadPointer(3) : nullptr;
     const auto& shown = d.lfos.lfo[(size_t)s.shownLfo];
-    const bool dynaShown = s.dynaOn && d.currentCurveIndex == 3;
+    const bool dynaShown = s.dynaOn && d.currentCurveIndex == curve_role::dyna;
     int idx = 0;
     for (int i = 0; i < s.n; ++i)
     {
         idx = scopeClock.readIndexFromMark[i];
         if (sl != nullptr)
         {
-            h[8][idx] = sl[i];
-            h[9][idx] = sr[i];
-            h[10][idx] = 0.5f * (sl[i] + sr[i]);
-            h[11][idx] = 0.5f * (sl[i] - sr[i]);
+            h[scope_channel::scLeft][idx] = sl[i];
+            h[scope_channel::scRight][idx] = sr[i];
+            h[scope_channel::scMid][idx] = 0.5f * (sl[i] + sr[i]);
+            h[scope_channel::scSide][idx] = 0.5f * (sl[i] - sr[i]);
         }
         if (s.visualizeTrigger)
         {
-            h[12][scopeClock.readIndex[i]] =
+            auto& trigger = h[scope_channel::triggerEnvelope];
+            trigger[scopeClock.readIndex[i]] =
                 s.shownLfoAudio ? d.transientDetector.envelope[i] : 0.0f;
             const float mark = 2.0f * (float)shown.markDelay.out[i];
-            h[12][idx] -= mark;
+            trigger[idx] -= mark;
             // The second half of a mark at the last index wraps to the first.
-            h[12][idx + 1 < DATA_MANAGER::scopeLength ? idx + 1 : 0] += mark;
+            trigger[idx + 1 < DATA_MANAGER::scopeLength ? idx + 1 : 0] += mark;
         }
         if (dynaShown)
-            h[13][idx] = 2.0f * d.dyna.display[i] - 1.0f;
-        h[4][idx] = l[i];
-        h[5][idx] = r[i];
-        h[6][idx] = 0.5f * (l[i] + r[i]);
-        h[7][idx] = 0.5f * (l[i] - r[i]);
+            h[scope_channel::dynaLevel][idx] = 2.0f * d.dyna.display[i] - 1.0f;
+        h[scope_channel::mainLeft][idx] = l[i];
+        h[scope_channel::mainRight][idx] = r[i];
+        h[scope_channel::mainMid][idx] = 0.5f * (l[i] + r[i]);
+        h[scope_channel::mainSide][idx] = 0.5f * (l[i] - r[i]);
+        // Each sum channel adds the main and side-chain channels of the same view.
         for (int c = 0; c < 4; ++c)
-            h[c][idx] = h[4 + c][idx] + h[8 + c][idx];
+            h[scope_channel::sumLeft + c][idx] =
+                h[scope_channel::mainLeft + c][idx] + h[scope_channel::scLeft + c][idx];
     }
     if (s.n > 0)
         d.scopeWriteIndex.store(idx, std::memory_order_relaxed);

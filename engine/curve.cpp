@@ -129,23 +129,14 @@ void setShape(CV_POINT_LIST<CV_CURVE::maxPoints>& points, const float (&xy)[N][2
 
 void CV_CURVE::initDefault()
 {
-    switch (kind)
-    {
-    case 2:
+    if (kind == curve_role::corr)
         initCorrelation();
-        break;
-    case 3:
-    case 4:
+    else if (curve_role::isTransfer(kind))
         initDiagonal();
-        break;
-    case 5:
-    case 6:
+    else if (curve_role::isLfo(kind))
         initLfoShape();
-        break;
-    default:
+    else
         initFlat();
-        break;
-    }
 }
 
 void CV_CURVE::initFlat()
@@ -186,11 +177,6 @@ void CV_CURVE::refresh()
     updateCaches();
     if (onChange)
         onChange();
-}
-
-bool CV_CURVE::isTransferCurve() const
-{
-    return kind == 3 || kind == 4;
 }
 
 void CV_CURVE::updateCaches()
@@ -459,7 +445,8 @@ void CV_CURVE::save(juce::ValueTree node, juce::UndoManager* undo) const
 
 bool CV_CURVE::load(const juce::ValueTree& node)
 {
-    if (!node.isValid() || node.getType() != KEYS::cv[(size_t)juce::jlimit(0, 6, kind)])
+    if (!node.isValid() ||
+        node.getType() != KEYS::cv[(size_t)juce::jlimit(0, curve_role::count - 1, kind)])
         return false;
 
     stateio::readBool(node, KEYS::IS_ON, isOn);

@@ -624,7 +624,7 @@ void CV_CURVE::dragPoint(int i, float x, float y, int width, int height, bool li
             snapValue(x, xGrid, snapToleranceX);
         if (snapY)
             snapValue(y, yGrid, snapToleranceY);
-        if ((kind == 3 || kind == 4) && std::abs(y - x) < snapToleranceY)
+        if (isTransferCurve() && std::abs(y - x) < snapToleranceY)
             y = x;
     }
 

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int numSlots = 12;
+constexpr int numSlots = kestrun_limits::slotCount;
 
 float gainOfValue(float v, float eqMaxRoot)
 {
@@ -20,13 +20,13 @@ int requestBits(int which)
 {
     switch (which)
     {
-    case -1:
+    case DATA_MANAGER::allCurves:
         return CURVE_TABLES::ALL;
-    case 0:
+    case curve_role::phase:
         return CURVE_TABLES::PHASE | CURVE_TABLES::COMMON;
-    case 1:
+    case curve_role::freq:
         return CURVE_TABLES::MAG | CURVE_TABLES::COMMON;
-    case 2:
+    case curve_role::corr:
         return CURVE_TABLES::CORR | CURVE_TABLES::COMMON;
     default:
         return CURVE_TABLES::COMMON;
@@ -64,7 +64,8 @@ void DATA_MANAGER::buildCurveTables(int bits, int slot)
 {
     auto& fs = fftSettings;
     auto& t = curveTables;
-    const int fftSize = juce::jlimit(512, 16384, stft.getFftSize());
+    const int fftSize =
+        juce::jlimit(kestrun_limits::minFftSize, kestrun_limits::maxFftSize, stft.getFftSize());
     const int bins = fftSize / 2 + 1;
     const float binWidth = (float)(sampleRate / fftSize);
     fs.binWidth.store(binWidth, std::memory_order_relaxed);
@@ -112,7 +113,7 @@ void DATA_MANAGER::buildCurveTables(int bits, int slot)
         auto& out = t.beginWrite();
         if ((bits & CURVE_TABLES::PHASE) != 0)
         {
-            const CV_CURVE& curve = curves[0];
+            const CV_CURVE& curve = curves[curve_role::phase];
             const float pi = fs.pi;
             if (curve.isOn.load(std::memory_order_relaxed))
                 for (int i = 0; i < bins; ++i)
@@ -122,7 +123,7 @@ void DATA_MANAGER::buildCurveTables(int bits, int slot)
         }
         if ((bits & CURVE_TABLES::MAG) != 0)
         {
-            const CV_CURVE& curve = curves[1];
+            const CV_CURVE& curve = curves[curve_role::freq];
             if (curve.isOn.load(std::memory_order_relaxed))
             {
                 const float e = (float)(modMatrix.getValue(MOD_CUTOFF, 0, false) * 0.5);
@@ -140,7 +141,7 @@ void DATA_MANAGER::buildCurveTables(int bits, int slot)
         }
         if ((bits & CURVE_TABLES::CORR) != 0)
         {
-            const CV_CURVE& curve = curves[2];
+            const CV_CURVE& curve = curves[curve_role::corr];
             if (curve.isOn.load(std::memory_order_relaxed))
                 for (int i = 0; i < bins; ++i)
                     out.corr[i] = (float)curve.valueAt(x[i], false);

@@ -9,12 +9,13 @@
 // of them builds at a time, and a request that finds a build running is left for that builder
 // to pick up before it finishes (nobody waits).
 
+#include "core/roles.h"
 #include <atomic>
 #include <cstring>
 
 struct CURVE_TABLE_SET
 {
-    static constexpr int numBins = 8193; // 16384 / 2 + 1, the largest FFT's bin count
+    static constexpr int numBins = kestrun_limits::maxBins;
 
     float phase[numBins]; // phase offset in radians, -pi..pi (0 when the curve is off)
     float mag[numBins];   // linear gain, 0..10^(EQ_max_db/20) (1 when off)

@@ -7,7 +7,7 @@ void TRECORDER::prepare(const juce::dsp::ProcessSpec&) {}
 
 int TRECORDER::pointsForSync(int index)
 {
-    const float beats = syncRateBeats[juce::jlimit(0, 17, index)];
+    const float beats = syncRateBeats[juce::jlimit(0, kestrun_limits::syncRateCount - 1, index)];
     return (int)((float)(beats * 0.25f) * 128.0f);
 }
 
@@ -20,7 +20,7 @@ int TRECORDER::pointIndex(int count, float position)
 
 void TRECORDER::setRate(int rateIndex)
 {
-    const int index = juce::jlimit(0, 17, rateIndex);
+    const int index = juce::jlimit(0, kestrun_limits::syncRateCount - 1, rateIndex);
     syncIndex.store(index, std::memory_order_relaxed);
     if (clock != nullptr)
         clock->setCycleBeats(syncRateBeats[index]);
@@ -160,7 +160,7 @@ void TRECORDER::load(const juce::ValueTree& node)
 
     stateio::readBool(node, KEYS::IS_ON, on);
     int sync = getRate();
-    stateio::readChoice(node, KEYS::SYNC_CHOICE, sync, 18);
+    stateio::readChoice(node, KEYS::SYNC_CHOICE, sync, kestrun_limits::syncRateCount);
     setRate(sync);
 
     int count = 0; // a missing size means no points

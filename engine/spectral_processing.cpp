@@ -73,24 +73,24 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
     }
 
     const auto& matrix = owner.modMatrix;
-    static constexpr int amountDests[3] = {MOD_PHASE, MOD_FREQ, MOD_CORR};
-    for (int i = 0; i < 3; ++i)
+    static constexpr std::pair<int, int> amountDests[] = {
+        {curve_role::phase, MOD_PHASE}, {curve_role::freq, MOD_FREQ}, {curve_role::corr, MOD_CORR}};
+    for (const auto& [curve, d] : amountDests)
     {
-        const int d = amountDests[i];
         const float amount =
             matrix.isDestinationActive(d) ? clamp01(matrix.getValue(d, sampleIndex, false)) : 1.0f;
-        curves[i].modAmount.store(amount, std::memory_order_relaxed);
+        curves[curve].modAmount.store(amount, std::memory_order_relaxed);
         owner.modHistory[d].pushConstant(amount, f.hopSize);
     }
     if (matrix.isDestinationActive(MOD_CUTOFF))
-        owner.updateCurveTables(1, -1);
+        owner.updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
     updateBandGains(sampleIndex);
 
-    const bool phaseOn = curves[0].isOn.load(std::memory_order_relaxed);
-    const bool freqOn = curves[1].isOn.load(std::memory_order_relaxed);
-    hop.phaseAmount = effectiveAmount(curves[0]);
-    hop.freqAmount = effectiveAmount(curves[1]);
-    hop.corrAmount = effectiveAmount(curves[2]);
+    const bool phaseOn = curves[curve_role::phase].isOn.load(std::memory_order_relaxed);
+    const bool freqOn = curves[curve_role::freq].isOn.load(std::memory_order_relaxed);
+    hop.phaseAmount = effectiveAmount(curves[curve_role::phase]);
+    hop.freqAmount = effectiveAmount(curves[curve_role::freq]);
+    hop.corrAmount = effectiveAmount(curves[curve_role::corr]);
 
     const auto& fir = owner.firPhase;
     const bool rotate = fir.firOn.load(std::memory_order_relaxed) && phaseOn;
@@ -123,7 +123,7 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
         ++phaseTableVersion;
     }
     hop.phaseTableVersion = phaseTableVersion;
-    if (curves[2].isOn.load(std::memory_order_relaxed))
+    if (curves[curve_role::corr].isOn.load(std::memory_order_relaxed))
         std::memcpy(corrTableSeen, tables.corr, tableBytes);
 
     buildGainTable(tables.mag);

@@ -70,8 +70,8 @@ struct STFT_FRAMING
 class STFT_ENGINE
 {
   public:
-    static constexpr int maxFftSize = 16384;
-    static constexpr int maxBins = maxFftSize / 2 + 1;
+    static constexpr int maxFftSize = kestrun_limits::maxFftSize;
+    static constexpr int maxBins = kestrun_limits::maxBins;
     static constexpr int frameFloats = 2 * maxFftSize;
     static constexpr int debounceMs = 200;
 
