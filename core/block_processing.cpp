@@ -11,11 +11,6 @@ bool curveOn(const DATA_MANAGER& d, int index)
 {
     return d.curves[index].isOn.load(std::memory_order_relaxed);
 }
-
-float curveAmount(const CV_CURVE& c)
-{
-    return c.effectiveAmount();
-}
 } // namespace
 
 void KestrunAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
@@ -271,8 +266,8 @@ void KestrunAudioProcessor::runIirShifter(juce::AudioBuffer<float>& buffer, cons
     if (!shifter.shouldRun(s.phaseOn))
         return;
     // The shifter keeps its own fade (length fixed per instance) and ramps every channel.
-    shifter.run(juce::dsp::AudioBlock<float>(buffer), curveAmount(data.curves[curve_role::phase]),
-                s.mono);
+    shifter.run(juce::dsp::AudioBlock<float>(buffer),
+                data.curves[curve_role::phase].effectiveAmount(), s.mono);
 }
 
 void KestrunAudioProcessor::runTransientDetector(const juce::AudioBuffer<float>& buffer,
@@ -368,7 +363,7 @@ void KestrunAudioProcessor::runPreProcessing(juce::AudioBuffer<float>& buffer, B
             buffer.applyGain(1, 0, s.n, -1.0f);
     }
     if (s.corrOn && !s.mono)
-        d.corro.process(buffer, curveAmount(d.curves[curve_role::corr]));
+        d.corro.process(buffer, d.curves[curve_role::corr].effectiveAmount());
 
     s.analyseSc = d.corro.analyseSc.load(std::memory_order_relaxed);
     if (s.sidechain && s.analyseSc && s.corrOn)

@@ -1,10 +1,10 @@
 #include "core/data_manager.h"
 #include <juce_events/juce_events.h>
-#include "core/state_io.h"
+#include "core/numeric.h"
 #include <cmath>
 #include <cstring>
 
-static bool isStandaloneApplication()
+bool isStandaloneApplication()
 {
     return juce::JUCEApplicationBase::createInstance != nullptr;
 }
@@ -107,7 +107,7 @@ void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
     clocks.setSampleRate(spec.sampleRate);
     auto& host = clocks.clocks[clock_role::host];
     // NaN falls to the lower bound as well.
-    const double tempo = stateio::clampSafe(host.bpm, 20.0, 600000.0);
+    const double tempo = clampSafe(host.bpm, 20.0, 600000.0);
     for (int c : {clock_role::host, clock_role::lfo1, clock_role::lfo2, clock_role::recorder})
         clocks.clocks[(size_t)c].applyTempo(tempo);
 

@@ -38,6 +38,10 @@ namespace juce
 class AudioProcessor;
 }
 
+// True inside the stand-alone application, which registers an application factory; a plug-in
+// does not. The one test behind the processor's isStandalone and runningStandalone. [any]
+bool isStandaloneApplication();
+
 class DATA_MANAGER
 {
   public:
@@ -172,7 +176,7 @@ class DATA_MANAGER
     // The live per-bin phase, magnitude and correlation tables the spectral engine reads.
     CURVE_TABLES curveTables;
 
-    // True inside the stand-alone application (an application factory is registered).
+    // isStandaloneApplication(), taken at construction.
     const bool runningStandalone;
 
   private:

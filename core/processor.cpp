@@ -10,8 +10,8 @@ juce::AudioProcessor::BusesProperties KestrunAudioProcessor::makeBuses()
 }
 
 KestrunAudioProcessor::KestrunAudioProcessor()
-    : juce::AudioProcessor(makeBuses()),
-      isStandalone(juce::JUCEApplicationBase::createInstance != nullptr), isPlugin(!isStandalone)
+    : juce::AudioProcessor(makeBuses()), isStandalone(isStandaloneApplication()),
+      isPlugin(!isStandalone)
 {
     data.processor = this;
     const int fftSize = data.stft.getFftSize();

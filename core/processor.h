@@ -70,6 +70,7 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     };
 
     DATA_MANAGER data;
+    // isStandaloneApplication(), taken at construction; isPlugin is its opposite.
     const bool isStandalone;
     const bool isPlugin;
     float volModGain = 0.0f;

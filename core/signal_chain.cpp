@@ -3,6 +3,7 @@
 // and the listen taps.
 
 #include "core/processor.h"
+#include "core/numeric.h"
 #include "engine/transfer_curve.h"
 #include <cmath>
 
@@ -109,7 +110,7 @@ void KestrunAudioProcessor::runVolModulation(juce::AudioBuffer<float>& buffer, c
     d.modMatrix.getBlock(MOD_VOL, volGains, s.n, true);
     for (int i = 0; i < s.n; ++i)
     {
-        const float target = stateio::clampSafe(volGains[i], 0.0f, 1.0f);
+        const float target = clampSafe(volGains[i], 0.0f, 1.0f);
         volModGain = (1.0f - smooth) * target + smooth * volModGain;
         volGains[i] = volModGain;
         l[i] *= volModGain;

@@ -1,8 +1,9 @@
 #include "engine/curve.h"
-#include <atomic>
-#include <cstdint>
+#include "engine/cardano.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -28,7 +29,7 @@ namespace
 {
 double clamp01(double v)
 {
-    return stateio::clampSafe(v, 0.0, 1.0);
+    return clampSafe(v, 0.0, 1.0);
 }
 
 float floatBits(uint32_t bits)
@@ -327,10 +328,9 @@ double CV_CURVE::valueInSegment(int c, double x, bool highQuality, int count) co
     case CV_SQUARE:
     {
         const float N = (float)(start.prm[2] * 7.0 + 1.0);
-        const float e = (float)stateio::clampSafe((double)start.prm[3], 0.0, 1.0);
-        const double fadeOut = stateio::clampSafe(1.0 - (g - e) / (1.0 - e), 0.0, 1.0);
-        const double fadeIn =
-            stateio::clampSafe(g / stateio::clampSafe((double)start.prm[1], 0.0, 1.0), 0.0, 1.0);
+        const float e = (float)clampSafe((double)start.prm[3], 0.0, 1.0);
+        const double fadeOut = clampSafe(1.0 - (g - e) / (1.0 - e), 0.0, 1.0);
+        const double fadeIn = clampSafe(g / clampSafe((double)start.prm[1], 0.0, 1.0), 0.0, 1.0);
         const float amp = (float)(2.0 * start.prm[0] - 1.0);
         const float A = (float)fadeOut * ((float)fadeIn * amp);
         double o = 0.0;
@@ -365,44 +365,35 @@ double CV_CURVE::valueInSegment(int c, double x, bool highQuality, int count) co
     CV_BEZIER_COEFFS r;
     if (segment < numCoeffs.load(std::memory_order_acquire))
         r = bezierCoeffs[(size_t)segment];
-    constexpr double T = 0.33333333333333;
-    const double d0 = x0 - x, d1 = x1 - x, d2 = x2 - x;
-    const double L = (3.0 * d1 - 3.0 * d0) / r.a3;
-    const double M = (3.0 * d2 + (3.0 * d0 - 6.0 * d1)) / r.a3;
-    const double K = d0 / r.a3;
-    const double p = (3.0 * L - M * M) * T;
-    const double q = (2.0 * M * M * M - 9.0 * M * L + 27.0 * K) / 27.0;
-    const double h = q / 2.0;
-    const double p3 = p / 3.0;
-    const double delta = p3 * p3 * p3 + h * h;
+    const CARDANO_CUBIC cubic(x0 - x, x1 - x, x2 - x, r.a3);
     auto cbrtOf = [highQuality](double v) { return highQuality ? std::cbrt(v) : fastCubeRoot(v); };
+    auto exactCbrt = [](double v) { return std::cbrt(v); };
     auto inUnit = [](double t) { return t >= 0.0 && t <= 1.0; };
 
     double t;
-    if (delta > 0.0)
+    if (cubic.delta > 0.0)
     {
-        const double s = std::sqrt(delta);
-        t = cbrtOf(s - h) - cbrtOf(s + h) - M * T;
+        t = cubic.realRoot(cbrtOf);
+        // The approximate root can miss the segment where the exact one does not.
         if (!highQuality && !inUnit(t))
-            t = std::cbrt(s - h) - std::cbrt(s + h) - M * T;
+            t = cubic.realRoot(exactCbrt);
     }
-    else if (delta < 0.0)
+    else if (cubic.delta < 0.0)
     {
-        const double pt = -p * T;
-        const double rr = std::sqrt(pt * pt * pt);
-        const double phi = std::acos(stateio::clampSafe(-q / (2.0 * rr), -1.0, 1.0));
-        const double m = 2.0 * cbrtOf(rr);
-        const double twoPi = 2.0 * juce::MathConstants<double>::pi;
-        const double t0 = m * std::cos(phi * T) - M * T;
-        const double t1 = m * std::cos((phi + twoPi) * T) - M * T;
-        const double t2 = m * std::cos((phi + 2.0 * twoPi) * T) - M * T;
+        const double radius = cubic.trigRadius();
+        const double angle = cubic.trigAngle(radius);
+        const double m = 2.0 * cbrtOf(radius);
+        const double t0 = cubic.trigRoot(m, angle, 0);
+        const double t1 = cubic.trigRoot(m, angle, 1);
+        const double t2 = cubic.trigRoot(m, angle, 2);
         t = inUnit(t0) ? t0 : (inUnit(t1) ? t1 : t2);
     }
     else
     {
+        const double h = cubic.h;
         const double mag = highQuality ? std::cbrt(std::abs(h)) : fastCubeRoot(std::abs(h));
         const double u = -h < 0.0 ? -mag : mag;
-        const double tA = 2.0 * u - M * T, tB = -u - M * T;
+        const double tA = cubic.repeatedRootA(u), tB = cubic.repeatedRootB(u);
         t = inUnit(tA) ? tA : tB;
     }
     return ((r.c1 * t + y0) + r.c2 * t * t) + r.c3 * t * t * t;

@@ -3,26 +3,23 @@
 // main, tangent, tangent order and, unless noted, ends with refresh().
 
 #include "engine/curve.h"
+#include "engine/cardano.h"
 #include "core/mouse_tracker.h"
-#include "core/state_io.h"
+#include "core/numeric.h"
 #include <cmath>
 
 namespace
 {
 float clamp01f(float v)
 {
-    return stateio::clampSafe(v, 0.0f, 1.0f);
+    return clampSafe(v, 0.0f, 1.0f);
 }
 
 // Keeps v within lo..hi; NaN goes to lo. When the neighbours leave no room (lo > hi) the
 // middle of the two is the only place that keeps the order.
 float keepWithin(float v, float lo, float hi)
 {
-    if (lo > hi)
-        return 0.5f * (lo + hi);
-    if (!(v >= lo))
-        return lo;
-    return v > hi ? hi : v;
+    return lo > hi ? 0.5f * (lo + hi) : clampSafe(v, lo, hi);
 }
 
 bool isMain(int i)
@@ -206,7 +203,7 @@ void CV_CURVE::makeRandomSteps(int n)
     for (int j = 0; j < count; ++j)
     {
         pointX[j] = (float)j / (float)(3 * n);
-        pointY[j] = (float)stateio::clampSafe(nextCurveJitter(), 0.01, 0.99);
+        pointY[j] = (float)clampSafe(nextCurveJitter(), 0.01, 0.99);
     }
     setPointsFromCache(false);
     for (int i = 0; i <= n; ++i)
@@ -811,39 +808,26 @@ double CV_CURVE::solveBezierT(double a, double b, double c, double d)
         e -= 1e-4;
         a += 1e-4;
     }
-    constexpr double T = 0.33333333333333;
-    const double L = (3.0 * b - 3.0 * a) / e;
-    const double M = (3.0 * c + (3.0 * a - 6.0 * b)) / e;
-    const double K = a / e;
-    const double p = (3.0 * L - M * M) * T;
-    const double q = (2.0 * M * M * M - 9.0 * M * L + 27.0 * K) / 27.0;
-    const double h = q / 2.0;
-    const double p3 = p / 3.0;
-    const double delta = p3 * p3 * p3 + h * h;
+    const CARDANO_CUBIC cubic(a, b, c, e);
     auto inUnit = [](double t) { return t >= 0.0 && t <= 1.0; };
 
-    if (delta > 0.0)
+    if (cubic.delta > 0.0)
+        return cubic.realRoot([](double v) { return std::cbrt(v); });
+    if (cubic.delta < 0.0)
     {
-        const double s = std::sqrt(delta);
-        return std::cbrt(s - h) - std::cbrt(s + h) - M * T;
-    }
-    if (delta < 0.0)
-    {
-        const double pt = -p * T;
-        const double r = std::sqrt(pt * pt * pt);
-        const double phi = std::acos(stateio::clampSafe(-q / (2.0 * r), -1.0, 1.0));
-        const double m = 2.0 * std::cbrt(r);
-        const double twoPi = 2.0 * juce::MathConstants<double>::pi;
+        const double radius = cubic.trigRadius();
+        const double angle = cubic.trigAngle(radius);
+        const double m = 2.0 * std::cbrt(radius);
         for (int k = 0; k < 3; ++k)
         {
-            const double t = m * std::cos((phi + twoPi * k) * T) - M * T;
+            const double t = cubic.trigRoot(m, angle, k);
             if (inUnit(t))
                 return t;
         }
         return 1.0;
     }
-    const double u = std::cbrt(-h);
-    const double tA = 2.0 * u - M * T, tB = -u - M * T;
+    const double u = std::cbrt(-cubic.h);
+    const double tA = cubic.repeatedRootA(u), tB = cubic.repeatedRootB(u);
     if (inUnit(tA))
         return tA;
     return inUnit(tB) ? tB : 1.0;

@@ -2,7 +2,7 @@
 // positions on the curves' frequency axis and the per-slot copies.
 
 #include "core/data_manager.h"
-#include "core/state_io.h"
+#include "core/numeric.h"
 #include <cmath>
 #include <cstring>
 
@@ -128,7 +128,7 @@ void DATA_MANAGER::buildCurveTables(int bits, int slot)
             {
                 const float e = (float)(modMatrix.getValue(MOD_CUTOFF, 0, false) * 0.5);
                 const int hop = juce::jmax(1, fftSize / juce::jmax(1, stft.getOverlap()));
-                modHistory[MOD_CUTOFF].pushConstant(stateio::clampSafe(e + 0.5f, 0.0f, 1.0f), hop);
+                modHistory[MOD_CUTOFF].pushConstant(clampSafe(e + 0.5f, 0.0f, 1.0f), hop);
                 fs.cutoffShift.store(e, std::memory_order_relaxed);
                 const float shift =
                     (float)(-(e + fs.cutoffFader.load(std::memory_order_relaxed)) * 0.5);

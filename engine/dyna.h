@@ -15,7 +15,7 @@
 // coefficients at its next block start, so they always arrive whole.
 
 #include "core/constants.h"
-#include "core/state_io.h"
+#include "core/numeric.h"
 #include "engine/env_detector.h"
 #include "engine/transfer_curve.h"
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,5 +1,6 @@
 #include "engine/lfos.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
 #include "core/state_kind.h"
 #include "engine/clocks.h"
@@ -90,8 +91,8 @@ void TLFOS::updateLookAhead(double sampleRate)
     // Held within the look-ahead delay line's length, so the reported latency and the
     // delay stay equal at any rate.
     const float seconds = lookAheadMs / 1000.0f;
-    const double samples = stateio::clampSafe((double)seconds * sampleRate, 0.0,
-                                              (double)kestrun_limits::maxDelaySamples);
+    const double samples =
+        clampSafe((double)seconds * sampleRate, 0.0, (double)kestrun_limits::maxDelaySamples);
     lookAheadSamples.store((int)samples, std::memory_order_relaxed);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/shaper.h"
 #include "core/keys.h"
+#include "core/state_io.h"
 
 OVERSAMPLERS::OVERSAMPLERS()
 {

@@ -10,6 +10,7 @@
 
 #include "engine/stft.h"
 #include "core/data_manager.h"
+#include "core/numeric.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,14 +22,6 @@ namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
-float effectiveAmount(const CV_CURVE& c)
-{
-    const float scale =
-        c.dryWetScale != nullptr ? c.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
-    return c.modAmount.load(std::memory_order_relaxed) * c.dryWet.load(std::memory_order_relaxed) *
-           scale;
-}
 
 // Square roots of a block of non-negative values. std::sqrt keeps errno semantics, which stops
 // the compiler from vectorising it; the instruction itself is exact either way.
@@ -45,7 +38,7 @@ void sqrtBlock(float* values, int n)
 
 float clamp01(float v)
 {
-    return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
+    return clampSafe(v, 0.0f, 1.0f);
 }
 
 // Crossfade position inside a band zone. A zone of zero width (cross_slope 0, or an edge
@@ -88,9 +81,9 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
 
     const bool phaseOn = curves[curve_role::phase].isOn.load(std::memory_order_relaxed);
     const bool freqOn = curves[curve_role::freq].isOn.load(std::memory_order_relaxed);
-    hop.phaseAmount = effectiveAmount(curves[curve_role::phase]);
-    hop.freqAmount = effectiveAmount(curves[curve_role::freq]);
-    hop.corrAmount = effectiveAmount(curves[curve_role::corr]);
+    hop.phaseAmount = curves[curve_role::phase].effectiveAmount();
+    hop.freqAmount = curves[curve_role::freq].effectiveAmount();
+    hop.corrAmount = curves[curve_role::corr].effectiveAmount();
 
     const auto& fir = owner.firPhase;
     const bool rotate = fir.firOn.load(std::memory_order_relaxed) && phaseOn;

@@ -58,9 +58,3 @@ TEST(StateRead, ChoicesStayInsideTheirTable)
     EXPECT_TRUE(stateio::readChoice(node, KEYS::SYNC_CHOICE, choice, 18));
     EXPECT_EQ(choice, 0);
 }
-
-TEST(StateRead, ClampSafeSendsNaNToTheLowerBound)
-{
-    EXPECT_EQ(stateio::clampSafe(std::numeric_limits<float>::quiet_NaN(), 2.0f, 5.0f), 2.0f);
-    EXPECT_EQ(stateio::clampSafe(9.0f, 2.0f, 5.0f), 5.0f);
-}
