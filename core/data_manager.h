@@ -1,6 +1,8 @@
 #pragma once
 // The engine data object: every setting, engine member, large buffer and editor flag of one
 // plug-in instance. It lives by value inside the processor, which lives on the heap (~24 MB).
+// Its members are defined in core/data_manager.cpp (construction, wiring, prepare, tilt table)
+// and core/data_manager_tables.cpp (the curve-table builds).
 
 #include "core/constants.h"
 #include "core/gui_links.h"
