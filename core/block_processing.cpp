@@ -211,7 +211,6 @@ void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, Block
     s.shaperOn = curveOn(d, curve_role::shaper);
     s.midiTrig = mode0 == trig_mode::midi || mode1 == trig_mode::midi;
     s.audioTrig = mode0 >= trig_mode::audio || mode1 >= trig_mode::audio;
-    s.anyTrig = s.midiTrig || s.audioTrig;
     s.switcherMidi = d.switcher.useMidiIn.load(std::memory_order_relaxed);
     s.phaseOn = curveOn(d, curve_role::phase);
     s.corrOn = curveOn(d, curve_role::corr);

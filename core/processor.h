@@ -57,7 +57,7 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
         int channels = 1;
         int n = 0;
         bool lfoAny = false, volActive = false, dynaOn = false, shaperOn = false;
-        bool midiTrig = false, audioTrig = false, anyTrig = false, switcherMidi = false;
+        bool midiTrig = false, audioTrig = false, switcherMidi = false;
         bool phaseOn = false, corrOn = false, spectralOn = false, bypass = false;
         int shownLfo = 0;
         bool shownLfoAudio = false, visualizeTrigger = false;
@@ -74,7 +74,6 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     const bool isStandalone;
     const bool isPlugin;
     float volModGain = 0.0f;
-    uint32_t iirFadeCounter = 0;
 
     zubprmBool* globalBypassParam = nullptr;
     zubprmFloat* globalDwParam = nullptr;

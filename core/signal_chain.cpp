@@ -39,7 +39,6 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
     if (!s.latencyRemoved)
     {
         stft.analyseSc = s.analyseSc;
-        stft.blockSize = s.n;
         stft.processSamples(buffer.getWritePointer(0), buffer.getWritePointer(1), s.n);
     }
 

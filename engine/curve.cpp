@@ -279,12 +279,11 @@ double CV_CURVE::valueAt(double x, bool highQuality) const
             b = k - 1;
             break;
         }
-    return clamp01(valueInSegment(3 * b, x, highQuality, count));
+    return clamp01(valueInSegment(3 * b, x, highQuality));
 }
 
-double CV_CURVE::valueInSegment(int c, double x, bool highQuality, int count) const
+double CV_CURVE::valueInSegment(int c, double x, bool highQuality) const
 {
-    juce::ignoreUnused(count);
     const double x0 = pointX[c], x1 = pointX[c + 1], x2 = pointX[c + 2], x3 = pointX[c + 3];
     const double y0 = pointY[c], y1 = pointY[c + 1], y3 = pointY[c + 3];
     const double g = (x - x0) / (x3 - x0);

@@ -234,7 +234,7 @@ class CV_CURVE
     // load and copying share. [message], or [audio] inside a program-slot load
     void updateCaches();
     void copyContentFrom(const CV_CURVE& other);
-    double valueInSegment(int c, double x, bool highQuality, int count) const;
+    double valueInSegment(int c, double x, bool highQuality) const;
     void placeTangent(int tangentIndex, int from, int to, float fraction);
     void applyRulesToSegment(int m);
     void keepOrder(int lo, int hi, float gap);
