@@ -182,6 +182,14 @@ class DATA_MANAGER
     const bool runningStandalone;
 
   private:
+    // The steps of buildCurveTables: evaluating the curves into a new set, the magnitude table's
+    // shift along the axis (the Cutoff modulation, which also feeds its history, and fader), and
+    // the copies between a program slot's tables and the live set.
+    void evaluateCurveTables(int requestBits, int fftSize, int bins, float eqMaxRoot);
+    float takeCutoffShift(int fftSize);
+    void copyTablesFromSlot(int slot, int bins);
+    void copyTablesToSlot(int slot, int bins);
+
     // Serialises whole rebuilds of displayTilt, so the last one finishes with the latest tilt and
     // size; only non-audio threads take it.
     std::mutex tiltTableMutex;

@@ -48,7 +48,7 @@ void DATA_MANAGER::updateCurveTables(int which, int slot)
         const int bits = t.requests.exchange(0);
         if (bits != 0)
             buildCurveTables(bits, slot);
-        slot = -1;
+        slot = noSlot;
         t.building.clear(std::memory_order_release);
         if (t.requests.load() == 0 || t.building.test_and_set(std::memory_order_acquire))
             return;
@@ -76,12 +76,7 @@ void DATA_MANAGER::buildCurveTables(int bits, int slot)
     const bool validSlot = slot >= 0 && slot < numSlots;
     if (validSlot && midiSwitching && slotTablesValid[slot].load(std::memory_order_relaxed))
     {
-        auto& out = t.beginWrite();
-        std::memcpy(out.phase, slotPhaseTables[slot], sizeof(float) * (size_t)bins);
-        std::memcpy(out.mag, slotMagTables[slot], sizeof(float) * (size_t)bins);
-        std::memcpy(out.corr, slotCorrTables[slot], sizeof(float) * (size_t)bins);
-        t.publish();
-        tablesFromSlot.store(true, std::memory_order_relaxed);
+        copyTablesFromSlot(slot, bins);
         return;
     }
 
@@ -96,54 +91,78 @@ void DATA_MANAGER::buildCurveTables(int bits, int slot)
         t.builtFftSize = fftSize;
         t.builtSampleRate = sampleRate;
     }
-    const float* x = fs.xTable;
 
     if ((bits & (CURVE_TABLES::PHASE | CURVE_TABLES::MAG | CURVE_TABLES::CORR)) != 0)
-    {
-        auto& out = t.beginWrite();
-        if ((bits & CURVE_TABLES::PHASE) != 0)
-        {
-            const CV_CURVE& curve = curves[curve_role::phase];
-            if (curve.isOn.load(std::memory_order_relaxed))
-                fillPhaseTable(out.phase, curve, x, bins, fs.pi);
-            else
-                std::fill(out.phase, out.phase + bins, 0.0f);
-        }
-        if ((bits & CURVE_TABLES::MAG) != 0)
-        {
-            const CV_CURVE& curve = curves[curve_role::freq];
-            if (curve.isOn.load(std::memory_order_relaxed))
-            {
-                const float e = (float)(modMatrix.getValue(MOD_CUTOFF, 0, false) * 0.5);
-                const int hop = juce::jmax(1, fftSize / juce::jmax(1, stft.getOverlap()));
-                modHistory[MOD_CUTOFF].pushConstant(clampSafe(e + 0.5f, 0.0f, 1.0f), hop);
-                fs.cutoffShift.store(e, std::memory_order_relaxed);
-                const float shift =
-                    (float)(-(e + fs.cutoffFader.load(std::memory_order_relaxed)) * 0.5);
-                fillMagTable(out.mag, curve, x, bins, shift, eqMaxRoot);
-            }
-            else
-                std::fill(out.mag, out.mag + bins, 1.0f);
-        }
-        if ((bits & CURVE_TABLES::CORR) != 0)
-        {
-            const CV_CURVE& curve = curves[curve_role::corr];
-            if (curve.isOn.load(std::memory_order_relaxed))
-                fillCorrTable(out.corr, curve, x, bins);
-            else
-                std::fill(out.corr, out.corr + bins, 0.0f);
-        }
-        t.publish();
-        t.curveBuilds.fetch_add(1, std::memory_order_relaxed);
-    }
-
+        evaluateCurveTables(bits, fftSize, bins, eqMaxRoot);
     if (validSlot)
+        copyTablesToSlot(slot, bins);
+}
+
+void DATA_MANAGER::evaluateCurveTables(int bits, int fftSize, int bins, float eqMaxRoot)
+{
+    auto& fs = fftSettings;
+    auto& t = curveTables;
+    const float* x = fs.xTable;
+    // Tables not asked for carry over from the live set; a curve that is off gives its neutral
+    // table (no rotation, unity gain, no correlation).
+    auto& out = t.beginWrite();
+    if ((bits & CURVE_TABLES::PHASE) != 0)
     {
-        const auto& live = t.live();
-        std::memcpy(slotPhaseTables[slot], live.phase, sizeof(float) * (size_t)bins);
-        std::memcpy(slotMagTables[slot], live.mag, sizeof(float) * (size_t)bins);
-        std::memcpy(slotCorrTables[slot], live.corr, sizeof(float) * (size_t)bins);
-        slotTablesValid[slot].store(true, std::memory_order_relaxed);
-        tablesFromSlot.store(true, std::memory_order_relaxed);
+        const CV_CURVE& curve = curves[curve_role::phase];
+        if (curve.isOn.load(std::memory_order_relaxed))
+            fillPhaseTable(out.phase, curve, x, bins, fs.pi);
+        else
+            std::fill(out.phase, out.phase + bins, 0.0f);
     }
+    if ((bits & CURVE_TABLES::MAG) != 0)
+    {
+        const CV_CURVE& curve = curves[curve_role::freq];
+        if (curve.isOn.load(std::memory_order_relaxed))
+            fillMagTable(out.mag, curve, x, bins, takeCutoffShift(fftSize), eqMaxRoot);
+        else
+            std::fill(out.mag, out.mag + bins, 1.0f);
+    }
+    if ((bits & CURVE_TABLES::CORR) != 0)
+    {
+        const CV_CURVE& curve = curves[curve_role::corr];
+        if (curve.isOn.load(std::memory_order_relaxed))
+            fillCorrTable(out.corr, curve, x, bins);
+        else
+            std::fill(out.corr, out.corr + bins, 0.0f);
+    }
+    t.publish();
+    t.curveBuilds.fetch_add(1, std::memory_order_relaxed);
+}
+
+float DATA_MANAGER::takeCutoffShift(int fftSize)
+{
+    auto& fs = fftSettings;
+    const float e = (float)(modMatrix.getValue(MOD_CUTOFF, 0, false) * 0.5);
+    const int hop = juce::jmax(1, fftSize / juce::jmax(1, stft.getOverlap()));
+    modHistory[MOD_CUTOFF].pushConstant(clampSafe(e + 0.5f, 0.0f, 1.0f), hop);
+    fs.cutoffShift.store(e, std::memory_order_relaxed);
+    return (float)(-(e + fs.cutoffFader.load(std::memory_order_relaxed)) * 0.5);
+}
+
+void DATA_MANAGER::copyTablesFromSlot(int slot, int bins)
+{
+    auto& t = curveTables;
+    const size_t bytes = sizeof(float) * (size_t)bins;
+    auto& out = t.beginWrite();
+    std::memcpy(out.phase, slotPhaseTables[slot], bytes);
+    std::memcpy(out.mag, slotMagTables[slot], bytes);
+    std::memcpy(out.corr, slotCorrTables[slot], bytes);
+    t.publish();
+    tablesFromSlot.store(true, std::memory_order_relaxed);
+}
+
+void DATA_MANAGER::copyTablesToSlot(int slot, int bins)
+{
+    const size_t bytes = sizeof(float) * (size_t)bins;
+    const auto& live = curveTables.live();
+    std::memcpy(slotPhaseTables[slot], live.phase, bytes);
+    std::memcpy(slotMagTables[slot], live.mag, bytes);
+    std::memcpy(slotCorrTables[slot], live.corr, bytes);
+    slotTablesValid[slot].store(true, std::memory_order_relaxed);
+    tablesFromSlot.store(true, std::memory_order_relaxed);
 }

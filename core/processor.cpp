@@ -42,47 +42,77 @@ void KestrunAudioProcessor::timerCallback()
         data.publishParameters();
 }
 
+namespace
+{
+bool isOnValue(float v)
+{
+    return v != 0.0f;
+}
+} // namespace
+
+void KestrunAudioProcessor::addBoolParameter(zubprmBool*& member, const char* id,
+                                             std::function<void(float)> callback)
+{
+    member = new zubprmBool(&data, id, id, false);
+    addParameter(member);
+    member->onChange = std::move(callback);
+}
+
+void KestrunAudioProcessor::addFloatParameter(zubprmFloat*& member, const char* id, float lo,
+                                              float hi, float def,
+                                              std::function<void(float)> callback)
+{
+    member = new zubprmFloat(&data, id, id, lo, hi, def);
+    addParameter(member);
+    member->onChange = std::move(callback);
+}
+
+// The host sees the parameters in the order they are added here: never reorder them.
 void KestrunAudioProcessor::createParameters()
 {
     auto* d = &data;
-    auto addBool =
-        [this, d](zubprmBool*& member, const char* id, std::function<void(float)> callback)
-    {
-        member = new zubprmBool(d, id, id, false);
-        addParameter(member);
-        member->onChange = std::move(callback);
-    };
-    auto addFloat = [this, d](zubprmFloat*& member, const char* id, float lo, float hi, float def,
-                              std::function<void(float)> callback)
-    {
-        member = new zubprmFloat(d, id, id, lo, hi, def);
-        addParameter(member);
-        member->onChange = std::move(callback);
-    };
-    auto on = [](float v) { return v != 0.0f; };
 
-    addBool(globalBypassParam, "global_bypass",
-            [d, on](float v)
-            {
-                d->bypass = on(v);
-                d->updateDryWetApplied();
-            });
-    addFloat(globalDwParam, "global_dw", 0.0f, 1.0f, 1.0f,
-             [d](float v)
-             {
-                 d->dryWetGlobal = v;
-                 d->updateDryWetApplied();
-             });
-    addBool(monoParam, "mono", [d, on](float v) { d->mono = on(v); });
-    addBool(switcherMidiParam, "switcher_midi",
-            [d, on](float v) { d->switcher.useMidiIn = on(v); });
-    addBool(inputMuteParam, "input_mute", [d, on](float v) { d->inputGain.mute = on(v); });
-    addFloat(inputVolParam, "input_vol", 0.0f, 2.0f, 1.0f,
-             [d](float v) { d->inputGain.volume = v; });
-    addBool(outputMuteParam, "output_mute", [d, on](float v) { d->masterGain.mute = on(v); });
-    addFloat(outputVolParam, "output_vol", 0.0f, 2.0f, 1.0f,
-             [d](float v) { d->masterGain.volume = v; });
+    addBoolParameter(globalBypassParam, "global_bypass",
+                     [d](float v)
+                     {
+                         d->bypass = isOnValue(v);
+                         d->updateDryWetApplied();
+                     });
+    addFloatParameter(globalDwParam, "global_dw", 0.0f, 1.0f, 1.0f,
+                      [d](float v)
+                      {
+                          d->dryWetGlobal = v;
+                          d->updateDryWetApplied();
+                      });
+    addBoolParameter(monoParam, "mono", [d](float v) { d->mono = isOnValue(v); });
+    addBoolParameter(switcherMidiParam, "switcher_midi",
+                     [d](float v) { d->switcher.useMidiIn = isOnValue(v); });
+    addBoolParameter(inputMuteParam, "input_mute",
+                     [d](float v) { d->inputGain.mute = isOnValue(v); });
+    addFloatParameter(inputVolParam, "input_vol", 0.0f, 2.0f, 1.0f,
+                      [d](float v) { d->inputGain.volume = v; });
+    addBoolParameter(outputMuteParam, "output_mute",
+                     [d](float v) { d->masterGain.mute = isOnValue(v); });
+    addFloatParameter(outputVolParam, "output_vol", 0.0f, 2.0f, 1.0f,
+                      [d](float v) { d->masterGain.volume = v; });
 
+    createCurveParameters();
+
+    addBoolParameter(recorderOnParam, "recorder_on",
+                     [d](float v) { d->recorder.on = isOnValue(v); });
+    addBoolParameter(envFollowerOnParam, "env_follower_on",
+                     [d](float v) { d->envFollower.on = isOnValue(v); });
+    addFloatParameter(cutoffParam, "cutoff", -1.0f, 1.0f, 0.0f,
+                      [d](float v)
+                      {
+                          d->fftSettings.cutoffFader = v;
+                          d->updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
+                      });
+}
+
+void KestrunAudioProcessor::createCurveParameters()
+{
+    auto* d = &data;
     struct CurveParams
     {
         zubprmFloat*& dw;
@@ -104,24 +134,16 @@ void KestrunAudioProcessor::createParameters()
     for (int i = 0; i < curve_role::count; ++i)
     {
         auto& p = curveParams[i];
-        addFloat(p.dw, p.dwId, 0.0f, 1.0f, 1.0f, [d, i](float v) { d->curves[i].dryWet = v; });
-        addBool(p.isOn, p.onId,
-                [d, i, on, rebuild = curve_role::isSpectral(i)](float v)
-                {
-                    d->curves[i].isOn = on(v);
-                    if (rebuild)
-                        d->updateCurveTables(i, DATA_MANAGER::noSlot);
-                });
+        addFloatParameter(p.dw, p.dwId, 0.0f, 1.0f, 1.0f,
+                          [d, i](float v) { d->curves[i].dryWet = v; });
+        addBoolParameter(p.isOn, p.onId,
+                         [d, i, rebuild = curve_role::isSpectral(i)](float v)
+                         {
+                             d->curves[i].isOn = isOnValue(v);
+                             if (rebuild)
+                                 d->updateCurveTables(i, DATA_MANAGER::noSlot);
+                         });
     }
-
-    addBool(recorderOnParam, "recorder_on", [d, on](float v) { d->recorder.on = on(v); });
-    addBool(envFollowerOnParam, "env_follower_on", [d, on](float v) { d->envFollower.on = on(v); });
-    addFloat(cutoffParam, "cutoff", -1.0f, 1.0f, 0.0f,
-             [d](float v)
-             {
-                 d->fftSettings.cutoffFader = v;
-                 d->updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
-             });
 }
 
 void KestrunAudioProcessor::syncParametersFromEngine()

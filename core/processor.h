@@ -153,7 +153,13 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     std::atomic<int> pendingLatency{-1};
 
     static BusesProperties makeBuses();
+    // The 25 host parameters, in their host order. [message]
     void createParameters();
+    void createCurveParameters();
+    // Adds one host parameter whose changes run `callback` with the new real value. [message]
+    void addBoolParameter(zubprmBool*& member, const char* id, std::function<void(float)> callback);
+    void addFloatParameter(zubprmFloat*& member, const char* id, float lo, float hi, float def,
+                           std::function<void(float)> callback);
     // The parameters start at their defaults while the engine starts from its own program
     // (mono on, the first LFO curve on), and every load (host restore, preset, slot, MIDI switch,
     // undo, redo, Init) writes the engine without them. JUCE's VST3 wrapper drops a host change

@@ -238,7 +238,15 @@ class CV_CURVE
     void placeTangent(int tangentIndex, int from, int to, float fraction);
     void applyRulesToSegment(int m);
     void keepOrder(int lo, int hi, float gap);
+    // The steps of dragPoint (curve_edit.cpp), in its order.
+    void dragLinearTangent(int i, float x, float y, int width, int height);
+    void dragStepTangent(int i, float x, float y, int width, int height, bool link);
     void dragTangentOfPeriodic(int i);
+    void constrainDrag(int i, bool fine, bool moveX, bool moveY, float& x, float& y) const;
+    void mirrorTangent(int other, int pivot, int placed, float ratio);
+    void placeFirstTangent(int i, float x, float y, bool link, float ratio);
+    void placeSecondTangent(int i, float x, float y, bool link, float ratio);
+    void moveMainPoint(int m, float x, float y);
     void snapValue(float& v, int divisions, float tolerance) const;
 };
 

@@ -82,6 +82,9 @@ class SHAPER
   private:
     // Takes the wanted oversampler at a block start. [audio]
     void pickUpOversampler();
+    // The block's input and output gains, each smoothed once per block; returns the output gain
+    // over the auto-compensation divisor of a curve peaking at peakValue. [audio]
+    float updateGains(float peakValue);
 
     // Index of the wanted oversampler: set (0 stereo, 4 mono) + factor index.
     std::atomic<int> wanted{0};
@@ -101,22 +104,13 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
     pickUpOversampler();
     auto base = block.getSubsetChannelBlock(0, (size_t)channels);
 
-    inGain =
-        std::pow(10.0f, clampSafe(inGainDb.load(std::memory_order_relaxed), -48.0f, 48.0f) / 20.0f);
-    outGain = std::pow(10.0f,
-                       clampSafe(outGainDb.load(std::memory_order_relaxed), -48.0f, 48.0f) / 20.0f);
-
     const bool oversample = oversamplingOn.load(std::memory_order_relaxed);
     juce::dsp::AudioBlock<float> work = oversample ? current->processSamplesUp(base) : base;
     const int k = oversample ? (int)current->getOversamplingFactor() : 1;
     activeFactor.store(k, std::memory_order_relaxed);
 
     pinCurveOrigin(curve);
-    const float q =
-        autoCompensate.load(std::memory_order_relaxed) ? peakDivisor((float)curve.peakValue) : 1.0f;
-    inGainSmoothed = 0.9f * inGainSmoothed + 0.1f * inGain;
-    outGainSmoothed = 0.9f * outGainSmoothed + 0.1f * outGain;
-    const float o = outGainSmoothed / q;
+    const float o = updateGains((float)curve.peakValue);
 
     const bool hq = hiQBezier.load(std::memory_order_relaxed);
     const float scale =
