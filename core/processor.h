@@ -67,6 +67,8 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
         bool analyseSc = false;
         bool sidechain = false;
         bool envFilled = false;
+        // The host plays: read once, after the MIDI program switch.
+        bool playing = false;
     };
 
     DATA_MANAGER data;
@@ -123,16 +125,25 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     void prepareBlock(juce::AudioBuffer<float>& buffer, BlockState& s);
     void runInputStage(juce::AudioBuffer<float>& buffer, const BlockState& s);
     void runIirShifter(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    void runEnvelopeFollower(const juce::AudioBuffer<float>& buffer, BlockState& s);
     void runTransientDetector(const juce::AudioBuffer<float>& buffer, const BlockState& s);
     void captureMidi(const juce::MidiBuffer& midi, int midiOffset, const BlockState& s);
+    // The LFO and scope clocks' phases at the block start.
+    void setClockPhases(const BlockState& s);
     void runPreProcessing(juce::AudioBuffer<float>& buffer, BlockState& s);
     void runMidiProgramSwitch(const BlockState& s);
+    void runRecorder(const BlockState& s);
     void runSpectral(juce::AudioBuffer<float>& buffer, const BlockState& s);
     void runDynamicsAndShaper(juce::AudioBuffer<float>& buffer, const BlockState& s);
     void runVolModulation(juce::AudioBuffer<float>& buffer, const BlockState& s);
-    void runRecorder(const BlockState& s);
-    void feedScope(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    // The output gain and limiter (unless bypassed), then mono copied to the right channel.
+    void runMasterStage(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    // The side-chain delayed by the total latency (the trigger filter's output in its place
+    // while that is shown), then the block into the scope history (engine/scope_feed.h).
+    void runScopeFeed(juce::AudioBuffer<float>& buffer, const BlockState& s);
     void runListenTaps(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    // The clocks' sample counters while playing, no non-finite sample out, the sample count.
+    void endBlock(juce::AudioBuffer<float>& buffer, const BlockState& s);
 
     juce::Random noise;
     float volGains[maxChunk] = {};

@@ -1,11 +1,12 @@
-// Block processing, second half: the spectral engine with its latency-matched dry path, the
-// look-ahead, balance, dynamics, shaper, Vol modulation, the recorder, the scope history feed
-// and the listen taps.
+// Block processing, second half: the recorder, the spectral engine with its latency-matched dry
+// path, the look-ahead, balance, dynamics, shaper, Vol modulation, the master stage, the scope
+// history feed and the listen taps. The sample loops are the engine's; these steps wire them.
 
 #include "core/processor.h"
-#include "core/numeric.h"
+#include "engine/dry_path.h"
+#include "engine/scope_feed.h"
 #include "engine/transfer_curve.h"
-#include <cmath>
+#include "engine/vol_modulation.h"
 
 void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const BlockState& s)
 {
@@ -15,25 +16,8 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
     const bool spectralActive = s.spectralOn && !stft.isPending();
     const bool removeLatency = d.removeLatency.load(std::memory_order_relaxed);
 
-    // The dry path runs FFT size behind, so switching the curves never moves the output in time.
     if (!removeLatency)
-    {
-        if ((int)d.dryDelay.getDelay() != fftSize)
-            d.dryDelay.setDelay((float)fftSize);
-        // Every sample read below is written first: nothing to keep, and so no reason to
-        // reallocate when mono is switched off.
-        d.dryBuffer.setSize(s.channels, s.n, false, false, true);
-        for (int c = 0; c < s.channels; ++c)
-        {
-            const auto* x = buffer.getReadPointer(c);
-            auto* y = d.dryBuffer.getWritePointer(c);
-            for (int i = 0; i < s.n; ++i)
-            {
-                d.dryDelay.pushSample(c, x[i]);
-                y[i] = d.dryDelay.popSample(c);
-            }
-        }
-    }
+        delayDryPath(d.dryDelay, buffer, d.dryBuffer, s.channels, s.n, fftSize);
 
     stft.process = spectralActive && !s.bypass;
     if (!s.latencyRemoved)
@@ -103,29 +87,35 @@ void KestrunAudioProcessor::runVolModulation(juce::AudioBuffer<float>& buffer, c
 {
     auto& d = data;
     const float smooth = d.lfos.smoothCoeff.load(std::memory_order_relaxed);
-    auto* l = buffer.getWritePointer(0);
-    auto* r = buffer.getWritePointer(1);
     // The routed sources' sums per sample, then the smoothed gain in the same array.
     d.modMatrix.getBlock(MOD_VOL, volGains, s.n, true);
-    for (int i = 0; i < s.n; ++i)
-    {
-        const float target = clampSafe(volGains[i], 0.0f, 1.0f);
-        volModGain = (1.0f - smooth) * target + smooth * volModGain;
-        volGains[i] = volModGain;
-        l[i] *= volModGain;
-        if (!s.mono)
-            r[i] *= volModGain;
-    }
+    applyVolModulation(volGains, buffer.getWritePointer(0),
+                       s.mono ? nullptr : buffer.getWritePointer(1), s.n, smooth, volModGain);
     d.modHistory[MOD_VOL].pushBlock(volGains, s.n);
 }
 
 void KestrunAudioProcessor::runRecorder(const BlockState& s)
 {
+    auto& d = data;
+    d.clocks.clocks[clock_role::recorder].buildReadIndices(s.n);
     // Plays the recorder clock's positions and pushes its own history.
-    data.recorder.process(s.n);
+    if (d.recorder.isOn() && s.playing)
+        d.recorder.process(s.n);
 }
 
-void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const BlockState& s)
+void KestrunAudioProcessor::runMasterStage(juce::AudioBuffer<float>& buffer, const BlockState& s)
+{
+    if (!s.bypass)
+    {
+        auto block =
+            juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels);
+        data.masterGain.process(juce::dsp::ProcessContextReplacing<float>(block));
+    }
+    if (s.mono)
+        buffer.copyFrom(1, 0, buffer, 0, 0, s.n);
+}
+
+void KestrunAudioProcessor::runScopeFeed(juce::AudioBuffer<float>& buffer, const BlockState& s)
 {
     auto& d = data;
     auto& tf = d.triggerFilter;
@@ -148,47 +138,25 @@ void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const Bl
     }
 
     auto& scopeClock = d.scopeClock();
-    auto& h = d.scopeHistory;
-    const auto* l = buffer.getReadPointer(0);
-    const auto* r = buffer.getReadPointer(1);
-    const float* sl = s.sidechain ? buffer.getReadPointer(2) : nullptr;
-    const float* sr = s.sidechain ? buffer.getReadPointer(3) : nullptr;
-    const auto& shown = d.lfos.lfo[(size_t)s.shownLfo];
-    const bool dynaShown = s.dynaOn && d.currentCurveIndex == curve_role::dyna;
-    int idx = 0;
-    for (int i = 0; i < s.n; ++i)
+    SCOPE_BLOCK block;
+    block.numSamples = s.n;
+    block.index = scopeClock.readIndexFromMark;
+    block.left = buffer.getReadPointer(0);
+    block.right = buffer.getReadPointer(1);
+    if (s.sidechain)
     {
-        idx = scopeClock.readIndexFromMark[i];
-        if (sl != nullptr)
-        {
-            h[scope_channel::scLeft][idx] = sl[i];
-            h[scope_channel::scRight][idx] = sr[i];
-            h[scope_channel::scMid][idx] = 0.5f * (sl[i] + sr[i]);
-            h[scope_channel::scSide][idx] = 0.5f * (sl[i] - sr[i]);
-        }
-        if (s.visualizeTrigger)
-        {
-            auto& trigger = h[scope_channel::triggerEnvelope];
-            trigger[scopeClock.readIndex[i]] =
-                s.shownLfoAudio ? d.transientDetector.envelope[i] : 0.0f;
-            const float mark = 2.0f * (float)shown.markDelay.out[i];
-            trigger[idx] -= mark;
-            // The second half of a mark at the last index wraps to the first.
-            trigger[idx + 1 < DATA_MANAGER::scopeLength ? idx + 1 : 0] += mark;
-        }
-        if (dynaShown)
-            h[scope_channel::dynaLevel][idx] = 2.0f * d.dyna.display[i] - 1.0f;
-        h[scope_channel::mainLeft][idx] = l[i];
-        h[scope_channel::mainRight][idx] = r[i];
-        h[scope_channel::mainMid][idx] = 0.5f * (l[i] + r[i]);
-        h[scope_channel::mainSide][idx] = 0.5f * (l[i] - r[i]);
-        // Each sum channel adds the main and side-chain channels of the same view.
-        for (int c = 0; c < 4; ++c)
-            h[scope_channel::sumLeft + c][idx] =
-                h[scope_channel::mainLeft + c][idx] + h[scope_channel::scLeft + c][idx];
+        block.scLeft = buffer.getReadPointer(2);
+        block.scRight = buffer.getReadPointer(3);
     }
-    if (s.n > 0)
-        d.scopeWriteIndex.store(idx, std::memory_order_relaxed);
+    block.showTrigger = s.visualizeTrigger;
+    block.envelopeIndex = scopeClock.readIndex;
+    block.triggerEnvelope = s.shownLfoAudio ? d.transientDetector.envelope : nullptr;
+    block.triggerMarks = d.lfos.lfo[(size_t)s.shownLfo].markDelay.out;
+    if (s.dynaOn && d.currentCurveIndex == curve_role::dyna)
+        block.dynaLevel = d.dyna.display;
+    const int last = feedScope(d.scopeHistory, block);
+    if (last >= 0)
+        d.scopeWriteIndex.store(last, std::memory_order_relaxed);
 }
 
 void KestrunAudioProcessor::runListenTaps(juce::AudioBuffer<float>& buffer, const BlockState& s)

@@ -123,3 +123,13 @@ void CORRO::load(const juce::ValueTree& node)
     // The panner takes the new pan at the next block.
     stateio::readFloat(node, KEYS::PAN, pan, -1.0f, 1.0f);
 }
+
+void mixForSidechainAnalysis(float* left, float* right, const float* scLeft, const float* scRight,
+                             int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = 0.5f * (left[i] + right[i]);
+        right[i] = 0.5f * (scLeft[i] + scRight[i]);
+    }
+}
