@@ -378,8 +378,8 @@ TEST(BlockChain, ShifterFadeStaysWithinUnityAndRestartsAtExactlyTwoFadeLengths)
     d.removeLatency = true;
     d.iirShifter.isOn = true;
     d.iirShifter.evenIfSpectralOff = true;
-    d.curves[curve_role::phase].dryWet =
-        0.0f; // the shifter's output fully dry: what remains is the fade
+    // The shifter's output fully dry: what remains is the fade.
+    d.curves[curve_role::phase].dryWet = 0.0f;
     // A new instance fades the shifter out over F and in over the next F.
     const int F = (int)(44100.0 * 0.125);
     const auto out = render(*p, std::vector<float>((size_t)(3 * F), 1.0f), 16);
