@@ -32,8 +32,8 @@ struct Rig
             d.iirShifter.isOn = true;
             d.recorder.on = true;
             d.envFollower.on = true;
-            d.lfos.lfo[0].setTrigMode(2);
-            d.lfos.lfo[1].setTrigMode(1);
+            d.lfos.lfo[0].setTrigMode(trig_mode::audio);
+            d.lfos.lfo[1].setTrigMode(trig_mode::midi);
             d.lfos.visualizeEnv = true;
             d.switcher.useMidiIn = true;
         }

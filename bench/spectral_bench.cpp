@@ -65,7 +65,7 @@ std::unique_ptr<DATA_MANAGER> makeSpectral(int n, int hop, bool serial, bool oct
     d->fftSettings.isMono = false;
     d->stft.configure(n, n / hop, 2);
     d->stft.channelPair().setSerial(serial);
-    for (int c = 0; c < 3; ++c)
+    for (int c = curve_role::phase; c <= curve_role::corr; ++c)
         d->curves[c].isOn = true;
     d->firPhase.generalL = 30.0f;
     d->firPhase.octaverOn = octaver;

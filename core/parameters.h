@@ -5,18 +5,49 @@
 #include "core/data_manager.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
-template <typename T> class zubprm : public T
+// Each framework parameter declares its own valueChanged overload (float for the float one, bool
+// for the bool one). This layer overrides exactly the one its base declares, so the compiler checks
+// the signature: an overload that matches no base function would compile and never be called.
+template <typename Base, typename Derived> class zubprmBase;
+
+template <typename Derived>
+class zubprmBase<juce::AudioParameterFloat, Derived> : public juce::AudioParameterFloat
 {
   public:
+    using juce::AudioParameterFloat::AudioParameterFloat;
+
+  protected:
+    void valueChanged(float newValue) override { static_cast<Derived&>(*this).apply(newValue); }
+};
+
+template <typename Derived>
+class zubprmBase<juce::AudioParameterBool, Derived> : public juce::AudioParameterBool
+{
+  public:
+    using juce::AudioParameterBool::AudioParameterBool;
+
+  protected:
+    void valueChanged(bool newValue) override
+    {
+        static_cast<Derived&>(*this).apply(newValue ? 1.0f : 0.0f);
+    }
+};
+
+template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
+{
+    using Base = zubprmBase<T, zubprm<T>>;
+    friend Base;
+
+  public:
     zubprm(DATA_MANAGER* data, const juce::String& id, const juce::String& name, bool defaultValue)
-        : T(juce::ParameterID{id, 0}, name, defaultValue), data(data)
+        : Base(juce::ParameterID{id, 0}, name, defaultValue), data(data)
     {
     }
 
     zubprm(DATA_MANAGER* data, const juce::String& id, const juce::String& name, float minimum,
            float maximum, float defaultValue)
-        : T(juce::ParameterID{id, 0}, name,
-            juce::NormalisableRange<float>(minimum, maximum, 0.01f, 1.0f), defaultValue),
+        : Base(juce::ParameterID{id, 0}, name,
+               juce::NormalisableRange<float>(minimum, maximum, 0.01f, 1.0f), defaultValue),
           data(data)
     {
     }
@@ -45,11 +76,9 @@ template <typename T> class zubprm : public T
     DATA_MANAGER* data;
     std::function<void(float)> onChange;
 
-  protected:
-    void valueChanged(float newValue) { apply(newValue); }
-    void valueChanged(bool newValue) { apply(newValue ? 1.0f : 0.0f); }
-
   private:
+    // The base's valueChanged, for either kind: host automation, the editor's echo or a quiet
+    // publish.
     void apply(float value)
     {
         const auto self = juce::Thread::getCurrentThreadId();

@@ -59,7 +59,7 @@ void PGM_MANAGER::storeState(int kind)
     if (kind == KIND_CURVE)
     {
         auto curvesNode = mainNode.getOrCreateChildWithName(KEYS::curves, um);
-        const int index = juce::jlimit(0, 6, d.currentCurveIndex);
+        const int index = juce::jlimit(0, curve_role::count - 1, d.currentCurveIndex);
         auto node = curvesNode.getOrCreateChildWithName(KEYS::cv[(size_t)index], um);
         d.curves[index].save(node, um);
         return;
@@ -82,7 +82,7 @@ void PGM_MANAGER::storeSections(juce::ValueTree& mainNode, int kind)
     if (full)
     {
         auto curvesNode = section(KEYS::curves);
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < curve_role::count; ++i)
             d.curves[i].save(curvesNode.getOrCreateChildWithName(KEYS::cv[(size_t)i], um), um);
     }
     if (full || kind == KIND_LFO1 || kind == KIND_LFO2)
@@ -201,7 +201,7 @@ void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int sl
 
     auto curvesNode = mainNode.getChildWithName(KEYS::curves);
     if (curvesNode.isValid())
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < curve_role::count; ++i)
         {
             auto node = curvesNode.getChildWithName(KEYS::cv[(size_t)i]);
             if (node.isValid())
@@ -227,14 +227,14 @@ void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int sl
     withNode(KEYS::recorder, [&](const juce::ValueTree& n) { d.recorder.load(n); });
 
     // The tables depend on the FFT size just loaded, so they are rebuilt after "fft".
-    d.updateCurveTables(-1, slot);
+    d.updateCurveTables(DATA_MANAGER::allCurves, slot);
 
     if (kind != KIND_SLOT)
     {
         withNode(KEYS::scope, [&](const juce::ValueTree& n) { d.scopeSettings.load(n); });
-        auto& hostClock = d.clocks.clocks[0];
-        hostClock.setCycleBeats(
-            syncRateBeats[juce::jlimit(0, 17, d.scopeSettings.syncChoice.load())]);
+        auto& hostClock = d.clocks.clocks[clock_role::host];
+        hostClock.setCycleBeats(syncRateBeats[juce::jlimit(0, kestrun_limits::syncRateCount - 1,
+                                                           d.scopeSettings.syncChoice.load())]);
     }
 }
 

@@ -10,8 +10,8 @@ juce::AudioProcessor::BusesProperties KestrunAudioProcessor::makeBuses()
 }
 
 KestrunAudioProcessor::KestrunAudioProcessor()
-    : juce::AudioProcessor(makeBuses()),
-      isStandalone(juce::JUCEApplicationBase::createInstance != nullptr), isPlugin(!isStandalone)
+    : juce::AudioProcessor(makeBuses()), isStandalone(isStandaloneApplication()),
+      isPlugin(!isStandalone)
 {
     data.processor = this;
     const int fftSize = data.stft.getFftSize();
@@ -44,85 +44,108 @@ void KestrunAudioProcessor::timerCallback()
         data.publishParameters();
 }
 
+namespace
+{
+bool isOnValue(float v)
+{
+    return v != 0.0f;
+}
+} // namespace
+
+void KestrunAudioProcessor::addBoolParameter(zubprmBool*& member, const char* id,
+                                             std::function<void(float)> callback)
+{
+    member = new zubprmBool(&data, id, id, false);
+    addParameter(member);
+    member->onChange = std::move(callback);
+}
+
+void KestrunAudioProcessor::addFloatParameter(zubprmFloat*& member, const char* id, float lo,
+                                              float hi, float def,
+                                              std::function<void(float)> callback)
+{
+    member = new zubprmFloat(&data, id, id, lo, hi, def);
+    addParameter(member);
+    member->onChange = std::move(callback);
+}
+
+// The host sees the parameters in the order they are added here: never reorder them.
 void KestrunAudioProcessor::createParameters()
 {
     auto* d = &data;
-    auto addBool =
-        [this, d](zubprmBool*& member, const char* id, std::function<void(float)> callback)
-    {
-        member = new zubprmBool(d, id, id, false);
-        addParameter(member);
-        member->onChange = std::move(callback);
-    };
-    auto addFloat = [this, d](zubprmFloat*& member, const char* id, float lo, float hi, float def,
-                              std::function<void(float)> callback)
-    {
-        member = new zubprmFloat(d, id, id, lo, hi, def);
-        addParameter(member);
-        member->onChange = std::move(callback);
-    };
-    auto on = [](float v) { return v != 0.0f; };
 
-    addBool(globalBypassParam, "global_bypass",
-            [d, on](float v)
-            {
-                d->bypass = on(v);
-                d->updateDryWetApplied();
-            });
-    addFloat(globalDwParam, "global_dw", 0.0f, 1.0f, 1.0f,
-             [d](float v)
-             {
-                 d->dryWetGlobal = v;
-                 d->updateDryWetApplied();
-             });
-    addBool(monoParam, "mono", [d, on](float v) { d->mono = on(v); });
-    addBool(switcherMidiParam, "switcher_midi",
-            [d, on](float v) { d->switcher.useMidiIn = on(v); });
-    addBool(inputMuteParam, "input_mute", [d, on](float v) { d->inputGain.mute = on(v); });
-    addFloat(inputVolParam, "input_vol", 0.0f, 2.0f, 1.0f,
-             [d](float v) { d->inputGain.volume = v; });
-    addBool(outputMuteParam, "output_mute", [d, on](float v) { d->masterGain.mute = on(v); });
-    addFloat(outputVolParam, "output_vol", 0.0f, 2.0f, 1.0f,
-             [d](float v) { d->masterGain.volume = v; });
+    addBoolParameter(globalBypassParam, "global_bypass",
+                     [d](float v)
+                     {
+                         d->bypass = isOnValue(v);
+                         d->updateDryWetApplied();
+                     });
+    addFloatParameter(globalDwParam, "global_dw", 0.0f, 1.0f, 1.0f,
+                      [d](float v)
+                      {
+                          d->dryWetGlobal = v;
+                          d->updateDryWetApplied();
+                      });
+    addBoolParameter(monoParam, "mono", [d](float v) { d->mono = isOnValue(v); });
+    addBoolParameter(switcherMidiParam, "switcher_midi",
+                     [d](float v) { d->switcher.useMidiIn = isOnValue(v); });
+    addBoolParameter(inputMuteParam, "input_mute",
+                     [d](float v) { d->inputGain.mute = isOnValue(v); });
+    addFloatParameter(inputVolParam, "input_vol", 0.0f, 2.0f, 1.0f,
+                      [d](float v) { d->inputGain.volume = v; });
+    addBoolParameter(outputMuteParam, "output_mute",
+                     [d](float v) { d->masterGain.mute = isOnValue(v); });
+    addFloatParameter(outputVolParam, "output_vol", 0.0f, 2.0f, 1.0f,
+                      [d](float v) { d->masterGain.volume = v; });
 
+    createCurveParameters();
+
+    addBoolParameter(recorderOnParam, "recorder_on",
+                     [d](float v) { d->recorder.on = isOnValue(v); });
+    addBoolParameter(envFollowerOnParam, "env_follower_on",
+                     [d](float v) { d->envFollower.on = isOnValue(v); });
+    addFloatParameter(cutoffParam, "cutoff", -1.0f, 1.0f, 0.0f,
+                      [d](float v)
+                      {
+                          d->fftSettings.cutoffFader = v;
+                          d->updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
+                      });
+}
+
+void KestrunAudioProcessor::createCurveParameters()
+{
+    auto* d = &data;
     struct CurveParams
     {
         zubprmFloat*& dw;
         zubprmBool*& isOn;
         const char* dwId;
         const char* onId;
-        bool rebuildsTables;
     };
+    // In curve_role order.
     CurveParams curveParams[] = {
-        {cvPhaseDwParam, cvPhaseOnParam, "cv_phase_dw", "cv_phase_on", true},
-        {cvFreqDwParam, cvFreqOnParam, "cv_freq_dw", "cv_freq_on", true},
-        {cvCorrDwParam, cvCorrOnParam, "cv_corr_dw", "cv_corr_on", true},
-        {cvDynaDwParam, cvDynaOnParam, "cv_dyna_dw", "cv_dyna_on", false},
-        {cvShaperDwParam, cvShaperOnParam, "cv_shaper_dw", "cv_shaper_on", false},
-        {cvLfo1DwParam, cvLfo1OnParam, "cv_lfo1_dw", "cv_lfo1_on", false},
-        {cvLfo2DwParam, cvLfo2OnParam, "cv_lfo2_dw", "cv_lfo2_on", false},
+        {cvPhaseDwParam, cvPhaseOnParam, "cv_phase_dw", "cv_phase_on"},
+        {cvFreqDwParam, cvFreqOnParam, "cv_freq_dw", "cv_freq_on"},
+        {cvCorrDwParam, cvCorrOnParam, "cv_corr_dw", "cv_corr_on"},
+        {cvDynaDwParam, cvDynaOnParam, "cv_dyna_dw", "cv_dyna_on"},
+        {cvShaperDwParam, cvShaperOnParam, "cv_shaper_dw", "cv_shaper_on"},
+        {cvLfo1DwParam, cvLfo1OnParam, "cv_lfo1_dw", "cv_lfo1_on"},
+        {cvLfo2DwParam, cvLfo2OnParam, "cv_lfo2_dw", "cv_lfo2_on"},
     };
-    for (int i = 0; i < 7; ++i)
+    static_assert(std::size(curveParams) == curve_role::count);
+    for (int i = 0; i < curve_role::count; ++i)
     {
         auto& p = curveParams[i];
-        addFloat(p.dw, p.dwId, 0.0f, 1.0f, 1.0f, [d, i](float v) { d->curves[i].dryWet = v; });
-        addBool(p.isOn, p.onId,
-                [d, i, on, rebuild = p.rebuildsTables](float v)
-                {
-                    d->curves[i].isOn = on(v);
-                    if (rebuild)
-                        d->updateCurveTables(i, -1);
-                });
+        addFloatParameter(p.dw, p.dwId, 0.0f, 1.0f, 1.0f,
+                          [d, i](float v) { d->curves[i].dryWet = v; });
+        addBoolParameter(p.isOn, p.onId,
+                         [d, i, rebuild = curve_role::isSpectral(i)](float v)
+                         {
+                             d->curves[i].isOn = isOnValue(v);
+                             if (rebuild)
+                                 d->updateCurveTables(i, DATA_MANAGER::noSlot);
+                         });
     }
-
-    addBool(recorderOnParam, "recorder_on", [d, on](float v) { d->recorder.on = on(v); });
-    addBool(envFollowerOnParam, "env_follower_on", [d, on](float v) { d->envFollower.on = on(v); });
-    addFloat(cutoffParam, "cutoff", -1.0f, 1.0f, 0.0f,
-             [d](float v)
-             {
-                 d->fftSettings.cutoffFader = v;
-                 d->updateCurveTables(1, -1);
-             });
 }
 
 void KestrunAudioProcessor::syncParametersFromEngine()
@@ -141,7 +164,7 @@ void KestrunAudioProcessor::syncParametersFromEngine()
                               cvShaperDwParam, cvLfo1DwParam, cvLfo2DwParam};
     zubprmBool* ons[] = {cvPhaseOnParam,  cvFreqOnParam, cvCorrOnParam, cvDynaOnParam,
                          cvShaperOnParam, cvLfo1OnParam, cvLfo2OnParam};
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < curve_role::count; ++i)
     {
         dryWets[i]->setQuietly(dryWets[i]->convertTo0to1(d.curves[i].dryWet));
         ons[i]->setQuietly(flag(d.curves[i].isOn));
@@ -169,7 +192,9 @@ void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
 int KestrunAudioProcessor::computeLatency() const
 {
     const int lookAhead = data.lfos.lookAheadSamples;
-    const bool spectralOn = data.curves[0].isOn || data.curves[1].isOn || data.curves[2].isOn;
+    const bool spectralOn = data.curves[curve_role::phase].isOn ||
+                            data.curves[curve_role::freq].isOn ||
+                            data.curves[curve_role::corr].isOn;
     const bool removed = data.removeLatency && (!spectralOn || data.bypass);
     return removed ? lookAhead : lookAhead + data.stft.getFftSize();
 }

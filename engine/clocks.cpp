@@ -197,23 +197,23 @@ void TCLOCKS::update(int latencySamples,
     readPosition(*position);
     isPlaying = transport.isPlaying;
 
-    auto& host = clocks[0];
+    auto& host = clocks[clock_role::host];
     host.setTempo(transport.bpm);
-    clocks[4].setTempo(transport.bpm);
+    clocks[clock_role::recorder].setTempo(transport.bpm);
     // Later parts of a split host block run that much ahead of the block's position.
     const int64_t behind = (int64_t)latencySamples - offsetSamples;
     const double beatSamples = get(host.samplesPerBeat);
     const double lat = beatSamples > 0.0 ? (double)behind / beatSamples : 0.0;
     const double beats = transport.ppqPosition - lat;
 
-    for (int c : {0, 4})
+    for (int c : {clock_role::host, clock_role::recorder})
     {
         auto& clock = clocks[(size_t)c];
         clock.setPosition(beats);
         clock.sampleCounter = transport.timeInSamples - behind;
         clock.wrapCounterNonNegative();
     }
-    for (int c : {2, 3})
+    for (int c : {clock_role::lfo1, clock_role::lfo2})
     {
         auto& clock = clocks[(size_t)c];
         clock.setTempo(transport.bpm);
@@ -235,9 +235,9 @@ void TCLOCKS::runFree()
         put(clock.samplesPerBeat, beatSamples);
         put(clock.cycleSamples, get(clock.cycleBeats) * beatSamples);
     };
-    freeTempo(clocks[0]);
-    clocks[0].setPosition(-1.0);
-    for (int c : {2, 3})
+    freeTempo(clocks[clock_role::host]);
+    clocks[clock_role::host].setPosition(-1.0);
+    for (int c : {clock_role::lfo1, clock_role::lfo2})
     {
         auto& clock = clocks[(size_t)c];
         freeTempo(clock);

@@ -1,6 +1,7 @@
 #pragma once
 // Tempo clocks: positions within tempo-synced cycles, and the host transport as last read.
 
+#include "core/roles.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 #include <atomic>
@@ -9,9 +10,9 @@
 class TCLOCK
 {
   public:
-    static constexpr int maxBlock = 4096;
-    // Read indices never leave the scope history (352,800 samples per channel).
-    static constexpr int lastHistoryIndex = 352799;
+    static constexpr int maxBlock = kestrun_limits::maxHostBlock;
+    // Read indices never leave the scope history.
+    static constexpr int lastHistoryIndex = kestrun_limits::scopeLength - 1;
 
     // Re-derives every tempo-dependent value; an equal tempo changes nothing. [audio]
     void setTempo(double newBpm);
@@ -22,7 +23,7 @@ class TCLOCK
     double setPosition(double beats);
     void setSamplePosition(double samples);
     double samplesToWrap(double samples) const;
-    // Fills the first n entries of both read-index tables (n at most 4096). [audio]
+    // Fills the first n entries of both read-index tables (n at most maxBlock). [audio]
     void buildReadIndices(int n);
     // Phase 0..1 of a looping clock at the block start, counting `latency` samples back. [audio]
     double loopPhaseAt(double latency) const;
@@ -78,10 +79,12 @@ class TCLOCKS
                 int offsetSamples = 0);
     // Copies the fields the host provides; non-finite values are ignored. [audio]
     void readPosition(const juce::AudioPlayHead::PositionInfo& position);
-    // Free-running at 150 bpm (the stand-alone application): clock 0 and the LFO clocks. [audio]
+    // Free-running at 150 bpm (the stand-alone application): the host clock and the LFO
+    // clocks. [audio]
     void runFree();
 
-    std::array<TCLOCK, 5> clocks;
+    // Indexed by clock_role.
+    std::array<TCLOCK, clock_role::count> clocks;
     bool isPlaying = false;
     TRANSPORT_INFO transport;
 };

@@ -6,6 +6,7 @@
 // held by value: an edit on the message thread rewrites values but never moves or frees memory
 // that an evaluation may be reading.
 
+#include "core/roles.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
 #include <atomic>
@@ -141,7 +142,8 @@ class CV_CURVE
     // kind, change callback, dry/wet scale, drag state and modulation amount. [message]
     CV_CURVE& operator=(const CV_CURVE& other);
 
-    void setKind(int newKind) { kind = juce::jlimit(0, 6, newKind); }
+    // The curve's role (curve_role). [message]
+    void setKind(int newKind) { kind = juce::jlimit(0, curve_role::count - 1, newKind); }
 
     // Default shape of the current kind, then the refresh chain. [message]
     void initDefault();
@@ -150,8 +152,8 @@ class CV_CURVE
     void initDiagonal();
     void initLfoShape();
 
-    // Coefficients, caches, peak (kinds 3 and 4), then onChange. The dynamics and shaper
-    // curves (kinds 3 and 4) have their first point put at (0, 0) first. [message]
+    // Coefficients, caches, peak (transfer curves), then onChange. The dynamics and shaper
+    // curves (curve_role::isTransfer) have their first point put at (0, 0) first. [message]
     void refresh();
     void computeBezierCoeffs();
     void cachePoints();
@@ -226,17 +228,25 @@ class CV_CURVE
     CV_POINT_LIST<maxPoints> dragSnapshot;
 
   private:
-    // Kinds 3 and 4, the dynamics and shaper transfer curves.
-    bool isTransferCurve() const;
+    // The dynamics and shaper transfer curves.
+    bool isTransferCurve() const { return curve_role::isTransfer(kind); }
     // The origin pin of a transfer curve, coefficients, point caches and peak: what refresh,
     // load and copying share. [message], or [audio] inside a program-slot load
     void updateCaches();
     void copyContentFrom(const CV_CURVE& other);
-    double valueInSegment(int c, double x, bool highQuality, int count) const;
+    double valueInSegment(int c, double x, bool highQuality) const;
     void placeTangent(int tangentIndex, int from, int to, float fraction);
     void applyRulesToSegment(int m);
     void keepOrder(int lo, int hi, float gap);
+    // The steps of dragPoint (curve_edit.cpp), in its order.
+    void dragLinearTangent(int i, float x, float y, int width, int height);
+    void dragStepTangent(int i, float x, float y, int width, int height, bool link);
     void dragTangentOfPeriodic(int i);
+    void constrainDrag(int i, bool fine, bool moveX, bool moveY, float& x, float& y) const;
+    void mirrorTangent(int other, int pivot, int placed, float ratio);
+    void placeFirstTangent(int i, float x, float y, bool link, float ratio);
+    void placeSecondTangent(int i, float x, float y, bool link, float ratio);
+    void moveMainPoint(int m, float x, float y);
     void snapValue(float& v, int divisions, float tolerance) const;
 };
 

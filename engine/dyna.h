@@ -15,7 +15,7 @@
 // coefficients at its next block start, so they always arrive whole.
 
 #include "core/constants.h"
-#include "core/state_io.h"
+#include "core/numeric.h"
 #include "engine/env_detector.h"
 #include "engine/transfer_curve.h"
 #include <juce_data_structures/juce_data_structures.h>
@@ -41,7 +41,7 @@ struct DYNA_DETECTOR
 class DYNA
 {
   public:
-    static constexpr int displayLength = 4096;
+    static constexpr int displayLength = kestrun_limits::maxHostBlock;
 
     DYNA();
 
@@ -55,8 +55,8 @@ class DYNA
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
     void load(const juce::ValueTree& node);                         // [any]
 
-    // Output level (before the division into a gain) of channel 0 for the first 4096 samples of
-    // the last block; read by block processing on the audio thread for the scope.
+    // Output level (before the division into a gain) of channel 0 for the first displayLength
+    // samples of the last block; read by block processing on the audio thread for the scope.
     float display[displayLength] = {};
     std::atomic<float> attackMs{0.1f};   // "DYNA_ATTACK_MS"
     std::atomic<float> holdMs{10.0f};    // "DYNA_HOLD_MS"

@@ -1,5 +1,6 @@
 #include "engine/env_follower.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
 
 void ENV_PRE_FILTER::design(double sampleRate)
@@ -7,9 +8,9 @@ void ENV_PRE_FILTER::design(double sampleRate)
     const float fs = (float)sampleRate;
     if (!(fs > 0.0f))
         return;
-    const float f = stateio::clampSafe(freq.load(std::memory_order_relaxed), minFreq,
-                                       juce::jmin(maxFreq, maxFreqOverRate * fs));
-    const float Q = stateio::clampSafe(q.load(std::memory_order_relaxed), minQ, maxQ);
+    const float f = clampSafe(freq.load(std::memory_order_relaxed), minFreq,
+                              juce::jmin(maxFreq, maxFreqOverRate * fs));
+    const float Q = clampSafe(q.load(std::memory_order_relaxed), minQ, maxQ);
     const float w = juce::MathConstants<float>::pi * f / fs;
 
     switch (activeType.load(std::memory_order_relaxed))
@@ -131,7 +132,7 @@ void TENV_FOLLOWER::process(const juce::AudioBuffer<float>& block, bool sidechai
     for (int i = 0; i < n; ++i)
     {
         const float level = detector.processSample(0, mono[i]);
-        const float e = stateio::clampSafe(level * g, 0.0f, 1.0f);
+        const float e = clampSafe(level * g, 0.0f, 1.0f);
         env[i] = invert ? 1.0f - e : e;
     }
     if (n > 0)

@@ -56,7 +56,7 @@ class ENV_PRE_FILTER
 class TENV_FOLLOWER : public Tmods
 {
   public:
-    static constexpr int maxBlock = 4096;
+    static constexpr int maxBlock = kestrun_limits::maxHostBlock;
     enum Source
     {
         SIDECHAIN = 0,
@@ -73,7 +73,7 @@ class TENV_FOLLOWER : public Tmods
     // Applies attackMs and releaseMs to the detector at the next block. [any]
     void updateTimes() { raise(timesDirty); }
 
-    // Follows one block (at most 4096 samples; channels 2 and 3 are the side-chain). Runs while
+    // Follows one block (at most maxBlock samples; channels 2 and 3 are the side-chain). Runs while
     // the follower is on and the host plays; env then holds the block's envelope. [audio]
     void process(const juce::AudioBuffer<float>& block, bool sidechainAvailable);
 

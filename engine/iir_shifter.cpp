@@ -1,5 +1,6 @@
 #include "engine/iir_shifter.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
 #include <cmath>
 
@@ -126,8 +127,8 @@ void IIR_SHIFTER::updateTptStages()
         params.smoothedFreq = tptBank.freq = f;
         const float s = f * spread * 0.5f;
         auto& filters = tptBank.stages[i].filters;
-        filters[0].setCutoffFrequency(stateio::clampSafe(f + s, 20.0f, top));
-        filters[1].setCutoffFrequency(stateio::clampSafe(f - s, 20.0f, top));
+        filters[0].setCutoffFrequency(clampSafe(f + s, 20.0f, top));
+        filters[1].setCutoffFrequency(clampSafe(f - s, 20.0f, top));
     }
 }
 
@@ -205,7 +206,7 @@ void IIR_SHIFTER::processBlocks(juce::dsp::AudioBlock<float>* left,
 
     if (mixDry)
     {
-        const float wet = stateio::clampSafe(amount, 0.0f, 1.0f);
+        const float wet = clampSafe(amount, 0.0f, 1.0f);
         dryWet[0].setWetMixProportion(wet);
         dryWet[0].mixWetSamples(*left);
         if (right != nullptr)

@@ -1,6 +1,8 @@
 #include "engine/lfos.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
+#include "core/state_kind.h"
 #include "engine/clocks.h"
 #include "engine/curve.h"
 #include "engine/transient_detector.h"
@@ -39,7 +41,7 @@ float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed) const
 
 void TLFOS::Tlfo::setRate(int index)
 {
-    const int i = juce::jlimit(0, 17, index);
+    const int i = juce::jlimit(0, kestrun_limits::syncRateCount - 1, index);
     syncIndex.store(i, std::memory_order_relaxed);
     if (clock != nullptr)
         clock->setCycleBeats(syncRateBeats[i]);
@@ -70,7 +72,7 @@ void TLFOS::Tlfo::setTrigMode(int mode)
     trigMode = juce::jlimit(0, numTrigModes - 1, mode);
     activeTrigMode.store(trigMode, std::memory_order_relaxed);
     if (clock != nullptr)
-        clock->loop = trigMode == 0;
+        clock->loop = trigMode == trig_mode::loop;
 }
 
 TLFOS::TLFOS()
@@ -87,10 +89,11 @@ double TLFOS::clockRate() const
 void TLFOS::updateLookAhead(double sampleRate)
 {
     // The seconds in float, the product in double: 2.5 ms at 96 kHz is 239 samples, not 240.
-    // Held within the look-ahead delay line's 16384 samples, so the reported latency and the
+    // Held within the look-ahead delay line's length, so the reported latency and the
     // delay stay equal at any rate.
     const float seconds = lookAheadMs / 1000.0f;
-    const double samples = stateio::clampSafe((double)seconds * sampleRate, 0.0, 16384.0);
+    const double samples =
+        clampSafe((double)seconds * sampleRate, 0.0, (double)kestrun_limits::maxDelaySamples);
     lookAheadSamples.store((int)samples, std::memory_order_relaxed);
 }
 
@@ -132,7 +135,7 @@ void TLFOS::load(const juce::ValueTree& node, int kind)
         activeAudioSrc.store(audioSrc, std::memory_order_relaxed);
 
     // A program-slot load keeps the look-ahead, smoothing and display options.
-    if (kind != 2)
+    if (kind != KIND_SLOT)
     {
         // Longer look-aheads would overrun the delay rings.
         if (stateio::readFloat(node, KEYS::LOOK_HEAD_MS, lookAheadMs, 0.1f, 10.0f))
@@ -149,7 +152,7 @@ void TLFOS::load(const juce::ValueTree& node, int kind)
         if (!child.isValid())
             continue;
         auto& l = lfo[(size_t)i];
-        stateio::readChoice(child, KEYS::SYNC_CHOICE, l.syncIndex, 18);
+        stateio::readChoice(child, KEYS::SYNC_CHOICE, l.syncIndex, kestrun_limits::syncRateCount);
         stateio::readChoice(child, KEYS::TRIG_MODE_CHOICE, l.trigMode, numTrigModes);
         l.setTrigMode(l.trigMode);
         const auto mods = child.getChildWithName(KEYS::MODS);
@@ -163,10 +166,10 @@ void TLFOS::updateBlock(int modDelay)
     for (auto& l : lfo)
     {
         auto& c = *l.clock;
-        c.loop = l.activeTrigMode.load(std::memory_order_relaxed) == 0;
+        c.loop = l.activeTrigMode.load(std::memory_order_relaxed) == trig_mode::loop;
         c.setSamplePosition(modDelay);
-        c.setCycleBeats(
-            syncRateBeats[juce::jlimit(0, 17, l.syncIndex.load(std::memory_order_relaxed))]);
+        c.setCycleBeats(syncRateBeats[juce::jlimit(0, kestrun_limits::syncRateCount - 1,
+                                                   l.syncIndex.load(std::memory_order_relaxed))]);
         l.valueDelay.setLength(modDelay);
         l.markDelay.setLength(modDelay);
     }
@@ -194,18 +197,21 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
     int modes[2];
     for (int k = 0; k < 2; ++k)
         modes[k] = lfo[(size_t)k].activeTrigMode.load(std::memory_order_relaxed);
-    const bool midiTrig = midi != nullptr && (modes[0] == 1 || modes[1] == 1);
-    const bool audioTrig = detector != nullptr && (modes[0] >= 2 || modes[1] >= 2);
+    const bool midiTrig =
+        midi != nullptr && (modes[0] == trig_mode::midi || modes[1] == trig_mode::midi);
+    const bool audioTrig =
+        detector != nullptr && (modes[0] >= trig_mode::audio || modes[1] >= trig_mode::audio);
 
     for (int i = 0; i < n; ++i)
     {
         if (midiTrig && midi[i].noteOn != 0 && midi[i].channel == 2)
             for (int k = 0; k < 2; ++k)
-                if (modes[k] == 1)
+                if (modes[k] == trig_mode::midi)
                     lfo[(size_t)k].restart();
         if (audioTrig && detector->trigger(detector->delay.out[i]))
             for (int k = 0; k < 2; ++k)
-                if (modes[k] >= 2 && lfo[(size_t)k].clock->sampleCounter >= audioRetriggerHold)
+                if (modes[k] >= trig_mode::audio &&
+                    lfo[(size_t)k].clock->sampleCounter >= audioRetriggerHold)
                     lfo[(size_t)k].restart();
 
         for (auto& l : lfo)

@@ -14,8 +14,8 @@ struct TRANSIENT_DETECTOR;
 class TLFOS
 {
   public:
-    static constexpr int maxBlock = 4096;
-    static constexpr int numTrigModes = 3, numAudioSrcs = 2;
+    static constexpr int maxBlock = kestrun_limits::maxHostBlock;
+    static constexpr int numTrigModes = trig_mode::count, numAudioSrcs = 2;
     // An LFO restarted by audio ignores further transients for this many samples.
     static constexpr int64_t audioRetriggerHold = 256;
 
@@ -65,9 +65,9 @@ class TLFOS
     void updateBlock(int modDelay);
     // Each LFO clock's phase at the block start, counting back totalLatency samples. [audio]
     void updateBlockPhases(double totalLatency);
-    // The per-sample run of both LFOs over n samples (n at most 4096): triggers from the delayed
-    // MIDI notes (midi may be null) and the delayed detector envelope (detector may be null),
-    // phases, marks, values, then the delay rings and the histories. [audio]
+    // The per-sample run of both LFOs over n samples (n at most maxBlock): triggers from the
+    // delayed MIDI notes (midi may be null) and the delayed detector envelope (detector may be
+    // null), phases, marks, values, then the delay rings and the histories. [audio]
     void process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETECTOR* detector);
 
     const juce::StringArray trigModeNames{"Loop", "Midi (ch 2)", "Audio"};

@@ -1,5 +1,6 @@
 #include "engine/mod_matrix.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
 
 // ---- MOD_HISTORY ------------------------------------------------------------------------------
@@ -178,7 +179,7 @@ float MOD_MATRIX::getValue(int dest, int sampleIndex, bool delayed) const
     float sum = 0.0f;
     for (int i = 0; i < list.count; ++i)
         sum += sources[(size_t)list.source[i]]->getSampleValue(dest, at, delayed);
-    return stateio::clampSafe(sum, -1.0f, 1.0f);
+    return clampSafe(sum, -1.0f, 1.0f);
 }
 
 void MOD_MATRIX::getBlock(int dest, float* out, int n, bool delayed) const
@@ -190,7 +191,7 @@ void MOD_MATRIX::getBlock(int dest, float* out, int n, bool delayed) const
         float sum = 0.0f;
         for (int i = 0; i < list.count; ++i)
             sum += sources[(size_t)list.source[i]]->getSampleValue(dest, each ? k : 0, delayed);
-        out[k] = stateio::clampSafe(sum, -1.0f, 1.0f);
+        out[k] = clampSafe(sum, -1.0f, 1.0f);
     }
 }
 

@@ -91,7 +91,7 @@ class Tmods
     // 0 when the route of dest does not affect it; else the output at sampleIndex of the current
     // block mapped through the route. delayed selects the source's delayed output. [audio]
     virtual float getSampleValue(int dest, int sampleIndex, bool delayed) const;
-    // Tempo-sync rate as an index into the sync table, clamped to 0..17.
+    // Tempo-sync rate as an index into the sync table, clamped into the table.
     virtual void setRate(int rateIndex);
     virtual int getRate() const;
     virtual bool isOn() const;

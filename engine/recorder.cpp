@@ -1,5 +1,6 @@
 #include "engine/recorder.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
 #include <cmath>
 
@@ -7,7 +8,7 @@ void TRECORDER::prepare(const juce::dsp::ProcessSpec&) {}
 
 int TRECORDER::pointsForSync(int index)
 {
-    const float beats = syncRateBeats[juce::jlimit(0, 17, index)];
+    const float beats = syncRateBeats[juce::jlimit(0, kestrun_limits::syncRateCount - 1, index)];
     return (int)((float)(beats * 0.25f) * 128.0f);
 }
 
@@ -20,7 +21,7 @@ int TRECORDER::pointIndex(int count, float position)
 
 void TRECORDER::setRate(int rateIndex)
 {
-    const int index = juce::jlimit(0, 17, rateIndex);
+    const int index = juce::jlimit(0, kestrun_limits::syncRateCount - 1, rateIndex);
     syncIndex.store(index, std::memory_order_relaxed);
     if (clock != nullptr)
         clock->setCycleBeats(syncRateBeats[index]);
@@ -44,9 +45,8 @@ void TRECORDER::process(int numSamples)
     for (int i = 0; i < n; ++i)
     {
         // The unpinned position: the scope's indices stop at its history's end, loops need not.
-        pos = cycle > 0.0
-                  ? (float)stateio::clampSafe((double)clock->positionFromMark[i] / cycle, 0.0, 1.0)
-                  : 0.0f;
+        pos = cycle > 0.0 ? (float)clampSafe((double)clock->positionFromMark[i] / cycle, 0.0, 1.0)
+                          : 0.0f;
         const int k = pointIndex(count, pos);
         if (rec)
             points[(size_t)k].store(level, std::memory_order_relaxed);
@@ -160,7 +160,7 @@ void TRECORDER::load(const juce::ValueTree& node)
 
     stateio::readBool(node, KEYS::IS_ON, on);
     int sync = getRate();
-    stateio::readChoice(node, KEYS::SYNC_CHOICE, sync, 18);
+    stateio::readChoice(node, KEYS::SYNC_CHOICE, sync, kestrun_limits::syncRateCount);
     setRate(sync);
 
     int count = 0; // a missing size means no points

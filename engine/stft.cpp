@@ -13,7 +13,7 @@ constexpr int parallelMinFftSize = 2048;
 
 int clampFftSize(int n)
 {
-    int size = 512;
+    int size = kestrun_limits::minFftSize;
     while (size < STFT_ENGINE::maxFftSize && size < n)
         size *= 2;
     return size;
@@ -243,7 +243,7 @@ void STFT_ENGINE::applyRequest(std::unique_lock<std::mutex>& lock)
     installFraming(std::move(next));
     // The tables map bins to frequencies: rebuild them for the new N while the per-bin pass is
     // still held off by `pending`.
-    owner.updateCurveTables(-1, -1);
+    owner.updateCurveTables(DATA_MANAGER::allCurves, DATA_MANAGER::noSlot);
     owner.updateTiltTable();
 
     lock.lock();
@@ -337,7 +337,8 @@ void STFT_ENGINE::processHop(int sampleIndex)
     gatherHopSettings(sampleIndex);
 
     const bool mono = owner.fftSettings.isMono.load(std::memory_order_relaxed);
-    const bool corrOn = curves != nullptr && curves[2].isOn.load(std::memory_order_relaxed);
+    const bool corrOn =
+        curves != nullptr && curves[curve_role::corr].isOn.load(std::memory_order_relaxed);
     const bool parallel = f.fftSize >= parallelMinFftSize;
     if (mono)
     {

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the drawn transfer curves of the dynamics (curve 3) and the shaper (curve 4).
+// Helpers for the drawn transfer curves of the dynamics and the shaper curves.
 
 #include "engine/curve.h"
 #include <cmath>

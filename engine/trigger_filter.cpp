@@ -1,5 +1,5 @@
 #include "engine/trigger_filter.h"
-#include "core/state_io.h"
+#include "core/numeric.h"
 #include <cmath>
 
 TRIGGER_FILTER::TRIGGER_FILTER(const double* rate) : sampleRate(rate)
@@ -24,8 +24,7 @@ void TRIGGER_FILTER::updateCoefficients()
 {
     const double rate = sampleRate != nullptr && *sampleRate > 0.0 ? *sampleRate : 44100.0;
     // Keep the design below Nyquist and Q positive whatever the settings hold.
-    const float f =
-        stateio::clampSafe(freq.load(std::memory_order_relaxed), 1.0f, (float)(0.49 * rate));
+    const float f = clampSafe(freq.load(std::memory_order_relaxed), 1.0f, (float)(0.49 * rate));
     float qv = q.load(std::memory_order_relaxed);
     if (!(qv >= 0.01f))
         qv = 0.01f;

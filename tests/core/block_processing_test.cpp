@@ -72,7 +72,7 @@ double rms(const std::vector<float>& x, size_t from)
 std::unique_ptr<KestrunAudioProcessor> makeQuietProcessor(double rate = 44100.0, int block = 512)
 {
     auto p = makeProcessor(rate, block);
-    p->data.curves[5].isOn = false;
+    p->data.curves[curve_role::lfo1].isOn = false;
     return p;
 }
 
@@ -125,7 +125,7 @@ TEST(BlockLatency, AnImpulseComesOutExactlyTheReportedLatencyLater)
         }
         p->data.stft.configure(row.fftSize, 16, 2);
         p->data.removeLatency = row.removeLatency;
-        p->data.curves[0].isOn = row.phaseOn;
+        p->data.curves[curve_role::phase].isOn = row.phaseOn;
         p->data.bypass = row.bypass;
         const auto out = render(*p, impulse(row.expected + 2000, 100), row.block);
         EXPECT_EQ(p->getLatencySamples(), row.expected);
@@ -147,7 +147,7 @@ TEST(BlockLatency, ChangedRateOrChannelsReprepareInsideTheBlock)
     EXPECT_EQ(p->data.sampleRate, 96000.0);
     EXPECT_EQ(p->data.lastSpec.sampleRate, 96000.0);
     EXPECT_EQ(p->data.lastSpec.numChannels, 2u);
-    EXPECT_EQ(p->data.clocks.clocks[2].sampleRate, 96000.0);
+    EXPECT_EQ(p->data.clocks.clocks[clock_role::lfo1].sampleRate, 96000.0);
 }
 
 TEST(BlockMidi, ChannelOneNotesSwitchProgramSlots)
@@ -238,15 +238,15 @@ TEST(BlockMidi, LongHostBlocksAreSplitWithTheirNotesInPlace)
         PlayHeadStub head;
         p->setPlayHead(&head);
         p->data.removeLatency = true;
-        p->data.curves[5].isOn = true;
-        p->data.lfos.lfo[0].setTrigMode(1);
-        p->data.clocks.clocks[2].sampleCounter = 100000;
+        p->data.curves[curve_role::lfo1].isOn = true;
+        p->data.lfos.lfo[0].setTrigMode(trig_mode::midi);
+        p->data.clocks.clocks[clock_role::lfo1].sampleCounter = 100000;
         juce::AudioBuffer<float> buffer(4, 8192);
         buffer.clear();
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::noteOn(2, 60, (juce::uint8)90), row.position);
         p->processBlock(buffer, midi);
-        EXPECT_EQ(p->data.clocks.clocks[2].sampleCounter, row.expectedCounter);
+        EXPECT_EQ(p->data.clocks.clocks[clock_role::lfo1].sampleCounter, row.expectedCounter);
         p->setPlayHead(nullptr);
     }
 }
@@ -264,12 +264,13 @@ TEST(BlockTransport, StoppedHostFreezesScopeRecorderAndClocks)
     const auto input = sine(512 * 20, 44100.0);
     render(*p, input, 512, &head);
 
-    const int64_t stopped[3] = {d.clocks.clocks[0].sampleCounter, d.clocks.clocks[1].sampleCounter,
-                                d.clocks.clocks[4].sampleCounter};
+    const int64_t stopped[3] = {d.clocks.clocks[clock_role::host].sampleCounter,
+                                d.clocks.clocks[clock_role::scopeHz].sampleCounter,
+                                d.clocks.clocks[clock_role::recorder].sampleCounter};
     render(*p, input, 512, &head);
-    EXPECT_EQ(d.clocks.clocks[0].sampleCounter, stopped[0]);
-    EXPECT_EQ(d.clocks.clocks[1].sampleCounter, stopped[1]);
-    EXPECT_EQ(d.clocks.clocks[4].sampleCounter, stopped[2]);
+    EXPECT_EQ(d.clocks.clocks[clock_role::host].sampleCounter, stopped[0]);
+    EXPECT_EQ(d.clocks.clocks[clock_role::scopeHz].sampleCounter, stopped[1]);
+    EXPECT_EQ(d.clocks.clocks[clock_role::recorder].sampleCounter, stopped[2]);
     EXPECT_EQ(d.recorder.values[100], 0.0f);
     float scopeSum = 0.0f;
     for (int c = 0; c < DATA_MANAGER::scopeChannels; ++c)
@@ -278,14 +279,15 @@ TEST(BlockTransport, StoppedHostFreezesScopeRecorderAndClocks)
     EXPECT_EQ(scopeSum, 0.0f);
 
     head.playing = true;
-    const int64_t before1 = d.clocks.clocks[1].sampleCounter;
+    const int64_t before1 = d.clocks.clocks[clock_role::scopeHz].sampleCounter;
     render(*p, input, 512, &head);
-    EXPECT_EQ(d.clocks.clocks[1].sampleCounter, before1 + (int64_t)input.size());
+    EXPECT_EQ(d.clocks.clocks[clock_role::scopeHz].sampleCounter, before1 + (int64_t)input.size());
     EXPECT_GT(d.recorder.values[100], 0.0f);
     // Channel 0 of the scope is the main left signal while no side-chain plays.
     const int idx = d.scopeWriteIndex.load();
-    EXPECT_EQ(d.scopeHistory[0][idx].load(), d.scopeHistory[4][idx].load());
-    EXPECT_NE(d.scopeHistory[4][idx].load(), 0.0f);
+    EXPECT_EQ(d.scopeHistory[scope_channel::sumLeft][idx].load(),
+              d.scopeHistory[scope_channel::mainLeft][idx].load());
+    EXPECT_NE(d.scopeHistory[scope_channel::mainLeft][idx].load(), 0.0f);
     p->setPlayHead(nullptr);
 }
 
@@ -376,7 +378,8 @@ TEST(BlockChain, ShifterFadeStaysWithinUnityAndRestartsAtExactlyTwoFadeLengths)
     d.removeLatency = true;
     d.iirShifter.isOn = true;
     d.iirShifter.evenIfSpectralOff = true;
-    d.curves[0].dryWet = 0.0f; // the shifter's output fully dry: what remains is the fade
+    // The shifter's output fully dry: what remains is the fade.
+    d.curves[curve_role::phase].dryWet = 0.0f;
     // A new instance fades the shifter out over F and in over the next F.
     const int F = (int)(44100.0 * 0.125);
     const auto out = render(*p, std::vector<float>((size_t)(3 * F), 1.0f), 16);
@@ -424,8 +427,8 @@ TEST(BlockBadInput, AnyBlockRateMidiAndPlayHeadGivesFiniteOutput)
         for (auto& c : d.curves)
             c.isOn = true;
         d.mono = false;
-        d.lfos.lfo[0].setTrigMode(2);
-        d.lfos.lfo[1].setTrigMode(1);
+        d.lfos.lfo[0].setTrigMode(trig_mode::audio);
+        d.lfos.lfo[1].setTrigMode(trig_mode::midi);
         d.lfos.visualizeEnv = true;
         d.recorder.on = true;
         d.envFollower.on = true;
@@ -472,9 +475,9 @@ TEST(BlockRealTime, PlayingWithLfosAndTriggersDoesNotAllocate)
     head.sampleRate = 48000.0;
     p->setPlayHead(&head);
     p->data.mono = false;
-    p->data.lfos.lfo[0].setTrigMode(2);
-    p->data.lfos.lfo[1].setTrigMode(1);
-    p->data.curves[6].isOn = true;
+    p->data.lfos.lfo[0].setTrigMode(trig_mode::audio);
+    p->data.lfos.lfo[1].setTrigMode(trig_mode::midi);
+    p->data.curves[curve_role::lfo2].isOn = true;
     p->data.lfos.visualizeEnv = true;
     juce::AudioBuffer<float> buffer(4, 512);
     juce::MidiBuffer midi;

@@ -68,7 +68,7 @@ void setEngine(DATA_MANAGER& d, const Values& v)
     d.inputGain.volume = v[5];
     d.masterGain.mute = v[6] != 0;
     d.masterGain.volume = v[7];
-    for (int c = 0; c < 7; ++c)
+    for (int c = 0; c < curve_role::count; ++c)
     {
         d.curves[c].dryWet = v[(size_t)(8 + 2 * c)];
         d.curves[c].isOn = v[(size_t)(9 + 2 * c)] != 0;

@@ -12,7 +12,7 @@ double shapedLevel(bool driveRouted)
     auto& d = p->data;
     PlayHeadStub head;
     p->setPlayHead(&head);
-    d.curves[4].isOn = true;
+    d.curves[curve_role::shaper].isOn = true;
     auto& routes = d.lfos.lfo[0].routes;
     routes[MOD_VOL].affects = false;
     // vmin = vmax = 1: the Drive sum is +1 whatever the LFO's value.
@@ -76,8 +76,8 @@ TEST(ShaperRouting, DriveAndShaperHistoriesRunWithOrWithoutRoutes)
         auto& d = p->data;
         PlayHeadStub head;
         p->setPlayHead(&head);
-        d.curves[4].isOn = true;
-        d.curves[4].dryWet = 0.5f;
+        d.curves[curve_role::shaper].isOn = true;
+        d.curves[curve_role::shaper].dryWet = 0.5f;
         auto& routes = d.lfos.lfo[0].routes;
         routes[MOD_VOL].affects = false;
         routes[MOD_DRIVE] = {row.routed, 0.0f, 0.0f};

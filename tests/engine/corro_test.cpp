@@ -194,7 +194,7 @@ TEST(Corro, ProcessingAllocatesNothingAtAnyBlockSize)
     corro->msBalance = -0.3f;
     juce::AudioBuffer<float> buffer(2, 4096);
     buffer.clear();
-    for (int n : {4096, 1, 37, 512})
+    for (int n : {kestrun_limits::maxHostBlock, 1, 37, 512})
     {
         SCOPED_TRACE(n);
         corro->haasDelayMs = 1.0f + (float)(n % 7);

@@ -151,7 +151,7 @@ TEST(CurveModel, PeriodicParametersShapeAmplitudeAndFades)
 TEST(CurveModel, BoundariesAndMainPointsPickTheRightSegment)
 {
     CV_CURVE c;
-    c.setKind(0);
+    c.setKind(curve_role::phase);
     c.initDefault();
     // Two segments: a step from 0.5 then a linear one.
     c.points[3].y = 0.3f;
@@ -184,13 +184,16 @@ TEST(CurveModel, DefaultShapesOfEveryKind)
         std::vector<std::pair<double, double>> samples; // x, expected value
         double tolerance;
     } rows[] = {
-        {0, 7, {{0.0, 0.5}, {0.4, 0.5}, {0.9, 0.5}}, 1e-6},
-        {1, 7, {{0.1, 0.5}, {0.6, 0.5}}, 1e-6},
-        {2, 4, {{0.1, 1.0}, {0.199, 1.0}, {0.4, 0.0}, {0.8, 0.0}}, 1e-6},
-        {3, 4, {{0.1, 0.1}, {0.5, 0.5}, {0.9, 0.9}}, 2e-3},
-        {4, 4, {{0.2, 0.2}, {0.7, 0.7}}, 2e-3},
-        {5, 10, {{0.05, 0.0}, {0.5, 1.0}, {0.8, 1.0}, {0.95, 1.0}, {1.0, 0.0}}, 1e-6},
-        {6, 10, {{0.1, 0.0}, {0.6, 1.0}}, 1e-6},
+        {curve_role::phase, 7, {{0.0, 0.5}, {0.4, 0.5}, {0.9, 0.5}}, 1e-6},
+        {curve_role::freq, 7, {{0.1, 0.5}, {0.6, 0.5}}, 1e-6},
+        {curve_role::corr, 4, {{0.1, 1.0}, {0.199, 1.0}, {0.4, 0.0}, {0.8, 0.0}}, 1e-6},
+        {curve_role::dyna, 4, {{0.1, 0.1}, {0.5, 0.5}, {0.9, 0.9}}, 2e-3},
+        {curve_role::shaper, 4, {{0.2, 0.2}, {0.7, 0.7}}, 2e-3},
+        {curve_role::lfo1,
+         10,
+         {{0.05, 0.0}, {0.5, 1.0}, {0.8, 1.0}, {0.95, 1.0}, {1.0, 0.0}},
+         1e-6},
+        {curve_role::lfo2, 10, {{0.1, 0.0}, {0.6, 1.0}}, 1e-6},
     };
     for (const auto& row : rows)
     {
@@ -203,7 +206,7 @@ TEST(CurveModel, DefaultShapesOfEveryKind)
             EXPECT_NEAR(c.valueAt(x, false), y, row.tolerance) << "x = " << x;
     }
     CV_CURVE corr;
-    corr.setKind(2);
+    corr.setKind(curve_role::corr);
     corr.initDefault();
     const double mid = corr.valueAt(0.3, false);
     EXPECT_GT(mid, 0.05);
@@ -213,7 +216,7 @@ TEST(CurveModel, DefaultShapesOfEveryKind)
 TEST(CurveModel, PeakSearch)
 {
     CV_CURVE c;
-    c.setKind(4);
+    c.setKind(curve_role::shaper);
     c.initDefault();
     EXPECT_FLOAT_EQ(c.peakX, 1.0f);
     EXPECT_NEAR(c.peakValue, 1.0f, 1e-6f);
@@ -248,7 +251,7 @@ TEST(CurveModel, FastCubeRootTracksTheExactRoot)
 TEST(CurveModel, EvaluationDoesNotAllocate)
 {
     CV_CURVE c;
-    c.setKind(5);
+    c.setKind(curve_role::lfo1);
     c.initDefault();
     double sum = 0.0;
     alloc_counter::start();

@@ -6,7 +6,7 @@
 TEST(DataManager, NewInstanceStartsWithTheFactoryProgram)
 {
     auto d = makeEngine();
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < curve_role::count; ++i)
     {
         SCOPED_TRACE(i);
         EXPECT_EQ(d->curves[i].isOn.load(), i == 5) << "only the first LFO curve starts on";
@@ -24,7 +24,7 @@ TEST(DataManager, NewInstanceStartsWithTheFactoryProgram)
     EXPECT_FALSE(d->removeLatency.load());
     EXPECT_EQ(d->lastSizeX, 800);
     EXPECT_EQ(d->lastSizeY, 600);
-    EXPECT_EQ(d->currentCurve, &d->curves[5]);
+    EXPECT_EQ(d->currentCurve, &d->curves[curve_role::lfo1]);
     EXPECT_EQ(d->modMatrix.numSources, 4);
     EXPECT_EQ(d->modMatrix.sources[0], &d->lfos.lfo[0]);
     EXPECT_EQ(d->modMatrix.sources[3], &d->envFollower);
@@ -38,19 +38,21 @@ TEST(DataManager, InitTreeHoldsTheConstructedState)
                     .isEquivalentTo(d->pgm.pgmTree.getChildWithName(KEYS::main)));
     auto slots = d->pgm.initTree.getChildWithName(KEYS::switcher);
     ASSERT_TRUE(slots.isValid());
-    EXPECT_EQ(slots.getNumChildren(), 12);
+    EXPECT_EQ(slots.getNumChildren(), kestrun_limits::slotCount);
 }
 
 TEST(DataManager, PrepareClampsTheHostTempoAndResizesOnlyWhenNeeded)
 {
     auto d = makeEngine();
-    d->clocks.clocks[0].bpm = 10.0;
-    d->clocks.clocks[1].setTempo(90.0);
+    d->clocks.clocks[clock_role::host].bpm = 10.0;
+    d->clocks.clocks[clock_role::scopeHz].setTempo(90.0);
     d->prepare({48000.0, 512, 2});
-    EXPECT_DOUBLE_EQ(d->clocks.clocks[0].bpm, 20.0);
-    EXPECT_DOUBLE_EQ(d->clocks.clocks[2].bpm, 20.0);
-    EXPECT_DOUBLE_EQ(d->clocks.clocks[1].bpm, 90.0) << "the scope's Hz clock keeps its own tempo";
-    EXPECT_DOUBLE_EQ(d->clocks.clocks[4].cycleSamples, 4.0 * d->clocks.clocks[4].samplesPerBeat);
+    EXPECT_DOUBLE_EQ(d->clocks.clocks[clock_role::host].bpm, 20.0);
+    EXPECT_DOUBLE_EQ(d->clocks.clocks[clock_role::lfo1].bpm, 20.0);
+    EXPECT_DOUBLE_EQ(d->clocks.clocks[clock_role::scopeHz].bpm, 90.0)
+        << "the scope's Hz clock keeps its own tempo";
+    EXPECT_DOUBLE_EQ(d->clocks.clocks[clock_role::recorder].cycleSamples,
+                     4.0 * d->clocks.clocks[clock_role::recorder].samplesPerBeat);
     EXPECT_EQ(d->dryBuffer.getNumSamples(), 512);
     EXPECT_EQ(d->triggerFilter.analysis.getNumSamples(), 512);
 

@@ -241,7 +241,7 @@ TEST(Dyna, EngineDefaultCurvePassesTheSignal)
     {
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill(buffer.getWritePointer(c), -0.5f, blockSize);
-        d.dyna.process(juce::dsp::AudioBlock<float>(buffer), d.curves[3], false);
+        d.dyna.process(juce::dsp::AudioBlock<float>(buffer), d.curves[curve_role::dyna], false);
     }
     EXPECT_NEAR(buffer.getSample(0, blockSize - 1), -0.5f,
                 1e-3f); // fast cube roots: ~1e-4 relative

@@ -308,7 +308,7 @@ TEST(IirShifter, RunAllocatesNothingAndStaysFiniteAtAnyBlockSize)
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     for (int kind : {0, 1})
-        for (int n : {4096, 1, 37, 512})
+        for (int n : {kestrun_limits::maxHostBlock, 1, 37, 512})
         {
             SCOPED_TRACE(juce::String(kind) + " / " + juce::String(n));
             sh.tapType = kind;

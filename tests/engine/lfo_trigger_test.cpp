@@ -56,7 +56,7 @@ TEST(TriggerFilter, FourTypesShapeTheDetectorInput)
             double r = rate;
             auto f = std::make_unique<TRIGGER_FILTER>(&r);
             f->type = row.type;
-            f->prepare({rate, 4096, 1});
+            f->prepare({rate, kestrun_limits::maxHostBlock, 1});
             const float g = gainAt(*f, rate, row.probe);
             EXPECT_GE(g, row.minGain);
             EXPECT_LE(g, row.maxGain);
@@ -67,7 +67,7 @@ TEST(TriggerFilter, MenuChangesReachTheCoefficientsOnlyThroughTheAudioThread)
 {
     double rate = 48000.0;
     auto f = std::make_unique<TRIGGER_FILTER>(&rate);
-    f->prepare({rate, 4096, 1});
+    f->prepare({rate, kestrun_limits::maxHostBlock, 1});
     const auto* coefficientsBefore = f->filter.coefficients.get();
     const float b0 = f->filter.coefficients->getRawCoefficients()[0];
 

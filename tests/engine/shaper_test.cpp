@@ -334,7 +334,7 @@ TEST(Shaper, EngineDefaultCurvePassesTheSignal)
         EXPECT_FALSE(d.modMatrix.isDestinationActive(MOD_DRIVE));
         juce::AudioBuffer<float> buffer(2, blockSize);
         fillSine(buffer, 0.7f, 440.0, 0);
-        d.shaper.process(juce::dsp::AudioBlock<float>(buffer), d.curves[4], false);
+        d.shaper.process(juce::dsp::AudioBlock<float>(buffer), d.curves[curve_role::shaper], false);
         for (int i = 0; i < blockSize; ++i)
         {
             const float x =
@@ -353,7 +353,7 @@ TEST(Shaper, PinsTheCurveToTheOrigin)
     auto engine = makeEngine();
     auto& d = *engine;
     d.prepare({rate, 4096, 2});
-    auto& curve = d.curves[4];
+    auto& curve = d.curves[curve_role::shaper];
     curve.points[0].y = 0.4f;
     curve.pointY[0] = 0.4f;
     ASSERT_NEAR(curve.valueAt(0.0, false), 0.4, 1e-6);

@@ -103,8 +103,8 @@ TEST(StftFraming, ProcessingAllocatesNothing)
     {
         SCOPED_TRACE(mono);
         auto d = makeEngine(4096, 16, 2, mono);
-        d->curves[0].isOn = true;
-        d->curves[2].isOn = true;
+        d->curves[curve_role::phase].isOn = true;
+        d->curves[curve_role::corr].isOn = true;
         d->firPhase.octaverOn = true;
         auto in = noise(8192);
         run(d->stft, in, 512); // warm-up: the worker thread has started and run
@@ -176,9 +176,9 @@ TEST(StftSettings, OutOfRangeRequestsAreClampedToWorkingFramings)
 TEST(StftTsan, ReconfigureWhileProcessing)
 {
     auto d = makeEngine(2048, 8, 2, false);
-    d->curves[0].isOn = true;
-    d->curves[1].isOn = true;
-    d->curves[2].isOn = true;
+    d->curves[curve_role::phase].isOn = true;
+    d->curves[curve_role::freq].isOn = true;
+    d->curves[curve_role::corr].isOn = true;
     d->firPhase.octaverOn = true;
     std::atomic<bool> stop{false};
     std::thread reconfigurer(
@@ -192,8 +192,8 @@ TEST(StftTsan, ReconfigureWhileProcessing)
                     d->stft.applyPendingSettingsNow();
                 d->stft.clearSpectra();
                 // Curve edits rebuild the tables the hop is reading, often twice within one hop.
-                d->updateCurveTables(i % 3, -1);
-                d->updateCurveTables((i + 1) % 3, -1);
+                d->updateCurveTables(i % 3, DATA_MANAGER::noSlot);
+                d->updateCurveTables((i + 1) % 3, DATA_MANAGER::noSlot);
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
             }
         });

@@ -89,13 +89,13 @@ TEST(TransferCurvePin, EveryChangePinsTheOriginBeforeCoefficientsAndPeak)
         std::function<void(DATA_MANAGER&, CV_CURVE&)> change;
     };
     const Row rows[] = {
-        {"dynamics diagonal stored with its first point at y 0.4", 3,
+        {"dynamics diagonal stored with its first point at y 0.4", curve_role::dyna,
          [](DATA_MANAGER&, CV_CURVE& c)
          {
              ASSERT_TRUE(c.load(
                  nodeWithPoints(c, {{0.0f, 0.4f}, {0.25f, 0.25f}, {0.75f, 0.75f}, {1.0f, 1.0f}})));
          }},
-        {"shaper curve stored with its first point at (0.1, 0.3)", 4,
+        {"shaper curve stored with its first point at (0.1, 0.3)", curve_role::shaper,
          [](DATA_MANAGER&, CV_CURVE& c)
          {
              ASSERT_TRUE(c.load(nodeWithPoints(c, {{0.1f, 0.3f},
@@ -106,19 +106,20 @@ TEST(TransferCurvePin, EveryChangePinsTheOriginBeforeCoefficientsAndPeak)
                                                    {0.8f, 0.3f},
                                                    {1.0f, 0.6f}})));
          }},
-        {"invert Y of the dynamics diagonal", 3, [](DATA_MANAGER&, CV_CURVE& c) { c.invertY(); }},
-        {"drawing at x 0 on the shaper curve", 4,
+        {"invert Y of the dynamics diagonal", curve_role::dyna,
+         [](DATA_MANAGER&, CV_CURVE& c) { c.invertY(); }},
+        {"drawing at x 0 on the shaper curve", curve_role::shaper,
          [](DATA_MANAGER&, CV_CURVE& c) { c.drawValueAt(0.0f, 0.7f); }},
-        {"dragging the shaper's first point up", 4,
+        {"dragging the shaper's first point up", curve_role::shaper,
          [](DATA_MANAGER&, CV_CURVE& c)
          {
              c.takeDragSnapshot();
              c.dragPoint(0, 0.0f, 0.6f, 400, 300, false, false, true, true);
          }},
-        {"pasting a flat curve onto the dynamics curve", 3,
+        {"pasting a flat curve onto the dynamics curve", curve_role::dyna,
          [](DATA_MANAGER& d, CV_CURVE& c)
          {
-             c = d.curves[0]; // the flat shape starts at (0, 0.5)
+             c = d.curves[curve_role::phase]; // the flat shape starts at (0, 0.5)
              c.refresh();
          }},
     };
