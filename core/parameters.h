@@ -8,16 +8,17 @@
 template <typename T> class zubprm : public T
 {
   public:
-    zubprm(DATA_MANAGER* data, const juce::String& id, const juce::String& name, bool defaultValue)
-        : T(juce::ParameterID{id, 0}, name, defaultValue), data(data)
+    zubprm(DATA_MANAGER* dataToUse, const juce::String& id, const juce::String& parameterName,
+           bool defaultValue)
+        : T(juce::ParameterID{id, 0}, parameterName, defaultValue), data(dataToUse)
     {
     }
 
-    zubprm(DATA_MANAGER* data, const juce::String& id, const juce::String& name, float minimum,
-           float maximum, float defaultValue)
-        : T(juce::ParameterID{id, 0}, name,
+    zubprm(DATA_MANAGER* dataToUse, const juce::String& id, const juce::String& parameterName,
+           float minimum, float maximum, float defaultValue)
+        : T(juce::ParameterID{id, 0}, parameterName,
             juce::NormalisableRange<float>(minimum, maximum, 0.01f, 1.0f), defaultValue),
-          data(data)
+          data(dataToUse)
     {
     }
 
@@ -50,7 +51,7 @@ template <typename T> class zubprm : public T
     void valueChanged(bool newValue) { apply(newValue ? 1.0f : 0.0f); }
 
   private:
-    void apply(float value)
+    void apply(float newValue)
     {
         const auto self = juce::Thread::getCurrentThreadId();
         if (quietThread.load(std::memory_order_relaxed) == self)
@@ -58,7 +59,7 @@ template <typename T> class zubprm : public T
         if (echoGuardThread.load(std::memory_order_relaxed) == self)
             return;
         if (onChange)
-            onChange(value);
+            onChange(newValue);
         raise(data->hostParamChanged);
     }
 
@@ -72,7 +73,7 @@ template <typename T> class zubprm : public T
 
     struct GuardOnThisThread
     {
-        explicit GuardOnThisThread(std::atomic<ThreadID>& slot) : slot(slot)
+        explicit GuardOnThisThread(std::atomic<ThreadID>& slotToUse) : slot(slotToUse)
         {
             slot.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
         }
