@@ -259,7 +259,7 @@ TEST(BlockTransport, StoppedHostFreezesScopeRecorderAndClocks)
     p->setPlayHead(&head);
     auto& d = p->data;
     d.recorder.on = true;
-    for (int i = 0; i < 512; ++i)
+    for (size_t i = 0; i < 512; ++i)
         d.recorder.points[i] = (float)(i + 1) / 512.0f;
     const auto input = sine(512 * 20, 44100.0);
     render(*p, input, 512, &head);
@@ -340,7 +340,6 @@ TEST(BlockChain, StereoKeepsTheChannelsApart)
     auto p = makeQuietProcessor(44100.0, 512);
     p->data.mono = false;
     juce::MidiBuffer midi;
-    double diff = 0.0;
     for (int block = 0; block < 20; ++block)
     {
         juce::AudioBuffer<float> buffer(4, 512);

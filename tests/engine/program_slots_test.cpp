@@ -207,7 +207,9 @@ TEST_F(ProgramSlots, SlotLoadsReuseTheSlotsTablesOnlyWhileMidiSwitchingIsOn)
         d->updateCurveTables(-1, -1);
         d->pgm.storeSlot(3);
         if (midiOn)
+        {
             EXPECT_TRUE(d->slotTablesValid[3].load());
+        }
         std::vector<float> stored(d->curveTables.live().phase, d->curveTables.live().phase + 2049);
 
         // Another program in between, then back to the slot.
@@ -219,7 +221,9 @@ TEST_F(ProgramSlots, SlotLoadsReuseTheSlotsTablesOnlyWhileMidiSwitchingIsOn)
 
         EXPECT_TRUE(d->curves[0].isOn.load());
         if (midiOn)
+        {
             EXPECT_TRUE(d->tablesFromSlot.load());
+        }
         // Copied while switching is on, evaluated from the loaded curves otherwise: the same
         // tables.
         EXPECT_EQ(d->curveTables.curveBuilds.load(), midiOn ? builds : builds + 1);

@@ -41,7 +41,9 @@ TEST(StftFraming, ImpulseComesOutExactlyOneFftSizeLater)
                 EXPECT_LT(out.right[(size_t)peak], -0.45f);
                 for (int i = 0; i < length; ++i)
                     if (i != peak)
+                    {
                         ASSERT_LT(std::abs(out.left[(size_t)i]), 1e-4f) << "sample " << i;
+                    }
             }
 }
 
