@@ -2,7 +2,7 @@
 # The main job: installs what is missing, builds the plug-in, and renders audio through the built
 # VST3 with the hosting tool, which reports levels in and out, non-finite samples and speed.
 # Usage: tools/render.sh                                  the test signal, every module on
-#        tools/render.sh in.wav [out.wav [host options...]]   (paths as seen from here)
+#        tools/render.sh in.wav [out.wav] [host options...]   (paths as seen from here)
 # Without arguments it makes out/test-signal.wav once and renders it with the state
 # tools/all_modules_on.xml into out/kestrun-render.wav.
 set -euo pipefail
@@ -21,12 +21,12 @@ if [ $# -eq 0 ]; then
         --state "$root/tools/all_modules_on.xml"
 fi
 in=$1
-if [ $# -ge 2 ]; then
-    out=$2
-    shift 2
+shift
+if [ $# -gt 0 ] && [[ $1 != -* ]]; then
+    out=$1
+    shift
 else
     mkdir -p "$root/out"
     out=$root/out/kestrun-render.wav
-    shift
 fi
 exec "$kestrun_host" render "$kestrun_vst3" "$in" "$out" "$@"
