@@ -416,65 +416,84 @@ void setPluginState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& 
     plugin.setStateInformation(hostState.getData(), (int)hostState.getSize());
 }
 
-bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error)
+namespace
+{
+
+// A state file's bytes; nullopt with `error` set when it is missing, unreadable or empty.
+std::optional<juce::MemoryBlock> readStateFile(const juce::File& file, juce::String& error)
 {
     if (!file.existsAsFile())
     {
         error = "Cannot read state file " + file.getFullPathName() + ": " +
                 (file.isDirectory() ? "it is a folder" : "no such file");
-        return false;
+        return std::nullopt;
     }
-
     juce::MemoryBlock data;
     if (!file.loadFileAsData(data))
     {
         error = "Cannot read state file " + file.getFullPathName() + ": read failed";
-        return false;
+        return std::nullopt;
     }
     if (data.isEmpty())
     {
         error = "Cannot use state file " + file.getFullPathName() + ": it is empty";
+        return std::nullopt;
+    }
+    return data;
+}
+
+juce::String tooDeepMessage(const juce::File& file)
+{
+    return "Cannot use state file " + file.getFullPathName() + ": its XML nests deeper than " +
+           juce::String(statexml::maxNesting) + " levels; it is not a saved state";
+}
+
+// The XML of a state file's bytes, when they hold any: JUCE's binary XML, or XML text (as a
+// preset file holds the plug-in's state), which `data` then becomes the binary XML of, as the
+// plug-in itself stores it. JUCE's XML reader recurses once per element level, so text nested
+// deeper than any saved state is refused before it is parsed. False with `error` set on refusal.
+bool parseStateXml(juce::MemoryBlock& data, const juce::File& file,
+                   std::unique_ptr<juce::XmlElement>& xml, juce::String& error)
+{
+    juce::String text;
+    const bool binary = statexml::textOfBinaryXml(data.getData(), data.getSize(), text);
+    if (!binary)
+    {
+        if (!data.toString().trimStart().startsWithChar('<'))
+            return true; // raw bytes
+        text = data.toString();
+    }
+    if (!statexml::nestingWithin(text))
+    {
+        error = tooDeepMessage(file);
         return false;
     }
+    xml = juce::parseXML(text);
+    if (binary)
+        return true;
+    if (xml == nullptr)
+    {
+        error = "Cannot use state file " + file.getFullPathName() + ": its XML text does not parse";
+        return false;
+    }
+    juce::AudioProcessor::copyXmlToBinary(*xml, data);
+    return true;
+}
 
-    // JUCE's XML reader recurses once per element level: text nested deeper than any saved state
-    // is refused before it is parsed, here and in the plug-in's bytes a host blob carries.
-    const auto tooDeep = "Cannot use state file " + file.getFullPathName() +
-                         ": its XML nests deeper than " + juce::String(statexml::maxNesting) +
-                         " levels; it is not a saved state";
-    juce::String text;
+} // namespace
+
+bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error)
+{
+    auto data = readStateFile(file, error);
+    if (!data)
+        return false;
     std::unique_ptr<juce::XmlElement> xml;
-    if (statexml::textOfBinaryXml(data.getData(), data.getSize(), text))
-    {
-        if (!statexml::nestingWithin(text))
-        {
-            error = tooDeep;
-            return false;
-        }
-        xml = juce::parseXML(text);
-    }
-    else if (data.toString().trimStart().startsWithChar('<'))
-    {
-        // XML text, as a preset file holds the plug-in's state: handed on as the binary XML the
-        // plug-in itself stores.
-        text = data.toString();
-        if (!statexml::nestingWithin(text))
-        {
-            error = tooDeep;
-            return false;
-        }
-        xml = juce::parseXML(text);
-        if (xml == nullptr)
-        {
-            error =
-                "Cannot use state file " + file.getFullPathName() + ": its XML text does not parse";
-            return false;
-        }
-        juce::AudioProcessor::copyXmlToBinary(*xml, data);
-    }
+    if (!parseStateXml(*data, file, xml, error))
+        return false;
 
     if (xml != nullptr && xml->hasTagName("VST3PluginState"))
     {
+        // The plug-in's bytes inside a host blob pass the same nesting check.
         juce::MemoryBlock component;
         juce::String componentText;
         if (const auto* element = xml->getChildByName("IComponent"))
@@ -483,13 +502,13 @@ bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file, ju
                                           componentText) &&
                 !statexml::nestingWithin(componentText))
             {
-                error = tooDeep;
+                error = tooDeepMessage(file);
                 return false;
             }
-        plugin.setStateInformation(data.getData(), (int)data.getSize());
+        plugin.setStateInformation(data->getData(), (int)data->getSize());
     }
     else
-        setPluginState(plugin, data);
+        setPluginState(plugin, *data);
     return true;
 }
 
