@@ -319,8 +319,8 @@ void KestrunAudioProcessor::updateTransport(int chunkOffset)
     if (isPlugin)
     {
         juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-        if (auto* playHead = getPlayHead())
-            position = playHead->getPosition();
+        if (auto* hostPlayHead = getPlayHead())
+            position = hostPlayHead->getPosition();
         // No play head, or one without a position, counts as stopped.
         const bool playing = position.hasValue() && position->getIsPlaying();
         if (playing != d.isPlaying.load(std::memory_order_relaxed))

@@ -39,16 +39,17 @@ template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
     friend Base;
 
   public:
-    zubprm(DATA_MANAGER* data, const juce::String& id, const juce::String& name, bool defaultValue)
-        : Base(juce::ParameterID{id, 0}, name, defaultValue), data(data)
+    zubprm(DATA_MANAGER* dataToUse, const juce::String& id, const juce::String& parameterName,
+           bool defaultValue)
+        : Base(juce::ParameterID{id, 0}, parameterName, defaultValue), data(dataToUse)
     {
     }
 
-    zubprm(DATA_MANAGER* data, const juce::String& id, const juce::String& name, float minimum,
-           float maximum, float defaultValue)
-        : Base(juce::ParameterID{id, 0}, name,
+    zubprm(DATA_MANAGER* dataToUse, const juce::String& id, const juce::String& parameterName,
+           float minimum, float maximum, float defaultValue)
+        : Base(juce::ParameterID{id, 0}, parameterName,
                juce::NormalisableRange<float>(minimum, maximum, 0.01f, 1.0f), defaultValue),
-          data(data)
+          data(dataToUse)
     {
     }
 
@@ -79,7 +80,7 @@ template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
   private:
     // The base's valueChanged, for either kind: host automation, the editor's echo or a quiet
     // publish.
-    void apply(float value)
+    void apply(float newValue)
     {
         const auto self = juce::Thread::getCurrentThreadId();
         if (quietThread.load(std::memory_order_relaxed) == self)
@@ -87,7 +88,7 @@ template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
         if (echoGuardThread.load(std::memory_order_relaxed) == self)
             return;
         if (onChange)
-            onChange(value);
+            onChange(newValue);
         raise(data->hostParamChanged);
     }
 
@@ -101,7 +102,7 @@ template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
 
     struct GuardOnThisThread
     {
-        explicit GuardOnThisThread(std::atomic<ThreadID>& slot) : slot(slot)
+        explicit GuardOnThisThread(std::atomic<ThreadID>& slotToUse) : slot(slotToUse)
         {
             slot.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
         }

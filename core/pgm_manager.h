@@ -11,7 +11,7 @@ class DATA_MANAGER;
 class PGM_MANAGER
 {
   public:
-    explicit PGM_MANAGER(DATA_MANAGER* owner) : owner(owner) {}
+    explicit PGM_MANAGER(DATA_MANAGER* ownerToUse) : owner(ownerToUse) {}
 
     // Guarded entries. The MIDI slot switch loads a program on the audio thread while the host
     // saves or restores the session and the editor loads, stores and undoes on other threads;

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: a Release build, then a Debug build
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer the engine and
-# core suites (where the audio thread, the spectral worker and the settings builder meet, and where
-# the MIDI slot switch meets the host's saves and restores) and the editor's threaded test (the
-# audio thread against an open, working editor).
+# Installs what is missing, checks the format, then builds and runs every test (our own sources
+# build with warnings as errors): a Release build, then a Debug build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then under ThreadSanitizer the engine and core suites (where the
+# audio thread, the spectral worker and the settings builder meet, and where the MIDI slot switch
+# meets the host's saves and restores) and the editor's threaded test (the audio thread against
+# an open, working editor).
 # Tests labelled "display" show windows or menus: they run on a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
+
+echo "== format"
+bash tools/format.sh --check
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -140,9 +140,13 @@ TEST_F(CurveEditorTest, DragsFollowMoveFlagsAndModifiers)
         EXPECT_EQ(dx != 0.0f, row.xMoves);
         EXPECT_EQ(dy != 0.0f, row.yMoves);
         if (row.fine)
+        {
             EXPECT_LT(std::abs(dx), 0.25f * 40.0f / width()) << "Ctrl slows the drag";
+        }
         else if (row.xMoves)
+        {
             EXPECT_NEAR(dx, 40.0f / width(), 0.01f);
+        }
         expectSound(curve());
     }
     data().moveX = data().moveY = true;
@@ -220,7 +224,9 @@ TEST_F(CurveEditorTest, WheelOverEmptySpaceZoomsAroundTheMouseWithinTheAxis)
         EXPECT_GE(zoom().start, 0.0);
         EXPECT_LE(zoom().end, 1.0);
         if (row.span < 1.0)
+        {
             EXPECT_NEAR(cv().screenToCurveX(at.x), before, 2e-3) << "the x under the mouse stays";
+        }
     }
     zoom().setRange(0.0, 1.0);
 }

@@ -293,7 +293,7 @@ struct MENU_DRIVER
     juce::Component& window;
     std::vector<juce::String> clicks;
     size_t next = 0;
-    juce::Component::SafePointer<juce::Component> lastClicked;
+    juce::Component::SafePointer<juce::Component> lastClicked{};
     int polls = 0;
 
     void start()

@@ -163,7 +163,9 @@ TEST(Scope, EachPaintRedrawsTheStripNewAudioChanged)
         EXPECT_EQ(rig.scope.stripOffScreen, c.offScreen);
         EXPECT_EQ(d.scopeFullRepaint.load(), 0) << "the paint takes the flag";
         if (c.optimise)
+        {
             EXPECT_EQ(rig.scope.scopePrevWriteIndex, c.to);
+        }
     }
 }
 

@@ -43,7 +43,9 @@ void expectSamePoints(const CV_CURVE& a, const CV_CURVE& b)
         EXPECT_EQ(a.points[i].x, b.points[i].x);
         EXPECT_EQ(a.points[i].y, b.points[i].y);
         if (i % 3 == 0)
+        {
             EXPECT_EQ(a.points[i].segType, b.points[i].segType);
+        }
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(a.points[i].prm[k], b.points[i].prm[k]);
     }

@@ -1,6 +1,8 @@
 #include "engine/transient_detector.h"
 #include "engine/trigger_filter.h"
+#include "support/signals.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -15,8 +17,8 @@ float gainAt(TRIGGER_FILTER& f, double rate, float freq)
     for (int block = 0; block < 4; ++block)
     {
         auto* x = f.analysis.getWritePointer(0);
-        for (int i = 0; i < n; ++i)
-            x[i] = std::sin(2.0 * juce::MathConstants<double>::pi * freq * (block * n + i) / rate);
+        const auto sine = signals::sine(n, freq, rate, 1.0f, 0.0, block * n);
+        std::copy(sine.begin(), sine.end(), x);
         if (block == 3) // skip the settling blocks
             for (int i = 0; i < n; ++i)
                 inSum += (double)x[i] * x[i];

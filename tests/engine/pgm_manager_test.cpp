@@ -97,7 +97,9 @@ TEST(StateManager, FullKindsRoundTripThroughAFreshInstance)
 
         b->pgm.storeUndoStep(kind);
         if (kind != KIND_SLOT)
+        {
             EXPECT_EQ(xmlOf(a->pgm.pgmTree), xmlOf(b->pgm.pgmTree));
+        }
     }
 }
 

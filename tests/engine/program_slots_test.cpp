@@ -210,7 +210,9 @@ TEST_F(ProgramSlots, SlotLoadsReuseTheSlotsTablesOnlyWhileMidiSwitchingIsOn)
         d->updateCurveTables(DATA_MANAGER::allCurves, DATA_MANAGER::noSlot);
         d->pgm.storeSlot(3);
         if (midiOn)
+        {
             EXPECT_TRUE(d->slotTablesValid[3].load());
+        }
         std::vector<float> stored(d->curveTables.live().phase, d->curveTables.live().phase + 2049);
 
         // Another program in between, then back to the slot.
@@ -222,7 +224,9 @@ TEST_F(ProgramSlots, SlotLoadsReuseTheSlotsTablesOnlyWhileMidiSwitchingIsOn)
 
         EXPECT_TRUE(d->curves[curve_role::phase].isOn.load());
         if (midiOn)
+        {
             EXPECT_TRUE(d->tablesFromSlot.load());
+        }
         // Copied while switching is on, evaluated from the loaded curves otherwise: the same
         // tables.
         EXPECT_EQ(d->curveTables.curveBuilds.load(), midiOn ? builds : builds + 1);

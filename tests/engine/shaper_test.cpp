@@ -2,7 +2,8 @@
 #include "core/keys.h"
 #include "support/alloc_counter.h"
 #include "support/engine_fixture.h"
-#include "test_curve.h"
+#include "support/signals.h"
+#include "support/test_curve.h"
 #include <gtest/gtest.h>
 #include <array>
 #include <atomic>
@@ -26,13 +27,9 @@ std::unique_ptr<SHAPER> makeShaper(int maxBlock = blockSize)
 
 void fillSine(juce::AudioBuffer<float>& buffer, float amplitude, double hz, int offset)
 {
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const float x = amplitude * (float)std::sin(juce::MathConstants<double>::twoPi * hz *
-                                                    (offset + i) / rate);
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.setSample(c, i, x);
-    }
+    const auto x = signals::sine(buffer.getNumSamples(), hz, rate, amplitude, 0.0, offset);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom(c, 0, x.data(), buffer.getNumSamples());
 }
 
 double halfLine(double x)

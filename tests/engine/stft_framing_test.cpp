@@ -1,4 +1,5 @@
-#include "stft_test_support.h"
+#include "support/sample_checks.h"
+#include "support/stft_test_support.h"
 #include "support/alloc_counter.h"
 #include <gtest/gtest.h>
 #include <array>
@@ -39,9 +40,10 @@ TEST(StftFraming, ImpulseComesOutExactlyOneFftSizeLater)
                 // more than transform rounding.
                 EXPECT_GT(out.left[(size_t)peak], 0.45f);
                 EXPECT_LT(out.right[(size_t)peak], -0.45f);
-                for (int i = 0; i < length; ++i)
-                    if (i != peak)
-                        ASSERT_LT(std::abs(out.left[(size_t)i]), 1e-4f) << "sample " << i;
+                EXPECT_TRUE(sample_checks::everySample(
+                    length,
+                    [&](int i) { return i == peak || std::abs(out.left[(size_t)i]) < 1e-4f; },
+                    [&](int i) { return testing::Message() << out.left[(size_t)i]; }));
             }
 }
 

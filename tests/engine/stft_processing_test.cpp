@@ -1,4 +1,4 @@
-#include "stft_test_support.h"
+#include "support/stft_test_support.h"
 #include <gtest/gtest.h>
 #include <array>
 
@@ -85,8 +85,10 @@ TEST(StftProcessing, MagnitudeTableScalesByItsGainFadedByTheAmount)
                                                      c.expectedGain * in.left[(size_t)(i - fftN)]));
         EXPECT_LT(worst, 1e-4 * std::max(1.0f, c.expectedGain));
         if (c.dryWet == 0.0f)
+        {
             for (int k = 0; k < fftN / 2 + 1; ++k)
                 ASSERT_FLOAT_EQ(d->stft.outMag[0][k], d->stft.mag[0][k]) << "bin " << k;
+        }
     }
 }
 

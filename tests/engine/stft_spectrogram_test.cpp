@@ -1,4 +1,4 @@
-#include "stft_test_support.h"
+#include "support/stft_test_support.h"
 #include <gtest/gtest.h>
 
 using namespace stft_test;
