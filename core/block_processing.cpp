@@ -98,6 +98,9 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
     s.n = buffer.getNumSamples();
     s.sidechain = sidechain;
     prepareBlock(buffer, s);
+    // The LFO menus changed the trigger source: the old traces go, whether the host plays or not.
+    if (takeFlag(d.scopeTracesClear))
+        clearTriggerTraces();
 
     runInputStage(buffer, s);
     runIirShifter(buffer, s);
@@ -222,7 +225,7 @@ void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, Block
     s.corrOn = curveOn(d, 2);
     s.spectralOn = s.phaseOn || curveOn(d, 1) || s.corrOn;
     s.bypass = d.bypass.load(std::memory_order_relaxed);
-    s.shownLfo = d.currentCurveIndex == 5 ? 0 : 1;
+    s.shownLfo = d.currentCurveIndex.load(std::memory_order_relaxed) == 5 ? 0 : 1;
     s.shownLfoAudio = (s.shownLfo == 0 ? mode0 : mode1) == 2;
     s.visualizeTrigger = d.lfos.visualizeEnv.load(std::memory_order_relaxed);
 

@@ -112,6 +112,9 @@ class DATA_MANAGER
     SCOPE_SETTINGS scopeSettings;
     ZOOM_WINDOW scopeZoom;
     BYTE_FLAG scopeFullRepaint{0};
+    // Raised by the LFO menus when the trigger source changes: the next block, played or not,
+    // zeroes the trigger-envelope and dynamics-level channels of the scope history.
+    BYTE_FLAG scopeTracesClear{0};
     std::atomic<int> scopeWriteIndex{0};
     int lastSizeX = 800, lastSizeY = 600;
     BYTE_FLAG windowSizeChanged{0};
@@ -139,8 +142,9 @@ class DATA_MANAGER
     TCLOCKS clocks;
     TLFOS lfos;
     CV_CURVE curves[7];
+    // The curve being edited, chosen by the module selector; the index is read by every block.
     CV_CURVE* currentCurve = &curves[5];
-    int currentCurveIndex = 5;
+    std::atomic<int> currentCurveIndex{5};
     bool linkTangents = false;
     bool moveX = true, moveY = true;
     bool drawMode = false;

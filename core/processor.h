@@ -132,6 +132,8 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     void runVolModulation(juce::AudioBuffer<float>& buffer, const BlockState& s);
     void runRecorder(const BlockState& s);
     void feedScope(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    // Zeroes the trigger-envelope and dynamics-level channels of the scope history. [audio]
+    void clearTriggerTraces();
     void runListenTaps(juce::AudioBuffer<float>& buffer, const BlockState& s);
 
     juce::Random noise;

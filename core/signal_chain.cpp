@@ -3,7 +3,9 @@
 // and the listen taps.
 
 #include "core/processor.h"
+#include "core/roles.h"
 #include "engine/transfer_curve.h"
+#include <algorithm>
 #include <cmath>
 
 void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const BlockState& s)
@@ -154,7 +156,7 @@ void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const Bl
     const float* sl = s.sidechain ? buffer.getReadPointer(2) : nullptr;
     const float* sr = s.sidechain ? buffer.getReadPointer(3) : nullptr;
     const auto& shown = d.lfos.lfo[(size_t)s.shownLfo];
-    const bool dynaShown = s.dynaOn && d.currentCurveIndex == 3;
+    const bool dynaShown = s.dynaOn && d.currentCurveIndex.load(std::memory_order_relaxed) == 3;
     int idx = 0;
     for (int i = 0; i < s.n; ++i)
     {
@@ -186,6 +188,13 @@ void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const Bl
     }
     if (s.n > 0)
         d.scopeWriteIndex.store(idx, std::memory_order_relaxed);
+}
+
+void KestrunAudioProcessor::clearTriggerTraces()
+{
+    for (int channel : {scope_channel::triggerEnvelope, scope_channel::dynaLevel})
+        std::fill(std::begin(data.scopeHistory[channel]), std::end(data.scopeHistory[channel]),
+                  0.0f);
 }
 
 void KestrunAudioProcessor::runListenTaps(juce::AudioBuffer<float>& buffer, const BlockState& s)
