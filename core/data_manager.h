@@ -122,7 +122,9 @@ class DATA_MANAGER
 
     // Display block: editor display settings (fonts live with the editor).
     bool softwareRenderer = false;
-    bool useGradients = false;
+    // Read by the module selector's paint while a MIDI program switch may load it on the audio
+    // thread.
+    std::atomic<bool> useGradients{false};
     // Read by the editor's refresh while a MIDI program switch may load it on the audio thread.
     std::atomic<int> frameModulo{1};
     bool showFps = false;

@@ -41,7 +41,7 @@ void PGM_MANAGER::storeState(int kind)
     pgmTree.setProperty(KEYS::OPTI_REPAINT, d.optiRepaint, um);
     pgmTree.setProperty(KEYS::FRAME_MODULO, d.frameModulo.load(), um);
     pgmTree.setProperty(KEYS::SPECTRO_GAIN, (double)d.spectrogram.spectroGain, um);
-    pgmTree.setProperty(KEYS::USE_GRADIENTS, d.useGradients, um);
+    pgmTree.setProperty(KEYS::USE_GRADIENTS, d.useGradients.load(), um);
     // The bypass belongs to the session alone: presets, slots and undo never carry it, and the
     // host save takes it out of the tree again once written (saveHostSession).
     if (kind == KIND_HOST)
