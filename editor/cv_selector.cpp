@@ -384,7 +384,7 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
 
     if (data == nullptr)
         return;
-    if (data->useGradients)
+    if (data->useGradients.load(std::memory_order_relaxed))
     {
         g.setGradientFill(gradient);
         g.fillRect(bounds);
@@ -401,7 +401,9 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
         g.fillRect(veil);
         g.setFont(plain);
         g.setColour(selectorColours::spectralVeilText);
-        g.drawText(spectralDisabledText, veil, juce::Justification::centredBottom, false);
+        // Lifted a little: the font's descenders would meet the component's bottom edge.
+        g.drawText(spectralDisabledText, veil.withTrimmedBottom(0.06f * veil.getHeight()),
+                   juce::Justification::centredBottom, false);
     }
 }
 

@@ -14,6 +14,18 @@ using namespace option_rows;
 
 namespace
 {
+// The close button at the top of every option menu: it shows only its close box, and its title
+// says what it does.
+class OPTIONS_CLOSE_BUTTON : public zub_button_close
+{
+  public:
+    explicit OPTIONS_CLOSE_BUTTON(bool* closeFlag)
+        : zub_button_close(juce::String(), closeFlag, [] { closeAllMenus(); })
+    {
+        setTitle("Close options menu");
+    }
+};
+
 // The slider of one band edge ("Bass-Mids" edge 0, "Mids-Hi" edge 1). The edges are kept in
 // ascending order, so a drag past the other edge swaps them and the slider then shows the other
 // edge; it goes on moving the edge it took hold of, and never writes over the edge it passed.
@@ -74,9 +86,7 @@ KIT_MENU CV_SELECTOR::buildOptionsMenu(int tab)
         return kit;
     menuItemHeight = 20;
     menuCloseFlag = false;
-    auto& close = kit.add<zub_button_close>(menuItemWidth, 25, false, juce::String(),
-                                            &menuCloseFlag, [] { closeAllMenus(); });
-    close.setTitle("Close options menu");
+    auto& close = kit.add<OPTIONS_CLOSE_BUTTON>(menuItemWidth, 25, false, &menuCloseFlag);
     setHelp(close, forwardHelpText(*this, *data), "Close options menu.");
     kit.menu.addSeparator();
 

@@ -391,8 +391,9 @@ TEST_F(SelectorTest, BarsAndTheSpectralVeilArePainted)
     editor().setSizeWithinLimits(1200, 800);
     auto pixel = [&s](juce::Point<float> at)
     { return s.createComponentSnapshot(s.getLocalBounds()).getPixelAt((int)at.x, (int)at.y); };
-    // Between the name and the fader of the frequency tab, where the background shows.
-    const juce::Point<float> gap{s.cellArea[curve_role::freq].getCentreX(),
+    // Between the name and the fader of the phase tab, left of the veil's text, where the
+    // background shows.
+    const juce::Point<float> gap{s.cellArea[curve_role::phase].getX() + 3.0f,
                                  0.66f * (float)s.getHeight()};
 
     // The phase, frequency and correlation modules are off in a new instance: veiled.

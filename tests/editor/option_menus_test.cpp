@@ -586,3 +586,68 @@ TEST_F(OptionMenusTest, SettingsLoadedBeyondTheItemsRangesShowAndEditSafely)
         EXPECT_TRUE(v >= row.lo && v <= row.hi) << v;
     }
 }
+
+TEST_F(OptionMenusTest, EveryMenuPaintsItsItemsInOnePicture)
+{
+    // The seven menus side by side, each as its rows would be shown: items at their sizes,
+    // headers as text, separators as lines. Written as a PNG when KESTRUN_SNAPSHOT_DIR is set.
+    constexpr int columnWidth = CV_SELECTOR::menuItemWidth + 10, pictureHeight = 760;
+    juce::Image picture(juce::Image::ARGB, columnWidth * CV_SELECTOR::numTabs, pictureHeight, true);
+    juce::Graphics g(picture);
+    g.fillAll(juce::Colour(0xff1b1b1d));
+    for (int tab = 0; tab < CV_SELECTOR::numTabs; ++tab)
+    {
+        SCOPED_TRACE(tab);
+        auto kit = build(tab);
+        int y = 4;
+        g.setColour(juce::Colours::white);
+        g.drawText(tabNames[tab], tab * columnWidth, y, columnWidth, 16,
+                   juce::Justification::centred);
+        y += 20;
+        for (juce::PopupMenu::MenuItemIterator it(kit.menu); it.next();)
+        {
+            const auto& entry = it.getItem();
+            const int x = tab * columnWidth + 5;
+            if (entry.isSeparator)
+            {
+                g.setColour(juce::Colours::grey);
+                g.drawHorizontalLine(y + 3, (float)x, (float)(x + CV_SELECTOR::menuItemWidth));
+                y += 7;
+                continue;
+            }
+            if (entry.isSectionHeader)
+            {
+                g.setColour(juce::Colours::lightgrey);
+                g.drawText(entry.text, x, y, CV_SELECTOR::menuItemWidth, 18,
+                           juce::Justification::centredLeft);
+                y += 20;
+                continue;
+            }
+            auto* wrapper = entry.customComponent.get();
+            ASSERT_NE(wrapper, nullptr) << entry.text;
+            int w = 0, h = 0;
+            wrapper->getIdealSize(w, h);
+            EXPECT_EQ(w, CV_SELECTOR::menuItemWidth) << entry.text;
+            EXPECT_TRUE(h == 20 || h == 25 || h == 150) << entry.text << " " << h;
+            EXPECT_TRUE(entry.text.isNotEmpty());
+            auto* itemComponent = wrapper->getChildComponent(0);
+            ASSERT_NE(itemComponent, nullptr);
+            itemComponent->setSize(w, h);
+            const auto image = itemComponent->createComponentSnapshot({0, 0, w, h});
+            g.drawImageAt(image, x, y);
+            y += h;
+        }
+        EXPECT_LE(y, pictureHeight) << "the menu fits the picture";
+    }
+    const auto folder = juce::SystemStats::getEnvironmentVariable("KESTRUN_SNAPSHOT_DIR", {});
+    if (folder.isNotEmpty())
+    {
+        const auto file =
+            juce::File::getCurrentWorkingDirectory().getChildFile(folder).getChildFile(
+                "selector-menus.png");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, out));
+    }
+}
