@@ -174,9 +174,9 @@ void CV_SELECTOR::addPhaseSection(KIT_MENU& kit)
     const int h = menuItemHeight;
 
     rows.separator();
-    auto& invert = rows.add<zub_dual_bool>(h, linear, "Pre-phase invert polarity", "Inv L", "Inv R",
+    auto& invert = rows.add<zub_dual_bool>(h, none, "Pre-phase invert polarity", "Inv L", "Inv R",
                                            &phase.invertL, &phase.invertR, nullptr);
-    rows.add<zub_button_cb>(h, linear, "Toggle state of both L and R polarities", "Toggle",
+    rows.add<zub_button_cb>(h, none, "Toggle state of both L and R polarities", "Toggle",
                             [&phase, &invert]
                             {
                                 phase.invertL.store(!phase.invertL.load());
@@ -185,16 +185,16 @@ void CV_SELECTOR::addPhaseSection(KIT_MENU& kit)
                             });
     rows.separator();
 
-    rows.add<zub_bool_onoff>(h, linear, "If will process using the iir filter.", "IIR Shifter",
+    rows.add<zub_bool_onoff>(h, none, "If will process using the iir filter.", "IIR Shifter",
                              &shifter.isOn, nullptr);
     auto& type = rows.add<zub_combobox>(
-        h, linear,
+        h, none,
         "TPT: topology preserved tansform: more stable and fast response. IIR: classic with "
         "resonance",
         " Type: ", &shifter.tapType, shifter.tapTypeNames, nullptr);
     // A changed count fades out, switches at the silence and fades back in: the item goes
     // through setPoles, which starts the fade only when the count really changes.
-    rows.add<zub_sliderInt>(h, linear,
+    rows.add<zub_sliderInt>(h, none,
                             "Number of stacked filters in serie, pilling up the phase shift for "
                             "more drastic effects, like poles/order.",
                             "Stack",
@@ -214,13 +214,13 @@ void CV_SELECTOR::addPhaseSection(KIT_MENU& kit)
     };
     rows.slider("Spread", &shifter.params.spread, -1.0f, 1.0f, 0.0f, bipolar, h,
                 "Applies different frequency to L and R for adding stereo width effect.");
-    rows.add<zub_bool>(h, linear, "If will be affected by dry/wet.", "use dry/wet",
+    rows.add<zub_bool>(h, none, "If will be affected by dry/wet.", "use dry/wet",
                        &shifter.useDryWet, nullptr);
-    rows.add<zub_bool>(h, linear, "If will process even if spectral engine is off.",
+    rows.add<zub_bool>(h, none, "If will process even if spectral engine is off.",
                        "even if spectra off", &shifter.evenIfSpectralOff, nullptr);
     rows.separator();
 
-    rows.add<zub_bool_onoff>(h, linear, "If will process using the fir/fft filter.", "FIR Spectral",
+    rows.add<zub_bool_onoff>(h, none, "If will process using the fir/fft filter.", "FIR Spectral",
                              &phase.firOn, nullptr);
     auto& link = rows.add<zub_bool_2_names>(
         h, noUndo, "If linked general phase rotation is same for L and R.", "Link",
@@ -247,7 +247,7 @@ void CV_SELECTOR::addPhaseSection(KIT_MENU& kit)
     rows.separator();
 
     rows.add<zub_bool_onoff>(
-        h, linear, "Brings pseudo-octave up using phase vocoder shifting amplitudes technique.",
+        h, none, "Brings pseudo-octave up using phase vocoder shifting amplitudes technique.",
         "RT Octaver", &phase.octaverOn, [&d](bool) { d.stft.clearSpectra(); });
     rows.slider("Octave  ", &phase.octaveLevel, 0.0f, 1.0f, 0.5f, bipolar, h,
                 "Level of octave up signal.");
@@ -263,8 +263,8 @@ void CV_SELECTOR::addFreqSection(KIT_MENU& kit)
     OPTION_MENU_ROWS rows(kit, d, KIND_FFT, forwardHelpText(*this, d), menuItemWidth);
 
     rows.header("Band Split");
-    auto& lower = rows.add<BAND_EDGE_SLIDER>(25, linear, {}, "Bass-Mids", bands, 0);
-    auto& upper = rows.add<BAND_EDGE_SLIDER>(25, linear, {}, "Mids-Hi", bands, 1);
+    auto& lower = rows.add<BAND_EDGE_SLIDER>(25, none, {}, "Bass-Mids", bands, 0);
+    auto& upper = rows.add<BAND_EDGE_SLIDER>(25, none, {}, "Mids-Hi", bands, 1);
     // The band rule: the edges stay in ascending order, "Bass-Mids" showing the lower and
     // "Mids-Hi" the higher of the two.
     auto sortBands = [&bands, &lower, &upper]
@@ -277,9 +277,8 @@ void CV_SELECTOR::addFreqSection(KIT_MENU& kit)
     upper.onChange = sortBands;
     rows.slider("Cross slope", &bands.crossSlope, 0.0f, 1.0f, 0.25f, linear, 25,
                 "Crossover fft slope, how hard/smooth transition zone is.");
-    rows.add<zub_bool_2_names>(menuItemHeight, linear,
-                               "Bands transition shape linear/contant power.", "constant power",
-                               &d.corro.crossShape, nullptr)
+    rows.add<zub_bool_2_names>(menuItemHeight, none, "Bands transition shape linear/contant power.",
+                               "constant power", &d.corro.crossShape, nullptr)
         .offText = "linear";
     rows.separator();
 
@@ -296,7 +295,7 @@ void CV_SELECTOR::addFreqSection(KIT_MENU& kit)
                 "Range Minimum dB value (at bottom left of screen). Rclic: dft(-60 dB).",
                 screenRange);
     auto& tilt = rows.add<zub_slider_Tilt>(
-        25, linear, "Tilt factor. Rclic: dft (0.5 = -3 dB/oct constant power = flat pink noise).",
+        25, none, "Tilt factor. Rclic: dft (0.5 = -3 dB/oct constant power = flat pink noise).",
         "Tilt", &fft.tiltFactor, 0.0f, 1.0f, 0.5f, false,
         [&fft]
         {
@@ -317,9 +316,9 @@ void CV_SELECTOR::addCorrelatorSection(KIT_MENU& kit)
     OPTION_MENU_ROWS rows(kit, d, KIND_CORRO, forwardHelpText(*this, d), menuItemWidth);
 
     rows.header("Pre-process");
-    rows.add<zub_dual_bool>(25, linear, "Pre-phase invert polarity", "Inv L", "Inv R",
-                            &corro.invertL, &corro.invertR, nullptr);
-    rows.add<zub_bool_onoff>(25, linear, "Add Haas stereo amplifying effect delaying R channel.",
+    rows.add<zub_dual_bool>(25, none, "Pre-phase invert polarity", "Inv L", "Inv R", &corro.invertL,
+                            &corro.invertR, nullptr);
+    rows.add<zub_bool_onoff>(25, none, "Add Haas stereo amplifying effect delaying R channel.",
                              "HAAS", &corro.useHaas, nullptr);
     rows.slider("haas ms", &corro.haasDelayMs, 1.0f, 40.0f, 10.0f, logarithmic, 25,
                 "Delay length in samples");
@@ -331,12 +330,12 @@ void CV_SELECTOR::addCorrelatorSection(KIT_MENU& kit)
     rows.slider("Pan", &corro.pan, -1.0f, 1.0f, 0.0f, bipolar, 25,
                 "Balance between L and R prior being processed.",
                 [&corro] { corro.setPan(juce::jlimit(-1.0f, 1.0f, corro.pan.load())); });
-    rows.add<zub_bool>(25, linear, "What channel is used when forcing mono. off: L, on: R",
+    rows.add<zub_bool>(25, none, "What channel is used when forcing mono. off: L, on: R",
                        "Mono src: L/R", &corro.monoRefChan, nullptr);
     rows.separator();
     rows.slider("Speed / avg", &corro.avgSpeed, 0.1f, 1.0f, 0.15f, logarithmic, 25,
                 "Visual average for slower speed.");
-    rows.add<zub_bool>(25, linear,
+    rows.add<zub_bool>(25, none,
                        "Different viewing mode. if on, green: in phase, orange: out of phase.",
                        "Sym view type", &corro.viewTypeSym, nullptr);
     auto& subMax = rows.slider(
@@ -345,7 +344,7 @@ void CV_SELECTOR::addCorrelatorSection(KIT_MENU& kit)
     subMax.decimals = 0;
     subMax.refresh();
     rows.separator();
-    rows.add<zub_bool_2_names>(25, linear,
+    rows.add<zub_bool_2_names>(25, none,
                                "If off L vs R. if on compares (sound Vs Sidechain) monos for "
                                "phases correllation among the spectrum",
                                "SC vs Input monos", &corro.analyseSc, nullptr)

@@ -43,7 +43,7 @@ void CV_SELECTOR::addDynamicsSection(KIT_MENU& kit)
     rows.slider("Amount", &dyna.amount, 0.0f, 1.0f, 0.5f, linear | noUndo, rowHeight, {});
     rows.slider("Out gain", &dyna.outDb, -6.02f, 6.02f, 0.0f, cubic | bipolar | noUndo, rowHeight,
                 {});
-    rows.add<zub_bool_2_names>(rowHeight, linear, bezierHelp, "Bezier ultra", &dyna.hiQBezier,
+    rows.add<zub_bool_2_names>(rowHeight, none, bezierHelp, "Bezier ultra", &dyna.hiQBezier,
                                nullptr)
         .offText = "Bezier normal";
 }
@@ -58,11 +58,11 @@ void CV_SELECTOR::addShaperSection(KIT_MENU& kit)
                 "Applied gain before hitting the Bezier Wavshaper");
     rows.slider("Out gain", &shaper.outGainDb, -12.0f, 12.0f, 0.0f, cubic | bipolar, rowHeight,
                 "Applied gain after hitting the Bezier Wavshaper");
-    rows.add<zub_bool>(rowHeight, linear,
+    rows.add<zub_bool>(rowHeight, none,
                        "Compensate redux re-applying inverted gain of maximum spot in cv.",
                        "Make Up", &shaper.autoCompensate, nullptr);
     rows.separator();
-    rows.add<zub_bool_2_names>(rowHeight, linear, bezierHelp, "Bezier ultra", &shaper.hiQBezier,
+    rows.add<zub_bool_2_names>(rowHeight, none, bezierHelp, "Bezier ultra", &shaper.hiQBezier,
                                nullptr)
         .offText = "Bezier normal";
     // The audio thread takes the chosen oversampler at its next block start.
@@ -90,7 +90,7 @@ void CV_SELECTOR::addLfoSection(KIT_MENU& kit, int lfoIndex)
     // The trigger-mode rule: the mode, the clock's loop flag and the traces change at once, and
     // the menu comes back with or without the "Audio" rows.
     auto& mode = rows.add<zub_combobox>(
-        rowHeight, linear,
+        rowHeight, none,
         "Trigger mode. Loop = sync on transport. Midi= retriggered by midi notes, Audio by audio "
         "ext signals.",
         " Lfo " + juce::String(lfoIndex + 1) + ": ",
@@ -104,13 +104,13 @@ void CV_SELECTOR::addLfoSection(KIT_MENU& kit, int lfoIndex)
         });
     mode.wheelLocked = true;
     auto& sync =
-        rows.add<zub_mx>(syncGridSize, linear, "Sync values, the speed/duration of the curve",
+        rows.add<zub_mx>(syncGridSize, none, "Sync values, the speed/duration of the curve",
                          " Sync: ", &lfo.syncIndex, syncRateNames, syncColumns, syncRows, false,
                          [&lfo](int index) { lfo.setRate(index); });
     sync.firstIndex = firstSyncIndex;
     rows.separator();
 
-    rows.add<zub_bool>(rowHeight, linear,
+    rows.add<zub_bool>(rowHeight, none,
                        "Monitor where tiggers / audio Env detector act on scope view for easier "
                        "tweaks.",
                        "Visualize Trigger", &lfos.visualizeEnv, nullptr);
@@ -122,7 +122,7 @@ void CV_SELECTOR::addLfoSection(KIT_MENU& kit, int lfoIndex)
                 "Offsets trigger time slightly before to be sure to catch audio events/ "
                 "compensate smooth 'lag'",
                 [&lfos] { lfos.updateLookAhead(lfos.clockRate()); });
-    rows.add<zub_combobox>(rowHeight, linear, "Show transport with different visual style.",
+    rows.add<zub_combobox>(rowHeight, none, "Show transport with different visual style.",
                            " Transport: ", &lfos.showTransport, lfos.transportStyleNames, nullptr);
     rows.separator();
 

@@ -14,6 +14,7 @@ namespace option_rows
 // Row options, combined with |.
 enum : unsigned
 {
+    none = 0,
     linear = 0,
     logarithmic = 1, // the slider's logarithmic mapping
     cubic = 2,       // the cubic mapping around the centre
