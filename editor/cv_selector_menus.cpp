@@ -295,7 +295,7 @@ void CV_SELECTOR::addFreqSection(KIT_MENU& kit)
                 "Range Minimum dB value (at bottom left of screen). Rclic: dft(-60 dB).",
                 screenRange);
     auto& tilt = rows.add<zub_slider_Tilt>(
-        25, none, "Tilt factor. Rclic: dft (0.5 = -3 dB/oct constant power = flat pink noise).",
+        25, linear, "Tilt factor. Rclic: dft (0.5 = -3 dB/oct constant power = flat pink noise).",
         "Tilt", &fft.tiltFactor, 0.0f, 1.0f, 0.5f, false,
         [&fft]
         {

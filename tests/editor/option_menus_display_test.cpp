@@ -5,8 +5,6 @@
 #include "kit/zub_combobox.h"
 #include "support/editor_fixture.h"
 
-#include <memory>
-
 namespace
 {
 void showOnDesktop(KestrunAudioProcessorEditor& editor)
@@ -24,45 +22,51 @@ bool aMenuIsShowing()
     return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
 
-// Shows the menus for real, counting them; `whileShown` runs once each menu is on screen.
-struct SHOW_COUNTER
+// Shows the menus for real, counting them; `whileShown` runs once each menu has been on screen
+// for 100 ms, and a menu still open after 3 s is closed whatever happens.
+struct SHOW_COUNTER : juce::Timer
 {
     std::function<void(KIT_MENU&, int shownBefore)> whileShown;
     int shows = 0;
     juce::Rectangle<int> lastTarget;
+    // How long each menu stayed, in ms.
+    std::vector<juce::uint32> shownFor;
 
     CV_SELECTOR::MENU_SHOW function()
     {
         return [this](KIT_MENU& kit, const juce::PopupMenu::Options& options)
         {
             lastTarget = options.getTargetScreenArea();
-            const int before = shows++;
-            auto showing = std::make_shared<bool>(true);
-            // A safety net: whatever happens, no menu stays open for long.
-            juce::Timer::callAfterDelay(3000,
-                                        [showing]
-                                        {
-                                            if (*showing)
-                                                closeAllMenus();
-                                        });
-            juce::Timer::callAfterDelay(100,
-                                        [this, &kit, before, showing]
-                                        {
-                                            if (!*showing)
-                                                return;
-                                            EXPECT_TRUE(aMenuIsShowing());
-                                            whileShown(kit, before);
-                                        });
+            current = &kit;
+            shownBefore = shows++;
+            ticks = 0;
+            startTimer(100);
             const auto t0 = juce::Time::getMillisecondCounter();
             const int result = kit.show(options);
-            *showing = false;
+            stopTimer();
+            current = nullptr;
             shownFor.push_back(juce::Time::getMillisecondCounter() - t0);
             return result;
         };
     }
 
-    // How long each menu stayed, in ms.
-    std::vector<juce::uint32> shownFor;
+    void timerCallback() override
+    {
+        if (current == nullptr)
+            return;
+        if (++ticks == 1)
+        {
+            EXPECT_TRUE(aMenuIsShowing());
+            whileShown(*current, shownBefore);
+        }
+        else if (ticks >= 30)
+            closeAllMenus();
+    }
+
+  private:
+    KIT_MENU* current = nullptr;
+    int shownBefore = 0;
+    int ticks = 0;
 };
 } // namespace
 
