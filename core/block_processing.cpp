@@ -96,6 +96,9 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
     s.n = buffer.getNumSamples();
     s.sidechain = sidechain;
     prepareBlock(buffer, s);
+    // The LFO menus changed the trigger source: the old traces go, whether the host plays or not.
+    if (takeFlag(d.scopeTracesClear))
+        clearTriggerTraces();
 
     runInputStage(buffer, s);
     runIirShifter(buffer, s);
@@ -210,7 +213,7 @@ void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, Block
     s.corrOn = curveOn(d, curve_role::corr);
     s.spectralOn = s.phaseOn || curveOn(d, curve_role::freq) || s.corrOn;
     s.bypass = d.bypass.load(std::memory_order_relaxed);
-    s.shownLfo = d.currentCurveIndex == curve_role::lfo1 ? 0 : 1;
+    s.shownLfo = d.currentCurveIndex.load(std::memory_order_relaxed) == curve_role::lfo1 ? 0 : 1;
     s.shownLfoAudio = (s.shownLfo == 0 ? mode0 : mode1) == trig_mode::audio;
     s.visualizeTrigger = d.lfos.visualizeEnv.load(std::memory_order_relaxed);
 

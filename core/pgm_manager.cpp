@@ -59,7 +59,8 @@ void PGM_MANAGER::storeState(int kind)
     if (kind == KIND_CURVE)
     {
         auto curvesNode = mainNode.getOrCreateChildWithName(KEYS::curves, um);
-        const int index = juce::jlimit(0, curve_role::count - 1, d.currentCurveIndex);
+        const int index = juce::jlimit(0, curve_role::count - 1,
+                                       d.currentCurveIndex.load(std::memory_order_relaxed));
         auto node = curvesNode.getOrCreateChildWithName(KEYS::cv[(size_t)index], um);
         d.curves[index].save(node, um);
         return;

@@ -153,6 +153,8 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     // The side-chain delayed by the total latency (the trigger filter's output in its place
     // while that is shown), then the block into the scope history (engine/scope_feed.h).
     void runScopeFeed(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    // Zeroes the trigger-envelope and dynamics-level channels of the scope history. [audio]
+    void clearTriggerTraces();
     void runListenTaps(juce::AudioBuffer<float>& buffer, const BlockState& s);
     // The clocks' sample counters while playing, no non-finite sample out, the sample count.
     void endBlock(juce::AudioBuffer<float>& buffer, const BlockState& s);

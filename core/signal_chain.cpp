@@ -152,7 +152,7 @@ void KestrunAudioProcessor::runScopeFeed(juce::AudioBuffer<float>& buffer, const
     block.envelopeIndex = scopeClock.readIndex;
     block.triggerEnvelope = s.shownLfoAudio ? d.transientDetector.envelope : nullptr;
     block.triggerMarks = d.lfos.lfo[(size_t)s.shownLfo].markDelay.out;
-    if (s.dynaOn && d.currentCurveIndex == curve_role::dyna)
+    if (s.dynaOn && d.currentCurveIndex.load(std::memory_order_relaxed) == curve_role::dyna)
         block.dynaLevel = d.dyna.display;
     const int last = feedScope(d.scopeHistory, block);
     if (last >= 0)
@@ -185,4 +185,11 @@ void KestrunAudioProcessor::runListenTaps(juce::AudioBuffer<float>& buffer, cons
             buffer.clear(1, 0, s.n);
         }
     }
+}
+
+void KestrunAudioProcessor::clearTriggerTraces()
+{
+    for (int channel : {scope_channel::triggerEnvelope, scope_channel::dynaLevel})
+        for (auto& sample : data.scopeHistory[channel])
+            sample.store(0.0f, std::memory_order_relaxed);
 }

@@ -69,10 +69,11 @@ void TLFOS::Tlfo::restart()
 
 void TLFOS::Tlfo::setTrigMode(int mode)
 {
-    trigMode = juce::jlimit(0, numTrigModes - 1, mode);
-    activeTrigMode.store(trigMode, std::memory_order_relaxed);
+    const int chosen = juce::jlimit(0, numTrigModes - 1, mode);
+    trigMode.store(chosen, std::memory_order_relaxed);
+    activeTrigMode.store(chosen, std::memory_order_relaxed);
     if (clock != nullptr)
-        clock->loop = trigMode == trig_mode::loop;
+        clock->loop = chosen == trig_mode::loop;
 }
 
 TLFOS::TLFOS()
@@ -105,7 +106,7 @@ void TLFOS::updateSmoothing(double sampleRate)
 
 void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
 {
-    node.setProperty(KEYS::Audio_Src_CHOICE, audioSrc, undo);
+    node.setProperty(KEYS::Audio_Src_CHOICE, audioSrc.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::SHOW_TRANSPORT, showTransport, undo);
     node.setProperty(KEYS::SC_LISTEN, scListen.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::LOOK_HEAD_MS, (double)lookAheadMs, undo);
@@ -124,7 +125,7 @@ void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
         }
         const auto& l = lfo[(size_t)i];
         child.setProperty(KEYS::SYNC_CHOICE, l.syncIndex.load(std::memory_order_relaxed), undo);
-        child.setProperty(KEYS::TRIG_MODE_CHOICE, l.trigMode, undo);
+        child.setProperty(KEYS::TRIG_MODE_CHOICE, l.trigMode.load(std::memory_order_relaxed), undo);
         l.saveMods(child.getOrCreateChildWithName(KEYS::MODS, undo), undo);
     }
 }
@@ -132,7 +133,7 @@ void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
 void TLFOS::load(const juce::ValueTree& node, int kind)
 {
     if (stateio::readChoice(node, KEYS::Audio_Src_CHOICE, audioSrc, numAudioSrcs))
-        activeAudioSrc.store(audioSrc, std::memory_order_relaxed);
+        activeAudioSrc.store(audioSrc.load(std::memory_order_relaxed), std::memory_order_relaxed);
 
     // A program-slot load keeps the look-ahead, smoothing and display options.
     if (kind != KIND_SLOT)
@@ -154,7 +155,7 @@ void TLFOS::load(const juce::ValueTree& node, int kind)
         auto& l = lfo[(size_t)i];
         stateio::readChoice(child, KEYS::SYNC_CHOICE, l.syncIndex, kestrun_limits::syncRateCount);
         stateio::readChoice(child, KEYS::TRIG_MODE_CHOICE, l.trigMode, numTrigModes);
-        l.setTrigMode(l.trigMode);
+        l.setTrigMode(l.trigMode.load(std::memory_order_relaxed));
         const auto mods = child.getChildWithName(KEYS::MODS);
         if (mods.isValid())
             l.loadMods(mods);

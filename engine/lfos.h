@@ -37,7 +37,8 @@ class TLFOS
         // Read by the audio thread at every block; written by the rate menu and loads.
         std::atomic<int> syncIndex{defaultSyncIndex};
         std::atomic<int> activeTrigMode{0};
-        int trigMode = 0;
+        // The stored mode; a MIDI slot switch loads it on the audio thread while the menu reads it.
+        std::atomic<int> trigMode{0};
         BYTE_FLAG wrapped{0};
         uint8_t triggered = 0;
         CV_CURVE* curve = nullptr;
@@ -75,7 +76,8 @@ class TLFOS
     const juce::StringArray transportStyleNames{"off", "simple", "fx"};
     std::array<Tlfo, 2> lfo;
     std::atomic<int> activeAudioSrc{0};
-    int audioSrc = 0;
+    // The stored source; a MIDI slot switch loads it on the audio thread while the menu reads it.
+    std::atomic<int> audioSrc{0};
     int showTransport = 1;
     std::atomic<bool> scListen{false};
     float lookAheadMs = 1.0f;
