@@ -19,11 +19,26 @@ PGM_MANAGER::Entry::~Entry()
         publish();
 }
 
+namespace
+{
+// Changes nothing: it only marks the start of a gesture in the history.
+struct GESTURE_MARK final : juce::UndoableAction
+{
+    bool perform() override { return true; }
+    bool undo() override { return true; }
+};
+} // namespace
+
 void PGM_MANAGER::storeUndoStep(int kind)
 {
     const Entry entry(*this);
     undoManager.beginNewTransaction();
     undoPending = true;
+    // A gesture after an undo starts a new branch: the steps that could be redone go, even when
+    // the section it stores still holds what the tree has and so records no change of its own.
+    // A host save is no gesture: it keeps them.
+    if (kind != KIND_HOST && undoManager.canRedo())
+        undoManager.perform(new GESTURE_MARK());
     storeState(kind);
 }
 
