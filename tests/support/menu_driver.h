@@ -67,7 +67,12 @@ struct DRIVER
             return;
         }
         if (auto* item = findShownItem(root, steps[next].title))
+        {
+            // The pointer goes where a user's would be: over the item. A menu shown for longer
+            // than a moment closes when the pointer rests outside it.
+            juce::Desktop::setMousePosition(item->getScreenBounds().getCentre());
             steps[next++].act(*item);
+        }
         if (next < steps.size())
             start();
     }
