@@ -48,6 +48,11 @@ struct DRIVER
 
     void start()
     {
+        // A bare X server moves the keyboard focus with the pointer, which a host's window
+        // manager does not: without a focused window the framework closes a shown menu. The
+        // window the menu belongs to takes the focus, as it has it in a host.
+        if (auto* peer = root.getPeer(); peer != nullptr && !peer->isFocused())
+            peer->grabFocus();
         juce::Timer::callAfterDelay(20,
                                     [this, token = alive]
                                     {
