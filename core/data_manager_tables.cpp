@@ -106,11 +106,13 @@ void DATA_MANAGER::evaluateCurveTables(int bits, int fftSize, int bins, float eq
     // Tables not asked for carry over from the live set; a curve that is off gives its neutral
     // table (no rotation, unity gain, no correlation).
     auto& out = t.beginWrite();
+    // Each curve is read through its published copy: a load or an edit on another thread meanwhile
+    // publishes a new one and leaves this one whole.
     if ((bits & CURVE_TABLES::PHASE) != 0)
     {
         const CV_CURVE& curve = curves[curve_role::phase];
         if (curve.isOn.load(std::memory_order_relaxed))
-            fillPhaseTable(out.phase, curve, x, bins, fs.pi);
+            fillPhaseTable(out.phase, *CV_SHAPE_READ(curve), x, bins, fs.pi);
         else
             std::fill(out.phase, out.phase + bins, 0.0f);
     }
@@ -118,7 +120,10 @@ void DATA_MANAGER::evaluateCurveTables(int bits, int fftSize, int bins, float eq
     {
         const CV_CURVE& curve = curves[curve_role::freq];
         if (curve.isOn.load(std::memory_order_relaxed))
-            fillMagTable(out.mag, curve, x, bins, takeCutoffShift(fftSize), eqMaxRoot);
+        {
+            const float shift = takeCutoffShift(fftSize);
+            fillMagTable(out.mag, *CV_SHAPE_READ(curve), x, bins, shift, eqMaxRoot);
+        }
         else
             std::fill(out.mag, out.mag + bins, 1.0f);
     }
@@ -126,7 +131,7 @@ void DATA_MANAGER::evaluateCurveTables(int bits, int fftSize, int bins, float eq
     {
         const CV_CURVE& curve = curves[curve_role::corr];
         if (curve.isOn.load(std::memory_order_relaxed))
-            fillCorrTable(out.corr, curve, x, bins);
+            fillCorrTable(out.corr, *CV_SHAPE_READ(curve), x, bins);
         else
             std::fill(out.corr, out.corr + bins, 0.0f);
     }

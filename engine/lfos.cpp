@@ -201,6 +201,9 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
         midi != nullptr && (modes[0] == trig_mode::midi || modes[1] == trig_mode::midi);
     const bool audioTrig =
         detector != nullptr && (modes[0] >= trig_mode::audio || modes[1] >= trig_mode::audio);
+    // Each LFO's curve as published, held whole for the block.
+    const CV_SHAPE_READ read0(*lfo[0].curve), read1(*lfo[1].curve);
+    const CV_CURVE_SHAPE* const shapes[2] = {&*read0, &*read1};
 
     for (int i = 0; i < n; ++i)
     {
@@ -214,8 +217,9 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
                     lfo[(size_t)k].clock->sampleCounter >= audioRetriggerHold)
                     lfo[(size_t)k].restart();
 
-        for (auto& l : lfo)
+        for (int k = 0; k < 2; ++k)
         {
+            auto& l = lfo[(size_t)k];
             auto& c = *l.clock;
             double x;
             if (c.loop)
@@ -231,7 +235,7 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
                 raise(l.wrapped);
             c.lastPhase = ph;
             l.marks[i] = mark ? 1 : 0;
-            l.values[i] = (float)l.curve->valueAt(ph, false);
+            l.values[i] = (float)shapes[k]->valueAt(ph, false);
         }
     }
 
