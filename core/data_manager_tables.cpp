@@ -142,7 +142,9 @@ void DATA_MANAGER::evaluateCurveTables(int bits, int fftSize, int bins, float eq
 float DATA_MANAGER::takeCutoffShift(int fftSize)
 {
     auto& fs = fftSettings;
-    const float e = (float)(modMatrix.getValue(MOD_CUTOFF, 0, false) * 0.5);
+    // The sources' first sample of their last block, read from the copies they leave for other
+    // threads: a build may run here while the audio thread rewrites their blocks.
+    const float e = (float)(modMatrix.getFirstValue(MOD_CUTOFF) * 0.5);
     const int hop = juce::jmax(1, fftSize / juce::jmax(1, stft.getOverlap()));
     modHistory[MOD_CUTOFF].pushConstant(clampSafe(e + 0.5f, 0.0f, 1.0f), hop);
     fs.cutoffShift.store(e, std::memory_order_relaxed);

@@ -25,12 +25,23 @@ float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed) const
 {
     if (dest < 0 || dest >= MOD_DEST_COUNT)
         return 0.0f;
+    const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
+    return routedValue(dest, delayed ? valueDelay.out[i] : values[i]);
+}
+
+float TLFOS::Tlfo::getFirstSampleValue(int dest) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    return routedValue(dest, firstValue.load(std::memory_order_relaxed));
+}
+
+float TLFOS::Tlfo::routedValue(int dest, float v) const
+{
     const auto& r = route(dest);
     if (curve == nullptr || !curve->isOn.load(std::memory_order_relaxed) ||
         !r.affects.load(std::memory_order_relaxed))
         return 0.0f;
-    const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
-    const float v = delayed ? valueDelay.out[i] : values[i];
     const float routed = r.map(v);
     float depth = curve->dryWet.load(std::memory_order_relaxed);
     if (curve->dryWetScale != nullptr)

@@ -137,6 +137,10 @@ TEST(CurveTables, CutoffModulationShiftsAndFeedsItsHistory)
         {
             return routes[(size_t)dest].affects.load() ? routes[(size_t)dest].map(1.0f) : 0.0f;
         }
+        float getFirstSampleValue(int dest) const override
+        {
+            return getSampleValue(dest, 0, false);
+        }
         bool isOn() const override { return true; }
     } source;
     source.routes[MOD_CUTOFF] = MOD_ROUTE(true, -0.6f, -0.6f);
