@@ -62,12 +62,13 @@ void DATA_MANAGER::buildCurveTables(int bits, int slot)
     const int fftSize =
         juce::jlimit(kestrun_limits::minFftSize, kestrun_limits::maxFftSize, stft.getFftSize());
     const int bins = fftSize / 2 + 1;
-    const float binWidth = (float)(sampleRate / fftSize);
+    const double rate = sampleRate.load(std::memory_order_relaxed);
+    const float binWidth = (float)(rate / fftSize);
     fs.binWidth.store(binWidth, std::memory_order_relaxed);
     fs.updateDerivedGains();
 
     // Tables built for another bin count or rate are no use to a later slot switch.
-    const bool layoutChanged = fftSize != t.builtFftSize || sampleRate != t.builtSampleRate;
+    const bool layoutChanged = fftSize != t.builtFftSize || rate != t.builtSampleRate;
     const bool midiSwitching = switcher.useMidiIn.load(std::memory_order_relaxed);
     if (layoutChanged || !midiSwitching)
         for (auto& valid : slotTablesValid)
@@ -89,7 +90,7 @@ void DATA_MANAGER::buildCurveTables(int bits, int slot)
     {
         fillBinPositions(fs.xTable, bins, binWidth, fs.minFreq, fs.maxFreq);
         t.builtFftSize = fftSize;
-        t.builtSampleRate = sampleRate;
+        t.builtSampleRate = rate;
     }
 
     if ((bits & (CURVE_TABLES::PHASE | CURVE_TABLES::MAG | CURVE_TABLES::CORR)) != 0)
