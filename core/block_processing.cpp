@@ -380,7 +380,7 @@ void KestrunAudioProcessor::runMidiProgramSwitch(const BlockState& s)
         return;
     // Time counted in samples, so offline renders switch as they would in real time. It starts at
     // 1 ms because 0 stands for "never switched".
-    const auto nowMs =
-        (juce::int64)(1.0 + (double)(processedSamples + first) * 1000.0 / d.sampleRate);
+    const auto nowMs = (juce::int64)(1.0 + (double)(processedSamples + first) * 1000.0 /
+                                               d.sampleRate.load(std::memory_order_relaxed));
     d.switcher.loadSlotFromMidi(d, events + first, s.n - first, nowMs);
 }

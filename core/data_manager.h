@@ -107,7 +107,9 @@ class DATA_MANAGER
     juce::dsp::ProcessSpec lastSpec{44100.0, 256, 2};
     MOD_HISTORY modHistory[MOD_DEST_COUNT];
     SPECTROGRAM spectrogram{*this};
-    double sampleRate = 44100.0;
+    // Written by prepare, which may run on the audio thread (a rate change inside a block), and
+    // read by the curve-table builds and settings changes on any thread.
+    std::atomic<double> sampleRate{44100.0};
     BYTE_FLAG lfoPanelDirty{0};
     STFT stft{*this};
     PGM_MANAGER pgm{this};

@@ -307,4 +307,7 @@ void PGM_MANAGER::restoreHostSession(const juce::ValueTree& tree)
     const Entry entry(*this);
     pgmTree = tree;
     loadState(KIND_HOST, -1);
+    // Not published: the host reads the parameters itself (KestrunAudioProcessor::
+    // setStateInformation brings them to the restored values).
+    takeFlag(owner->parametersStale);
 }

@@ -5,7 +5,6 @@
 #include "core/processor.h"
 #include "engine/dry_path.h"
 #include "engine/scope_feed.h"
-#include "engine/transfer_curve.h"
 #include "engine/vol_modulation.h"
 
 void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const BlockState& s)
@@ -47,17 +46,13 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
         d.corro.applyPan(juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2));
 }
 
-// The shaper pins its own curve's origin; the dynamics leave it to their caller.
 void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffer,
                                                  const BlockState& s)
 {
     auto& d = data;
     auto stereo = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2);
     if (s.dynaOn)
-    {
-        pinCurveOrigin(d.curves[curve_role::dyna]);
         d.dyna.process(stereo, d.curves[curve_role::dyna], s.mono);
-    }
     if (s.shaperOn)
     {
         SHAPER_MOD mod;

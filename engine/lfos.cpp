@@ -25,12 +25,23 @@ float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed) const
 {
     if (dest < 0 || dest >= MOD_DEST_COUNT)
         return 0.0f;
+    const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
+    return routedValue(dest, delayed ? valueDelay.out[i] : values[i]);
+}
+
+float TLFOS::Tlfo::getFirstSampleValue(int dest) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    return routedValue(dest, firstValue.load(std::memory_order_relaxed));
+}
+
+float TLFOS::Tlfo::routedValue(int dest, float v) const
+{
     const auto& r = route(dest);
     if (curve == nullptr || !curve->isOn.load(std::memory_order_relaxed) ||
         !r.affects.load(std::memory_order_relaxed))
         return 0.0f;
-    const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
-    const float v = delayed ? valueDelay.out[i] : values[i];
     const float routed = r.map(v);
     float depth = curve->dryWet.load(std::memory_order_relaxed);
     if (curve->dryWetScale != nullptr)
@@ -202,6 +213,9 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
         midi != nullptr && (modes[0] == trig_mode::midi || modes[1] == trig_mode::midi);
     const bool audioTrig =
         detector != nullptr && (modes[0] >= trig_mode::audio || modes[1] >= trig_mode::audio);
+    // Each LFO's curve as published, held whole for the block.
+    const CV_SHAPE_READ read0(*lfo[0].curve), read1(*lfo[1].curve);
+    const CV_CURVE_SHAPE* const shapes[2] = {&*read0, &*read1};
 
     for (int i = 0; i < n; ++i)
     {
@@ -215,8 +229,9 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
                     lfo[(size_t)k].clock->sampleCounter >= audioRetriggerHold)
                     lfo[(size_t)k].restart();
 
-        for (auto& l : lfo)
+        for (int k = 0; k < 2; ++k)
         {
+            auto& l = lfo[(size_t)k];
             auto& c = *l.clock;
             double x;
             if (c.loop)
@@ -232,7 +247,7 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
                 raise(l.wrapped);
             c.lastPhase = ph;
             l.marks[i] = mark ? 1 : 0;
-            l.values[i] = (float)l.curve->valueAt(ph, false);
+            l.values[i] = (float)shapes[k]->valueAt(ph, false);
         }
     }
 

@@ -25,6 +25,7 @@ class TLFOS
         Tlfo();
         float getCurrentValue(int dest) const override;
         float getSampleValue(int dest, int sampleIndex, bool delayed) const override; // [audio]
+        float getFirstSampleValue(int dest) const override;                           // [any]
         void setRate(int index) override;
         int getRate() const override { return syncIndex.load(std::memory_order_relaxed); }
         bool isOn() const override;
@@ -45,11 +46,16 @@ class TLFOS
         TCLOCK* clock = nullptr;
         uint8_t marks[maxBlock] = {};
         float values[maxBlock] = {};
-        // values[0] of the last block, for readers on the message thread (the grid's live
-        // value) while the audio thread rewrites values.
+        // values[0] of the last block, for readers off the audio thread (the grid's live value,
+        // the curve tables' Cutoff shift) while the audio thread rewrites values.
         std::atomic<float> firstValue{0.0f};
         DELAY_RING<uint8_t> markDelay;
         DELAY_RING<float> valueDelay;
+
+      private:
+        // An output v through the route of dest at the LFO's depth; 0 while the LFO is off or
+        // the route does not affect dest.
+        float routedValue(int dest, float v) const;
     };
 
     TLFOS();
