@@ -96,6 +96,9 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
     s.n = buffer.getNumSamples();
     s.sidechain = sidechain;
     prepareBlock(buffer, s);
+    // The LFO menus changed the trigger source: the old traces go, whether the host plays or not.
+    if (takeFlag(d.scopeTracesClear))
+        clearTriggerTraces();
 
     runInputStage(buffer, s);
     runIirShifter(buffer, s);
@@ -210,7 +213,7 @@ void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, Block
     s.corrOn = curveOn(d, curve_role::corr);
     s.spectralOn = s.phaseOn || curveOn(d, curve_role::freq) || s.corrOn;
     s.bypass = d.bypass.load(std::memory_order_relaxed);
-    s.shownLfo = d.currentCurveIndex == curve_role::lfo1 ? 0 : 1;
+    s.shownLfo = d.currentCurveIndex.load(std::memory_order_relaxed) == curve_role::lfo1 ? 0 : 1;
     s.shownLfoAudio = (s.shownLfo == 0 ? mode0 : mode1) == trig_mode::audio;
     s.visualizeTrigger = d.lfos.visualizeEnv.load(std::memory_order_relaxed);
 
@@ -377,7 +380,7 @@ void KestrunAudioProcessor::runMidiProgramSwitch(const BlockState& s)
         return;
     // Time counted in samples, so offline renders switch as they would in real time. It starts at
     // 1 ms because 0 stands for "never switched".
-    const auto nowMs =
-        (juce::int64)(1.0 + (double)(processedSamples + first) * 1000.0 / d.sampleRate);
+    const auto nowMs = (juce::int64)(1.0 + (double)(processedSamples + first) * 1000.0 /
+                                               d.sampleRate.load(std::memory_order_relaxed));
     d.switcher.loadSlotFromMidi(d, events + first, s.n - first, nowMs);
 }

@@ -81,10 +81,9 @@ void DATA_MANAGER::installCallbacks()
 
 void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    // A re-prepare for another channel count (the Mono switch) keeps the rate: it is not written
-    // again, as the editor's curve-table builds read it meanwhile.
-    if (sampleRate != spec.sampleRate)
-        sampleRate = spec.sampleRate;
+    // A re-prepare for another channel count (the Mono switch) keeps the rate.
+    if (sampleRate.load(std::memory_order_relaxed) != spec.sampleRate)
+        sampleRate.store(spec.sampleRate, std::memory_order_relaxed);
     lastSpec = spec;
 
     iirShifter.prepare(spec);

@@ -107,7 +107,9 @@ class DATA_MANAGER
     juce::dsp::ProcessSpec lastSpec{44100.0, 256, 2};
     MOD_HISTORY modHistory[MOD_DEST_COUNT];
     SPECTROGRAM spectrogram{*this};
-    double sampleRate = 44100.0;
+    // Written by prepare, which may run on the audio thread (a rate change inside a block), and
+    // read by the curve-table builds and settings changes on any thread.
+    std::atomic<double> sampleRate{44100.0};
     BYTE_FLAG lfoPanelDirty{0};
     STFT stft{*this};
     PGM_MANAGER pgm{this};
@@ -128,6 +130,9 @@ class DATA_MANAGER
     SCOPE_SETTINGS scopeSettings;
     ZOOM_WINDOW scopeZoom;
     BYTE_FLAG scopeFullRepaint{0};
+    // Raised by the LFO menus when the trigger source changes: the next block, played or not,
+    // zeroes the trigger-envelope and dynamics-level channels of the scope history.
+    BYTE_FLAG scopeTracesClear{0};
     std::atomic<int> scopeWriteIndex{0};
     int lastSizeX = 800, lastSizeY = 600;
     BYTE_FLAG windowSizeChanged{0};
@@ -135,7 +140,8 @@ class DATA_MANAGER
 
     // Display block: editor display settings (fonts live with the editor).
     bool softwareRenderer = false;
-    // A MIDI program switch loads it on the audio thread while the toolbar and the scope paint.
+    // A MIDI program switch loads it on the audio thread while the toolbar, the scope and the
+    // module selector paint.
     std::atomic<bool> useGradients{false};
     // Read by the editor's refresh while a MIDI program switch may load it on the audio thread.
     std::atomic<int> frameModulo{1};
@@ -156,8 +162,9 @@ class DATA_MANAGER
     TCLOCKS clocks;
     TLFOS lfos;
     CV_CURVE curves[curve_role::count];
+    // The curve being edited, chosen by the module selector; the index is read by every block.
     CV_CURVE* currentCurve = &curves[curve_role::lfo1];
-    int currentCurveIndex = curve_role::lfo1;
+    std::atomic<int> currentCurveIndex{curve_role::lfo1};
     bool linkTangents = false;
     bool moveX = true, moveY = true;
     bool drawMode = false;

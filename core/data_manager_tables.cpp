@@ -62,12 +62,13 @@ void DATA_MANAGER::buildCurveTables(int bits, int slot)
     const int fftSize =
         juce::jlimit(kestrun_limits::minFftSize, kestrun_limits::maxFftSize, stft.getFftSize());
     const int bins = fftSize / 2 + 1;
-    const float binWidth = (float)(sampleRate / fftSize);
+    const double rate = sampleRate.load(std::memory_order_relaxed);
+    const float binWidth = (float)(rate / fftSize);
     fs.binWidth.store(binWidth, std::memory_order_relaxed);
     fs.updateDerivedGains();
 
     // Tables built for another bin count or rate are no use to a later slot switch.
-    const bool layoutChanged = fftSize != t.builtFftSize || sampleRate != t.builtSampleRate;
+    const bool layoutChanged = fftSize != t.builtFftSize || rate != t.builtSampleRate;
     const bool midiSwitching = switcher.useMidiIn.load(std::memory_order_relaxed);
     if (layoutChanged || !midiSwitching)
         for (auto& valid : slotTablesValid)
@@ -89,7 +90,7 @@ void DATA_MANAGER::buildCurveTables(int bits, int slot)
     {
         fillBinPositions(fs.xTable, bins, binWidth, fs.minFreq, fs.maxFreq);
         t.builtFftSize = fftSize;
-        t.builtSampleRate = sampleRate;
+        t.builtSampleRate = rate;
     }
 
     if ((bits & (CURVE_TABLES::PHASE | CURVE_TABLES::MAG | CURVE_TABLES::CORR)) != 0)
@@ -106,11 +107,13 @@ void DATA_MANAGER::evaluateCurveTables(int bits, int fftSize, int bins, float eq
     // Tables not asked for carry over from the live set; a curve that is off gives its neutral
     // table (no rotation, unity gain, no correlation).
     auto& out = t.beginWrite();
+    // Each curve is read through its published copy: a load or an edit on another thread meanwhile
+    // publishes a new one and leaves this one whole.
     if ((bits & CURVE_TABLES::PHASE) != 0)
     {
         const CV_CURVE& curve = curves[curve_role::phase];
         if (curve.isOn.load(std::memory_order_relaxed))
-            fillPhaseTable(out.phase, curve, x, bins, fs.pi);
+            fillPhaseTable(out.phase, *CV_SHAPE_READ(curve), x, bins, fs.pi);
         else
             std::fill(out.phase, out.phase + bins, 0.0f);
     }
@@ -118,7 +121,10 @@ void DATA_MANAGER::evaluateCurveTables(int bits, int fftSize, int bins, float eq
     {
         const CV_CURVE& curve = curves[curve_role::freq];
         if (curve.isOn.load(std::memory_order_relaxed))
-            fillMagTable(out.mag, curve, x, bins, takeCutoffShift(fftSize), eqMaxRoot);
+        {
+            const float shift = takeCutoffShift(fftSize);
+            fillMagTable(out.mag, *CV_SHAPE_READ(curve), x, bins, shift, eqMaxRoot);
+        }
         else
             std::fill(out.mag, out.mag + bins, 1.0f);
     }
@@ -126,7 +132,7 @@ void DATA_MANAGER::evaluateCurveTables(int bits, int fftSize, int bins, float eq
     {
         const CV_CURVE& curve = curves[curve_role::corr];
         if (curve.isOn.load(std::memory_order_relaxed))
-            fillCorrTable(out.corr, curve, x, bins);
+            fillCorrTable(out.corr, *CV_SHAPE_READ(curve), x, bins);
         else
             std::fill(out.corr, out.corr + bins, 0.0f);
     }
@@ -137,7 +143,9 @@ void DATA_MANAGER::evaluateCurveTables(int bits, int fftSize, int bins, float eq
 float DATA_MANAGER::takeCutoffShift(int fftSize)
 {
     auto& fs = fftSettings;
-    const float e = (float)(modMatrix.getValue(MOD_CUTOFF, 0, false) * 0.5);
+    // The sources' first sample of their last block, read from the copies they leave for other
+    // threads: a build may run here while the audio thread rewrites their blocks.
+    const float e = (float)(modMatrix.getFirstValue(MOD_CUTOFF) * 0.5);
     const int hop = juce::jmax(1, fftSize / juce::jmax(1, stft.getOverlap()));
     modHistory[MOD_CUTOFF].pushConstant(clampSafe(e + 0.5f, 0.0f, 1.0f), hop);
     fs.cutoffShift.store(e, std::memory_order_relaxed);

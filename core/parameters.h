@@ -64,7 +64,8 @@ template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
     }
 
     // Brings the parameter's value to the engine's setting without telling the host and
-    // without running the callback: the setting already holds this value. [any]
+    // without running the callback: the setting already holds this value. A changed value stays
+    // unheard until it is published or the host sets the parameter itself. [any]
     void setQuietly(float normalisedValue)
     {
         auto& base = static_cast<juce::AudioProcessorParameter&>(*this);
@@ -72,7 +73,13 @@ template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
             return;
         const GuardOnThisThread guard(quietThread);
         base.setValue(normalisedValue);
+        unheard.store(true, std::memory_order_relaxed);
     }
+
+    // True once for a value the host has not heard (the flag is taken). [any]
+    bool takeUnheard() { return unheard.exchange(false, std::memory_order_relaxed); }
+    // The host has the value: it read it itself (after it restored a session). [any]
+    void markHeard() { unheard.store(false, std::memory_order_relaxed); }
 
     DATA_MANAGER* data;
     std::function<void(float)> onChange;
@@ -85,6 +92,8 @@ template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
         const auto self = juce::Thread::getCurrentThreadId();
         if (quietThread.load(std::memory_order_relaxed) == self)
             return;
+        // From the host (automation) or told to it (the editor's edit): the host has it.
+        markHeard();
         if (echoGuardThread.load(std::memory_order_relaxed) == self)
             return;
         if (onChange)
@@ -99,6 +108,8 @@ template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
     using ThreadID = juce::Thread::ThreadID;
     std::atomic<ThreadID> echoGuardThread{nullptr};
     std::atomic<ThreadID> quietThread{nullptr};
+    // Set up to this point: the engine starts from its own program, the host from the defaults.
+    std::atomic<bool> unheard{true};
 
     struct GuardOnThisThread
     {

@@ -19,11 +19,26 @@ PGM_MANAGER::Entry::~Entry()
         publish();
 }
 
+namespace
+{
+// Changes nothing: it only marks the start of a gesture in the history.
+struct GESTURE_MARK final : juce::UndoableAction
+{
+    bool perform() override { return true; }
+    bool undo() override { return true; }
+};
+} // namespace
+
 void PGM_MANAGER::storeUndoStep(int kind)
 {
     const Entry entry(*this);
     undoManager.beginNewTransaction();
     undoPending = true;
+    // A gesture after an undo starts a new branch: the steps that could be redone go, even when
+    // the section it stores still holds what the tree has and so records no change of its own.
+    // A host save is no gesture: it keeps them.
+    if (kind != KIND_HOST && undoManager.canRedo())
+        undoManager.perform(new GESTURE_MARK());
     storeState(kind);
 }
 
@@ -59,7 +74,8 @@ void PGM_MANAGER::storeState(int kind)
     if (kind == KIND_CURVE)
     {
         auto curvesNode = mainNode.getOrCreateChildWithName(KEYS::curves, um);
-        const int index = juce::jlimit(0, curve_role::count - 1, d.currentCurveIndex);
+        const int index = juce::jlimit(0, curve_role::count - 1,
+                                       d.currentCurveIndex.load(std::memory_order_relaxed));
         auto node = curvesNode.getOrCreateChildWithName(KEYS::cv[(size_t)index], um);
         d.curves[index].save(node, um);
         return;
@@ -291,4 +307,7 @@ void PGM_MANAGER::restoreHostSession(const juce::ValueTree& tree)
     const Entry entry(*this);
     pgmTree = tree;
     loadState(KIND_HOST, -1);
+    // Not published: the host reads the parameters itself (KestrunAudioProcessor::
+    // setStateInformation brings them to the restored values).
+    takeFlag(owner->parametersStale);
 }

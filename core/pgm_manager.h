@@ -40,8 +40,8 @@ class PGM_MANAGER
     void setSlotNameAndColour(int slot, const juce::String& name, juce::uint32 argb);
 
     // The host session: the program tree as the host stores it (KIND_HOST, with the window
-    // size,
-    // the slots and the bypass), and its restore from a tree already checked to be a program.
+    // size, the slots and the bypass), and its restore from a tree already checked to be a
+    // program. The restore is not published to the host, which reads the values itself.
     // [message] or the host's thread
     std::unique_ptr<juce::XmlElement> saveHostSession();
     void restoreHostSession(const juce::ValueTree& tree);

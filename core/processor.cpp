@@ -14,9 +14,7 @@ KestrunAudioProcessor::KestrunAudioProcessor()
       isPlugin(!isStandalone)
 {
     data.processor = this;
-    const int fftSize = data.stft.getFftSize();
-    if (getLatencySamples() != fftSize)
-        setLatencySamples(fftSize);
+    setReportedLatency(data.stft.getFftSize());
     createParameters();
     syncParametersFromEngine();
     data.publishParameters = [this]
@@ -38,8 +36,8 @@ KestrunAudioProcessor::~KestrunAudioProcessor()
 void KestrunAudioProcessor::timerCallback()
 {
     const int latency = pendingLatency.exchange(-1, std::memory_order_relaxed);
-    if (latency >= 0 && latency != getLatencySamples())
-        setLatencySamples(latency);
+    if (latency >= 0)
+        setReportedLatency(latency);
     if (data.publishParameters)
         data.publishParameters();
 }
@@ -174,13 +172,31 @@ void KestrunAudioProcessor::syncParametersFromEngine()
     cutoffParam->setQuietly(cutoffParam->convertTo0to1(d.fftSettings.cutoffFader));
 }
 
+namespace
+{
+// Applies f to the parameter as the wrapper it is (each of the 25 is one of the two).
+template <typename F> void withHostParameter(juce::AudioProcessorParameter* parameter, F&& f)
+{
+    if (auto* floatParameter = dynamic_cast<zubprmFloat*>(parameter))
+        f(*floatParameter);
+    else if (auto* boolParameter = dynamic_cast<zubprmBool*>(parameter))
+        f(*boolParameter);
+}
+} // namespace
+
 void KestrunAudioProcessor::publishParametersToHost()
 {
     syncParametersFromEngine();
-    // Every one of them: a load may have changed any, and telling the host a value it already
-    // has costs nothing.
+    // Only the values the host has not heard: a value echoed back would reach the host as an
+    // edit (in an automation write mode, a recorded point).
     for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners(parameter->getValue());
+        withHostParameter(parameter,
+                          [parameter](auto& p)
+                          {
+                              if (p.takeUnheard())
+                                  parameter->sendValueChangedMessageToListeners(
+                                      parameter->getValue());
+                          });
 }
 
 void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -209,13 +225,20 @@ void KestrunAudioProcessor::reportLatency(int latency)
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         pendingLatency.store(-1, std::memory_order_relaxed);
-        if (latency != getLatencySamples())
-            setLatencySamples(latency);
+        setReportedLatency(latency);
     }
     else
     {
         pendingLatency.store(latency, std::memory_order_relaxed);
     }
+}
+
+void KestrunAudioProcessor::setReportedLatency(int latency)
+{
+    // Compared with our own copy: the framework's field is plain, and the host reads it on its
+    // own thread.
+    if (reportedLatency.exchange(latency, std::memory_order_relaxed) != latency)
+        setLatencySamples(latency);
 }
 
 void KestrunAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -247,11 +270,14 @@ void KestrunAudioProcessor::setStateInformation(const void* blob, int sizeInByte
         return refuse("is not a Kestrun program");
 
     data.pgm.restoreHostSession(tree);
-    // A host that restores off the message thread asks for the parameters right afterwards
-    // (the VST3 controller's setComponentState): they must hold the restored values by then. The
-    // timer tells the host.
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-        syncParametersFromEngine();
+    // The host reads every parameter right after its restore (the VST3 controller's
+    // setComponentState), so they take the restored values now, on the restoring thread, and
+    // are not published: told of a restore it made itself, the host would take the values for
+    // edits, and the telling would come from the message thread while the host still works on
+    // its own.
+    syncParametersFromEngine();
+    for (auto* parameter : getParameters())
+        withHostParameter(parameter, [](auto& p) { p.markHeard(); });
 }
 
 bool KestrunAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -153,6 +153,8 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     // The side-chain delayed by the total latency (the trigger filter's output in its place
     // while that is shown), then the block into the scope history (engine/scope_feed.h).
     void runScopeFeed(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    // Zeroes the trigger-envelope and dynamics-level channels of the scope history. [audio]
+    void clearTriggerTraces();
     void runListenTaps(juce::AudioBuffer<float>& buffer, const BlockState& s);
     // The clocks' sample counters while playing, no non-finite sample out, the sample count.
     void endBlock(juce::AudioBuffer<float>& buffer, const BlockState& s);
@@ -174,6 +176,11 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
 
     // The latency waiting for the message thread, -1 for none.
     std::atomic<int> pendingLatency{-1};
+    // The latency last given to the framework, -1 before the first.
+    std::atomic<int> reportedLatency{-1};
+    // Gives the framework (and through it the host) a latency that differs from the last one.
+    // [message], or the constructor
+    void setReportedLatency(int latency);
 
     static BusesProperties makeBuses();
     // The 25 host parameters, in their host order. [message]
@@ -190,7 +197,8 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     // After construction and after every load the parameters take the engine's values:
     // quietly (no callback, no host notice) here. [any]
     void syncParametersFromEngine();
-    // The same, then each parameter tells its listeners, and through them the host. [message]
+    // The same, then each parameter whose value the host has not heard tells its listeners, and
+    // through them the host. [message]
     void publishParametersToHost();
     // Serves what the audio thread and other threads leave for the message thread: a latency
     // change, and the loads that ran off it (the MIDI switch, a host restore on the host's own

@@ -5,7 +5,6 @@
 #include "core/processor.h"
 #include "engine/dry_path.h"
 #include "engine/scope_feed.h"
-#include "engine/transfer_curve.h"
 #include "engine/vol_modulation.h"
 
 void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const BlockState& s)
@@ -47,17 +46,13 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
         d.corro.applyPan(juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2));
 }
 
-// The shaper pins its own curve's origin; the dynamics leave it to their caller.
 void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffer,
                                                  const BlockState& s)
 {
     auto& d = data;
     auto stereo = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2);
     if (s.dynaOn)
-    {
-        pinCurveOrigin(d.curves[curve_role::dyna]);
         d.dyna.process(stereo, d.curves[curve_role::dyna], s.mono);
-    }
     if (s.shaperOn)
     {
         SHAPER_MOD mod;
@@ -152,7 +147,7 @@ void KestrunAudioProcessor::runScopeFeed(juce::AudioBuffer<float>& buffer, const
     block.envelopeIndex = scopeClock.readIndex;
     block.triggerEnvelope = s.shownLfoAudio ? d.transientDetector.envelope : nullptr;
     block.triggerMarks = d.lfos.lfo[(size_t)s.shownLfo].markDelay.out;
-    if (s.dynaOn && d.currentCurveIndex == curve_role::dyna)
+    if (s.dynaOn && d.currentCurveIndex.load(std::memory_order_relaxed) == curve_role::dyna)
         block.dynaLevel = d.dyna.display;
     const int last = feedScope(d.scopeHistory, block);
     if (last >= 0)
@@ -185,4 +180,11 @@ void KestrunAudioProcessor::runListenTaps(juce::AudioBuffer<float>& buffer, cons
             buffer.clear(1, 0, s.n);
         }
     }
+}
+
+void KestrunAudioProcessor::clearTriggerTraces()
+{
+    for (int channel : {scope_channel::triggerEnvelope, scope_channel::dynaLevel})
+        for (auto& sample : data.scopeHistory[channel])
+            sample.store(0.0f, std::memory_order_relaxed);
 }

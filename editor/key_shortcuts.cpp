@@ -81,6 +81,13 @@ void KEY_SHORTCUTS::run(int entry, DATA_MANAGER& data) const
     auto* editor = data.gui.cvEditor;
     if (curve == nullptr)
         return;
+    // Undo and redo are guarded entries of their own.
+    if (entry == undo)
+        return data.pgm.undo();
+    if (entry == redo)
+        return data.pgm.redo();
+    // The curve edits below write the curve, which a load on another thread may write too.
+    const juce::ScopedLock hold(data.pgm.stateLock);
     switch (entry)
     {
     case deleteSelection:
@@ -95,12 +102,6 @@ void KEY_SHORTCUTS::run(int entry, DATA_MANAGER& data) const
             editor->repaint();
             editor->updateMouseCursor();
         }
-        break;
-    case undo:
-        data.pgm.undo();
-        break;
-    case redo:
-        data.pgm.redo();
         break;
     case selectAll:
         if (editor != nullptr)

@@ -3,6 +3,7 @@
 #include "core/keys.h"
 #include "core/numeric.h"
 #include "core/state_io.h"
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -67,7 +68,7 @@ CV_CURVE::CV_CURVE()
     initDefault();
 }
 
-CV_CURVE::CV_CURVE(const CV_CURVE& other)
+CV_CURVE::CV_CURVE(const CV_CURVE& other) : CV_CURVE_SHAPE()
 {
     kind = other.kind;
     copyContentFrom(other);
@@ -195,14 +196,51 @@ void CV_CURVE::updateCaches()
     cachePoints();
     if (isTransferCurve())
         findPeak();
+    publishShape();
+}
+
+void CV_CURVE::publishShape()
+{
+    // The writer's own last store: it is the only one to change the index.
+    const int published = publishedCopy.load(std::memory_order_relaxed);
+    int target = -1;
+    for (int i = 0; i < numShapeCopies && target < 0; ++i)
+        if (i != published && copyPins[i].load(std::memory_order_seq_cst) == 0)
+            target = i;
+    // Two readers at most hold a pin at a time, so one copy besides the published one is free.
+    jassert(target >= 0);
+    if (target < 0)
+        return;
+    shapeCopies[target] = static_cast<const CV_CURVE_SHAPE&>(*this);
+    publishedCopy.store(target, std::memory_order_seq_cst);
+}
+
+int CV_CURVE::pinShape() const
+{
+    // The pin is counted before the published index is checked again (both sequentially
+    // consistent): either the writer sees the pin and leaves the copy alone, or this reader sees
+    // the newer index and moves to it.
+    int index = publishedCopy.load(std::memory_order_seq_cst);
+    for (;;)
+    {
+        copyPins[index].fetch_add(1, std::memory_order_seq_cst);
+        const int again = publishedCopy.load(std::memory_order_seq_cst);
+        if (again == index)
+            return index;
+        copyPins[index].fetch_sub(1, std::memory_order_seq_cst);
+        index = again;
+    }
+}
+
+void CV_CURVE::unpinShape(int index) const
+{
+    copyPins[index].fetch_sub(1, std::memory_order_release);
 }
 
 void CV_CURVE::computeBezierCoeffs()
 {
     const int count = points.size();
     const int segments = juce::jlimit(0, maxSegments, (count + 2) / 3 - 1);
-    // Readers see fewer records while they are rewritten; a missing record evaluates as zeros.
-    numCoeffs.store(0, std::memory_order_release);
     for (int k = 0; k < segments; ++k)
     {
         const int c = 3 * k;
@@ -225,21 +263,24 @@ void CV_CURVE::computeBezierCoeffs()
         }
         bezierCoeffs[(size_t)k] = r;
     }
-    numCoeffs.store(segments, std::memory_order_release);
+    numCoeffs = segments;
 }
 
 void CV_CURVE::cachePoints()
 {
     const int count = points.size();
-    // Shrink first, grow last: a concurrent reader never indexes entries not yet written.
-    if (count < cachedCount.load(std::memory_order_relaxed))
-        cachedCount.store(count, std::memory_order_release);
     for (int i = 0; i < count; ++i)
     {
         pointX[i] = points[i].x;
         pointY[i] = points[i].y;
+        if (i % 3 == 0)
+        {
+            const CV_POINT& start = points[i];
+            segmentType[i / 3] = start.segType;
+            std::copy(std::begin(start.prm), std::end(start.prm), segmentPrm[i / 3]);
+        }
     }
-    cachedCount.store(count, std::memory_order_release);
+    cachedCount = count;
 }
 
 void CV_CURVE::findPeak()
@@ -261,9 +302,9 @@ void CV_CURVE::findPeak()
 
 // ---- evaluation -------------------------------------------------------------------------------
 
-double CV_CURVE::valueAt(double x, bool highQuality) const
+double CV_CURVE_SHAPE::valueAt(double x, bool highQuality) const
 {
-    const int count = juce::jlimit(0, maxPoints, cachedCount.load(std::memory_order_acquire));
+    const int count = juce::jlimit(0, maxPoints, cachedCount);
     if (count <= 0)
         return 0.0;
     const int n = (count + 2) / 3;
@@ -304,17 +345,16 @@ double quadraticValue(float fx0, float fx1, float fx3, double x, double y0, doub
     return (1.0 - t) * (1.0 - t) * y0 + 2.0 * (1.0 - t) * t * y1 + t * t * y3;
 }
 
-// A periodic segment (sine, triangle, saw or square) at g, 0..1 along it: the wave of the start
-// point's parameters (amplitude, fade-in end, cycles, fade-out start) about the straight line
+// A periodic segment (sine, triangle, saw or square) at g, 0..1 along it: the wave of the
+// segment's parameters (amplitude, fade-in end, cycles, fade-out start) about the straight line
 // from y0 to y3.
-double periodicValue(const CV_POINT& start, double g, double y0, double y3)
+double periodicValue(int type, const float (&prm)[4], double g, double y0, double y3)
 {
-    const int type = start.segType;
-    const float N = (float)(start.prm[2] * 7.0 + 1.0);
-    const float e = (float)clampSafe((double)start.prm[3], 0.0, 1.0);
+    const float N = (float)(prm[2] * 7.0 + 1.0);
+    const float e = (float)clampSafe((double)prm[3], 0.0, 1.0);
     const double fadeOut = clampSafe(1.0 - (g - e) / (1.0 - e), 0.0, 1.0);
-    const double fadeIn = clampSafe(g / clampSafe((double)start.prm[1], 0.0, 1.0), 0.0, 1.0);
-    const float amp = (float)(2.0 * start.prm[0] - 1.0);
+    const double fadeIn = clampSafe(g / clampSafe((double)prm[1], 0.0, 1.0), 0.0, 1.0);
+    const float amp = (float)(2.0 * prm[0] - 1.0);
     const float A = (float)fadeOut * ((float)fadeIn * amp);
     double o = 0.0;
     if (type == CV_SINUS)
@@ -371,13 +411,13 @@ double bezierRoot(double x0, double x1, double x2, double a3, double x, bool hig
 }
 } // namespace
 
-double CV_CURVE::valueInSegment(int c, double x, bool highQuality) const
+double CV_CURVE_SHAPE::valueInSegment(int c, double x, bool highQuality) const
 {
     const double x0 = pointX[c], x3 = pointX[c + 3];
     const double y0 = pointY[c], y1 = pointY[c + 1], y3 = pointY[c + 3];
     const double g = (x - x0) / (x3 - x0);
-    const CV_POINT& start = points[c];
-    const int type = start.segType;
+    const int segment = c / 3;
+    const int type = segmentType[segment];
 
     if (g == 0.0)
     {
@@ -397,7 +437,7 @@ double CV_CURVE::valueInSegment(int c, double x, bool highQuality) const
     case CV_TRIANGLE:
     case CV_SAW:
     case CV_SQUARE:
-        return periodicValue(start, g, y0, y3);
+        return periodicValue(type, segmentPrm[segment], g, y0, y3);
     case CV_STEP:
         return y1;
     default:
@@ -405,9 +445,8 @@ double CV_CURVE::valueInSegment(int c, double x, bool highQuality) const
     }
 
     // Cubic Bezier (types 0 and 1): x(t) = x solved for t, then y(t) from the segment's record.
-    const int segment = c / 3;
     CV_BEZIER_COEFFS r;
-    if (segment < numCoeffs.load(std::memory_order_acquire))
+    if (segment < numCoeffs)
         r = bezierCoeffs[(size_t)segment];
     const double t = bezierRoot(x0, pointX[c + 1], pointX[c + 2], r.a3, x, highQuality);
     return ((r.c1 * t + y0) + r.c2 * t * t) + r.c3 * t * t * t;

@@ -25,20 +25,20 @@ void fillBinPositions(float* x, int bins, float binWidth, float minHz, float max
         x[i] = (std::log10((float)i * binWidth) - logMin) / range;
 }
 
-void fillPhaseTable(float* out, const CV_CURVE& curve, const float* x, int bins, float pi)
+void fillPhaseTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins, float pi)
 {
     for (int i = 0; i < bins; ++i)
         out[i] = (pi - (-pi)) * (float)curve.valueAt(x[i], false) + (-pi);
 }
 
-void fillMagTable(float* out, const CV_CURVE& curve, const float* x, int bins, float shift,
+void fillMagTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins, float shift,
                   float eqMaxRoot)
 {
     for (int i = 0; i < bins; ++i)
         out[i] = curveGainOfValue((float)curve.valueAt((float)(shift + x[i]), false), eqMaxRoot);
 }
 
-void fillCorrTable(float* out, const CV_CURVE& curve, const float* x, int bins)
+void fillCorrTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins)
 {
     for (int i = 0; i < bins; ++i)
         out[i] = (float)curve.valueAt(x[i], false);

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cstring>
 
-class CV_CURVE;
+struct CV_CURVE_SHAPE;
 
 struct CURVE_TABLE_SET
 {
@@ -110,8 +110,9 @@ float curveGainOfValue(float v, float eqMaxRoot);
 // Each bin's position on the curves' logarithmic frequency axis: 0 at minHz, 1 at maxHz.
 void fillBinPositions(float* x, int bins, float binWidth, float minHz, float maxHz);
 // The curve read at each bin's position x: as a phase offset in -pi..pi, as a gain with the curve
-// shifted by `shift` along the axis, and as a correlation amount.
-void fillPhaseTable(float* out, const CV_CURVE& curve, const float* x, int bins, float pi);
-void fillMagTable(float* out, const CV_CURVE& curve, const float* x, int bins, float shift,
+// shifted by `shift` along the axis, and as a correlation amount. The builder passes each curve's
+// published copy (CV_SHAPE_READ).
+void fillPhaseTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins, float pi);
+void fillMagTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins, float shift,
                   float eqMaxRoot);
-void fillCorrTable(float* out, const CV_CURVE& curve, const float* x, int bins);
+void fillCorrTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins);

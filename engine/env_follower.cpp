@@ -140,6 +140,8 @@ void TENV_FOLLOWER::process(const juce::AudioBuffer<float>& block, bool sidechai
     history.pushBlock(env, n);
     delayRingPush(alignedDelay, env, n);
     delayRingPush(spectralDelay, env, n);
+    if (n > 0)
+        firstSpectralValue.store(spectralDelay.out[0], std::memory_order_relaxed);
 }
 
 float TENV_FOLLOWER::getCurrentValue(int dest) const
@@ -158,6 +160,16 @@ float TENV_FOLLOWER::getSampleValue(int dest, int sampleIndex, bool delayed) con
         return 0.0f;
     const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
     return r.map(delayed ? alignedDelay.out[i] : spectralDelay.out[i]);
+}
+
+float TENV_FOLLOWER::getFirstSampleValue(int dest) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    const auto& r = route(dest);
+    if (!r.affects.load(std::memory_order_relaxed))
+        return 0.0f;
+    return r.map(firstSpectralValue.load(std::memory_order_relaxed));
 }
 
 void TENV_FOLLOWER::save(juce::ValueTree node, juce::UndoManager* undo) const

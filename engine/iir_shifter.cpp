@@ -4,7 +4,7 @@
 #include "core/state_io.h"
 #include <cmath>
 
-IIR_SHIFTER::IIR_SHIFTER(const double* rateSource) : sampleRate(rateSource)
+IIR_SHIFTER::IIR_SHIFTER(const std::atomic<double>* rateSource) : sampleRate(rateSource)
 {
     params.sampleRate = rateSource;
     iirBank.params = &params;
@@ -29,7 +29,7 @@ IIR_SHIFTER::IIR_SHIFTER(const double* rateSource) : sampleRate(rateSource)
 
 double IIR_SHIFTER::rate() const
 {
-    const double sr = sampleRate != nullptr ? *sampleRate : 44100.0;
+    const double sr = sampleRate != nullptr ? sampleRate->load(std::memory_order_relaxed) : 44100.0;
     return sr > 0.0 ? sr : 44100.0;
 }
 

@@ -25,12 +25,23 @@ float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed) const
 {
     if (dest < 0 || dest >= MOD_DEST_COUNT)
         return 0.0f;
+    const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
+    return routedValue(dest, delayed ? valueDelay.out[i] : values[i]);
+}
+
+float TLFOS::Tlfo::getFirstSampleValue(int dest) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    return routedValue(dest, firstValue.load(std::memory_order_relaxed));
+}
+
+float TLFOS::Tlfo::routedValue(int dest, float v) const
+{
     const auto& r = route(dest);
     if (curve == nullptr || !curve->isOn.load(std::memory_order_relaxed) ||
         !r.affects.load(std::memory_order_relaxed))
         return 0.0f;
-    const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
-    const float v = delayed ? valueDelay.out[i] : values[i];
     const float routed = r.map(v);
     float depth = curve->dryWet.load(std::memory_order_relaxed);
     if (curve->dryWetScale != nullptr)
@@ -69,10 +80,11 @@ void TLFOS::Tlfo::restart()
 
 void TLFOS::Tlfo::setTrigMode(int mode)
 {
-    trigMode = juce::jlimit(0, numTrigModes - 1, mode);
-    activeTrigMode.store(trigMode, std::memory_order_relaxed);
+    const int chosen = juce::jlimit(0, numTrigModes - 1, mode);
+    trigMode.store(chosen, std::memory_order_relaxed);
+    activeTrigMode.store(chosen, std::memory_order_relaxed);
     if (clock != nullptr)
-        clock->loop = trigMode == trig_mode::loop;
+        clock->loop = chosen == trig_mode::loop;
 }
 
 TLFOS::TLFOS()
@@ -105,7 +117,7 @@ void TLFOS::updateSmoothing(double sampleRate)
 
 void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
 {
-    node.setProperty(KEYS::Audio_Src_CHOICE, audioSrc, undo);
+    node.setProperty(KEYS::Audio_Src_CHOICE, audioSrc.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::SHOW_TRANSPORT, showTransport, undo);
     node.setProperty(KEYS::SC_LISTEN, scListen.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::LOOK_HEAD_MS, (double)lookAheadMs, undo);
@@ -124,7 +136,7 @@ void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
         }
         const auto& l = lfo[(size_t)i];
         child.setProperty(KEYS::SYNC_CHOICE, l.syncIndex.load(std::memory_order_relaxed), undo);
-        child.setProperty(KEYS::TRIG_MODE_CHOICE, l.trigMode, undo);
+        child.setProperty(KEYS::TRIG_MODE_CHOICE, l.trigMode.load(std::memory_order_relaxed), undo);
         l.saveMods(child.getOrCreateChildWithName(KEYS::MODS, undo), undo);
     }
 }
@@ -132,7 +144,7 @@ void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
 void TLFOS::load(const juce::ValueTree& node, int kind)
 {
     if (stateio::readChoice(node, KEYS::Audio_Src_CHOICE, audioSrc, numAudioSrcs))
-        activeAudioSrc.store(audioSrc, std::memory_order_relaxed);
+        activeAudioSrc.store(audioSrc.load(std::memory_order_relaxed), std::memory_order_relaxed);
 
     // A program-slot load keeps the look-ahead, smoothing and display options.
     if (kind != KIND_SLOT)
@@ -154,7 +166,7 @@ void TLFOS::load(const juce::ValueTree& node, int kind)
         auto& l = lfo[(size_t)i];
         stateio::readChoice(child, KEYS::SYNC_CHOICE, l.syncIndex, kestrun_limits::syncRateCount);
         stateio::readChoice(child, KEYS::TRIG_MODE_CHOICE, l.trigMode, numTrigModes);
-        l.setTrigMode(l.trigMode);
+        l.setTrigMode(l.trigMode.load(std::memory_order_relaxed));
         const auto mods = child.getChildWithName(KEYS::MODS);
         if (mods.isValid())
             l.loadMods(mods);
@@ -201,6 +213,9 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
         midi != nullptr && (modes[0] == trig_mode::midi || modes[1] == trig_mode::midi);
     const bool audioTrig =
         detector != nullptr && (modes[0] >= trig_mode::audio || modes[1] >= trig_mode::audio);
+    // Each LFO's curve as published, held whole for the block.
+    const CV_SHAPE_READ read0(*lfo[0].curve), read1(*lfo[1].curve);
+    const CV_CURVE_SHAPE* const shapes[2] = {&*read0, &*read1};
 
     for (int i = 0; i < n; ++i)
     {
@@ -214,8 +229,9 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
                     lfo[(size_t)k].clock->sampleCounter >= audioRetriggerHold)
                     lfo[(size_t)k].restart();
 
-        for (auto& l : lfo)
+        for (int k = 0; k < 2; ++k)
         {
+            auto& l = lfo[(size_t)k];
             auto& c = *l.clock;
             double x;
             if (c.loop)
@@ -231,7 +247,7 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
                 raise(l.wrapped);
             c.lastPhase = ph;
             l.marks[i] = mark ? 1 : 0;
-            l.values[i] = (float)l.curve->valueAt(ph, false);
+            l.values[i] = (float)shapes[k]->valueAt(ph, false);
         }
     }
 

@@ -25,6 +25,7 @@ class TLFOS
         Tlfo();
         float getCurrentValue(int dest) const override;
         float getSampleValue(int dest, int sampleIndex, bool delayed) const override; // [audio]
+        float getFirstSampleValue(int dest) const override;                           // [any]
         void setRate(int index) override;
         int getRate() const override { return syncIndex.load(std::memory_order_relaxed); }
         bool isOn() const override;
@@ -37,18 +38,24 @@ class TLFOS
         // Read by the audio thread at every block; written by the rate menu and loads.
         std::atomic<int> syncIndex{defaultSyncIndex};
         std::atomic<int> activeTrigMode{0};
-        int trigMode = 0;
+        // The stored mode; a MIDI slot switch loads it on the audio thread while the menu reads it.
+        std::atomic<int> trigMode{0};
         BYTE_FLAG wrapped{0};
         uint8_t triggered = 0;
         CV_CURVE* curve = nullptr;
         TCLOCK* clock = nullptr;
         uint8_t marks[maxBlock] = {};
         float values[maxBlock] = {};
-        // values[0] of the last block, for readers on the message thread (the grid's live
-        // value) while the audio thread rewrites values.
+        // values[0] of the last block, for readers off the audio thread (the grid's live value,
+        // the curve tables' Cutoff shift) while the audio thread rewrites values.
         std::atomic<float> firstValue{0.0f};
         DELAY_RING<uint8_t> markDelay;
         DELAY_RING<float> valueDelay;
+
+      private:
+        // An output v through the route of dest at the LFO's depth; 0 while the LFO is off or
+        // the route does not affect dest.
+        float routedValue(int dest, float v) const;
     };
 
     TLFOS();
@@ -75,7 +82,8 @@ class TLFOS
     const juce::StringArray transportStyleNames{"off", "simple", "fx"};
     std::array<Tlfo, 2> lfo;
     std::atomic<int> activeAudioSrc{0};
-    int audioSrc = 0;
+    // The stored source; a MIDI slot switch loads it on the audio thread while the menu reads it.
+    std::atomic<int> audioSrc{0};
     int showTransport = 1;
     std::atomic<bool> scListen{false};
     float lookAheadMs = 1.0f;

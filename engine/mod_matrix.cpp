@@ -87,6 +87,10 @@ float Tmods::getSampleValue(int, int, bool) const
 {
     return 0.0f;
 }
+float Tmods::getFirstSampleValue(int) const
+{
+    return 0.0f;
+}
 void Tmods::setRate(int) {}
 int Tmods::getRate() const
 {
@@ -179,6 +183,15 @@ float MOD_MATRIX::getValue(int dest, int sampleIndex, bool delayed) const
     float sum = 0.0f;
     for (int i = 0; i < list.count; ++i)
         sum += sources[(size_t)list.source[i]]->getSampleValue(dest, at, delayed);
+    return clampSafe(sum, -1.0f, 1.0f);
+}
+
+float MOD_MATRIX::getFirstValue(int dest) const
+{
+    const RouteList list = routeList(dest);
+    float sum = 0.0f;
+    for (int i = 0; i < list.count; ++i)
+        sum += sources[(size_t)list.source[i]]->getFirstSampleValue(dest);
     return clampSafe(sum, -1.0f, 1.0f);
 }
 

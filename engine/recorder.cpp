@@ -57,6 +57,8 @@ void TRECORDER::process(int numSamples)
         raise(pathDirty);
     playPos.store(pos, std::memory_order_relaxed);
     currentValue.store(v, std::memory_order_relaxed);
+    if (n > 0)
+        firstValue.store(values[0], std::memory_order_relaxed);
     history.pushBlock(values, n);
 }
 
@@ -71,10 +73,22 @@ float TRECORDER::getSampleValue(int dest, int sampleIndex, bool) const
 {
     if (dest < 0 || dest >= MOD_DEST_COUNT)
         return 0.0f;
+    return smoothedValue(dest, values[juce::jlimit(0, maxBlock - 1, sampleIndex)]);
+}
+
+float TRECORDER::getFirstSampleValue(int dest) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    return smoothedValue(dest, firstValue.load(std::memory_order_relaxed));
+}
+
+float TRECORDER::smoothedValue(int dest, float played) const
+{
     const auto& r = route(dest);
     if (!r.affects.load(std::memory_order_relaxed))
         return 0.0f;
-    const float v = r.map(values[juce::jlimit(0, maxBlock - 1, sampleIndex)]);
+    const float v = r.map(played);
     const float smoothed = v * 0.25f + smoothState.load(std::memory_order_relaxed) * 0.75f;
     smoothState.store(smoothed, std::memory_order_relaxed);
     return smoothed;

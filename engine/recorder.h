@@ -45,6 +45,8 @@ class TRECORDER : public Tmods
     // 0.75 old) whose state every call shares; 0 when the route does not affect dest. There is
     // one output buffer, so delayed is not used. [audio], and [message] for the curve tables
     float getSampleValue(int dest, int sampleIndex, bool delayed) const override;
+    // The same for entry 0 of the last block played, through the same smoothing. [any]
+    float getFirstSampleValue(int dest) const override;
 
     // Points for a loop of the given sync choice: 32 per beat, 512 for "4 bars".
     static int pointsForSync(int syncIndex);
@@ -74,6 +76,11 @@ class TRECORDER : public Tmods
     float values[maxBlock] = {};
 
   protected:
+    // An output v through the route of dest, smoothed; 0 when the route does not affect dest.
+    float smoothedValue(int dest, float v) const;
+
     // The one-pole smoothing shared by every getSampleValue call.
     mutable std::atomic<float> smoothState{0.0f};
+    // values[0] of the last block played, for readers off the audio thread.
+    std::atomic<float> firstValue{0.0f};
 };

@@ -5,9 +5,10 @@
 //
 // Entry point for block processing ([audio]):
 //   process(block, curve, mono, mod)  channel 0 and, unless mono, channel 1 of the block, in
-//   place. It pins the curve's first point at (0, 0) itself (pinCurveOrigin).
-//   `curve` is the shaper curve (cv_shaper) or anything with its reading surface: valueAt(double,
-//   bool), peakValue, dryWet, dryWetScale and modAmount (atomics). `mod` carries the Drive and
+//   place. `curve` is the shaper curve (cv_shaper), whose published copy the block evaluates (it
+//   passes through the origin, so the odd transfer has no jump at zero), or a stand-in with its
+//   reading surface: valueAt(double, bool), peakValue, dryWet, dryWetScale and modAmount
+//   (atomics). `mod` carries the Drive and
 //   Shaper modulation, one value per base-rate sample, and receives their display histories.
 //
 // Threads: settings are atomics written by the options menu, the toolbar's mono toggle or load().
@@ -109,8 +110,9 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
     const int k = oversample ? (int)current->getOversamplingFactor() : 1;
     activeFactor.store(k, std::memory_order_relaxed);
 
-    pinCurveOrigin(curve);
-    const float o = updateGains((float)curve.peakValue);
+    const auto read = readTransferShape(curve);
+    const auto& shape = *read;
+    const float o = updateGains((float)shape.peakValue);
 
     const bool hq = hiQBezier.load(std::memory_order_relaxed);
     const float scale =
@@ -153,7 +155,7 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
             const float v = in * drive;
             if (baseSample)
                 inputMeter.process(c, std::abs(juce::jlimit(-1.0f, 1.0f, v)));
-            const float shaped = (float)curve.valueAt((double)std::abs(v), hq);
+            const float shaped = (float)shape.valueAt((double)std::abs(v), hq);
             const float F = v > 0.0f ? shaped : (v < 0.0f ? -shaped : 0.0f);
             const float y = F * o * a + in * (1.0f - a);
             if (baseSample)

@@ -39,7 +39,7 @@ bool CV_EDITOR::currentCurveIsOn() const
 
 int CV_EDITOR::currentModule() const
 {
-    return data != nullptr ? data->currentCurveIndex : -1;
+    return data != nullptr ? data->currentCurveIndex.load(std::memory_order_relaxed) : -1;
 }
 
 void CV_EDITOR::reportCutoffToHost()

@@ -76,7 +76,7 @@ void CV_EDITOR::updateCorrelationAmounts(int bins)
     // thread may be rewriting while this paint reads it.
     const CV_CURVE& corr = data->curves[curve_role::corr];
     const bool on = corr.isOn.load(std::memory_order_relaxed);
-    const int count = juce::jlimit(0, CV_CURVE::maxPoints, corr.cachedCount.load());
+    const int count = juce::jlimit(0, CV_CURVE::maxPoints, corr.cachedCount);
     double key = on ? 1.0 : 0.0;
     key += 7.0 * count + 13.0 * bins + (double)tableBinWidth;
     for (int i = 0; i < count; ++i)

@@ -1,14 +1,47 @@
 // The editor while a host's audio thread runs: blocks with MIDI program switches and parameter
 // automation on one thread, the editor refreshing, painting (the scope's history too), resizing,
-// reporting to the host and being closed and reopened on the message thread. Run under
+// reporting to the host, editing the modules through the selector and their option menus, and
+// being closed and reopened on the message thread. Run under
 // ThreadSanitizer by tools/test.sh.
 
+#include "kit/zub_combobox.h"
 #include "support/editor_fixture.h"
 #include "support/play_head_stub.h"
 
 #include <atomic>
 #include <cmath>
 #include <thread>
+
+namespace
+{
+// One module's option menu built and every item wheeled once, a trigger mode chosen, and the
+// selector's lamp, fader and wheel used and painted, as a user would while the host plays.
+void editModules(KestrunAudioProcessorEditor& editor, int round)
+{
+    auto& selector = editor.cvContainer.selector;
+    const int tab = round % CV_SELECTOR::numTabs;
+    {
+        auto kit = selector.buildOptionsMenu(tab);
+        for (int i = 1; i < kit.numItems(); ++i)
+        {
+            auto& item = kit.item(i);
+            item.setSize(CV_SELECTOR::menuItemWidth, 25);
+            gui_events::wheel(item, {75.0f, 12.0f}, (round + i) % 2 == 0 ? 1.0f : -1.0f);
+        }
+        if (curve_role::isLfo(tab))
+            if (auto* mode = dynamic_cast<zub_combobox*>(&kit.item(1)))
+                mode->applyChoice(round % 3 + 1);
+    }
+    const auto fader = selector.faderArea[(size_t)tab].getCentre();
+    gui_events::wheel(selector, fader, round % 2 == 0 ? 1.0f : -1.0f);
+    gui_events::down(selector, fader);
+    gui_events::drag(selector, fader, fader + juce::Point<float>(0.0f, 6.0f));
+    gui_events::up(selector, fader, fader);
+    if (round % 5 == 0)
+        gui_events::click(selector, selector.lampArea[(size_t)tab].getCentre());
+    selector.createComponentSnapshot(selector.getLocalBounds());
+}
+} // namespace
 
 TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
 {
@@ -83,6 +116,7 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
 
     int64_t now = 0;
     int iteration = 0;
+    int moduleEdits = 0;
     while (!audioDone.load())
     {
         auto& editor = *h.editor;
@@ -120,6 +154,8 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
             gui_events::wheel(editor.scopeOverlay, {40.0f, 20.0f},
                               iteration % 60 == 0 ? 0.4f : -0.4f);
         }
+        if (iteration % 7 == 3)
+            editModules(editor, moduleEdits++);
         if (iteration % 60 == 59)
         {
             h.open();
@@ -134,6 +170,7 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
 
     EXPECT_GE(switches.load(), 3) << "the MIDI switch ran while the editor was open";
     EXPECT_GE(reopens.load(), 2);
+    EXPECT_GE(moduleEdits, CV_SELECTOR::numTabs) << "every module was edited while audio ran";
     EXPECT_EQ(d.switcher.slotChangedByMidi.load(), 0) << "the refresh took the last switch";
     EXPECT_EQ(d.gui.editor, h.editor.get());
     EXPECT_TRUE(d.spectrogram.viewerAttached.load());

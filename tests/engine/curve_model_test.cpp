@@ -260,3 +260,40 @@ TEST(CurveModel, EvaluationDoesNotAllocate)
     EXPECT_EQ(alloc_counter::stop(), 0u);
     EXPECT_GT(sum, 0.0);
 }
+
+// Other threads evaluate the copy a curve publishes. Every change publishes a new one, without
+// allocating, and never writes into a copy a reader holds: two readers may each hold one (the
+// audio thread and a table builder) while the curve keeps changing.
+TEST(CurveModel, PublishedCopyStaysWholeWhileHeldAndFollowsEveryChange)
+{
+    CV_CURVE c;
+    c.setKind(curve_role::shaper);
+    makeSegment(c, CV_LINEAR, 0.5f, 0.5f, 0.5f, 0.5f);
+    auto sameAsModel = [&c](const CV_CURVE_SHAPE& shape)
+    {
+        for (int i = 0; i <= 64; ++i)
+            if (shape.valueAt(i / 64.0, false) != c.valueAt(i / 64.0, false))
+                return false;
+        return shape.peakValue == c.peakValue;
+    };
+
+    const CV_SHAPE_READ first(c);
+    ASSERT_TRUE(sameAsModel(*first));
+    const double firstMiddle = first->valueAt(0.5, false);
+
+    alloc_counter::start();
+    makeSegment(c, CV_SINUS, 0.25f, 0.35f, 0.75f, 0.65f, {1.0f, 0.0f, 0.3f, 1.0f});
+    const auto allocations = alloc_counter::stop();
+    EXPECT_EQ(allocations, 0u);
+    const CV_SHAPE_READ second(c);
+    EXPECT_TRUE(sameAsModel(*second));
+
+    for (int type : {CV_BEZIER2, CV_STEP, CV_QUADRATIC, CV_SAW, CV_LINEAR})
+    {
+        makeSegment(c, type, 0.3f, 0.9f, 0.6f, 0.1f);
+        EXPECT_TRUE(sameAsModel(*CV_SHAPE_READ(c))) << "type " << type;
+    }
+    EXPECT_EQ(first->valueAt(0.5, false), firstMiddle) << "a held copy was rewritten";
+    EXPECT_EQ(first->segmentType[0], CV_LINEAR);
+    EXPECT_EQ(second->segmentType[0], CV_SINUS);
+}

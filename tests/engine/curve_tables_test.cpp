@@ -4,6 +4,7 @@
 #include "support/engine_fixture.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -136,6 +137,10 @@ TEST(CurveTables, CutoffModulationShiftsAndFeedsItsHistory)
         {
             return routes[(size_t)dest].affects.load() ? routes[(size_t)dest].map(1.0f) : 0.0f;
         }
+        float getFirstSampleValue(int dest) const override
+        {
+            return getSampleValue(dest, 0, false);
+        }
         bool isOn() const override { return true; }
     } source;
     source.routes[MOD_CUTOFF] = MOD_ROUTE(true, -0.6f, -0.6f);
@@ -209,9 +214,13 @@ TEST(CurveTables, SlotCopiesAreReusedOnlyWhileMidiSwitchingIsOn)
     EXPECT_TRUE(d.slotTablesValid[3].load());
     EXPECT_TRUE(d.tablesFromSlot.load());
 
-    // The curve changes behind the slot's back; loading slot 3 again copies, not evaluates.
-    d.curves[curve_role::phase].points[0].y = 0.25f;
-    d.curves[curve_role::phase].cachePoints();
+    // The curve changes behind the slot's back (refreshed without its change callback);
+    // loading slot 3 again copies, not evaluates.
+    auto& phase = d.curves[curve_role::phase];
+    const auto onChange = std::exchange(phase.onChange, nullptr);
+    phase.points[0].y = 0.25f;
+    phase.refresh();
+    phase.onChange = onChange;
     const int builds = d.curveTables.curveBuilds.load();
     d.updateCurveTables(DATA_MANAGER::allCurves, 3);
     EXPECT_EQ(d.curveTables.curveBuilds.load(), builds);

@@ -4,6 +4,7 @@
 #include "support/sample_checks.h"
 #include "support/signals.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -17,10 +18,10 @@ struct Shifter
     explicit Shifter(double sr, int maxBlock = blockSize) : rate(sr)
     {
         shifter = std::make_unique<IIR_SHIFTER>(&rate);
-        shifter->prepare({rate, (juce::uint32)maxBlock, 2});
+        shifter->prepare({sr, (juce::uint32)maxBlock, 2});
         shifter->useDryWet = false;
     }
-    double rate;
+    std::atomic<double> rate;
     std::unique_ptr<IIR_SHIFTER> shifter;
 };
 
@@ -261,7 +262,7 @@ TEST(IirShifter, StageCountChangesAtTheSilentMiddleOfTheFade)
 
 TEST(IirShifter, StateRoundTripsAndRefusesBadValues)
 {
-    double rate = 44100.0;
+    std::atomic<double> rate{44100.0};
     IIR_SHIFTER source(&rate);
     source.tapType = 1;
     source.params.freq = 321.0f;

@@ -3,6 +3,7 @@
 #include "support/signals.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -55,7 +56,7 @@ TEST(TriggerFilter, FourTypesShapeTheDetectorInput)
         for (const auto& row : rows)
         {
             SCOPED_TRACE(testing::Message() << row.name << " at " << rate);
-            double r = rate;
+            std::atomic<double> r{rate};
             auto f = std::make_unique<TRIGGER_FILTER>(&r);
             f->type = row.type;
             f->prepare({rate, kestrun_limits::maxHostBlock, 1});
@@ -67,9 +68,9 @@ TEST(TriggerFilter, FourTypesShapeTheDetectorInput)
 
 TEST(TriggerFilter, MenuChangesReachTheCoefficientsOnlyThroughTheAudioThread)
 {
-    double rate = 48000.0;
+    std::atomic<double> rate{48000.0};
     auto f = std::make_unique<TRIGGER_FILTER>(&rate);
-    f->prepare({rate, kestrun_limits::maxHostBlock, 1});
+    f->prepare({rate.load(), kestrun_limits::maxHostBlock, 1});
     const auto* coefficientsBefore = f->filter.coefficients.get();
     const float b0 = f->filter.coefficients->getRawCoefficients()[0];
 

@@ -209,6 +209,31 @@ TEST(StateManager, UndoAndRedoWalkTheGestures)
     EXPECT_FLOAT_EQ(vol, 0.25f) << "nothing left to redo";
 }
 
+// After an undo, a gesture on a section the undo left as the tree holds it records no change of
+// its own; it still starts a new branch of the history, so it is undone next.
+TEST(StateManager, AnEditAfterAnUndoIsTheNextOneUndone)
+{
+    auto d = makeEngine();
+    auto& attack = d->dyna.attackMs;
+    auto& inGain = d->shaper.inGainDb;
+
+    d->pgm.storeUndoStep(KIND_DYNA);
+    attack = 5.0f;
+    d->pgm.undo();
+    ASSERT_FLOAT_EQ(attack, 0.1f);
+    d->pgm.saveHostSession();
+    EXPECT_TRUE(d->pgm.undoManager.canRedo()) << "a host save keeps what can be redone";
+
+    d->pgm.storeUndoStep(KIND_SHAPER);
+    inGain = 5.0f;
+    d->pgm.undo();
+    EXPECT_FLOAT_EQ(inGain, 0.0f) << "the shaper edit is undone";
+    EXPECT_FLOAT_EQ(attack, 0.1f) << "the dynamics keep their undone state";
+    d->pgm.redo();
+    EXPECT_FLOAT_EQ(inGain, 5.0f);
+    EXPECT_FLOAT_EQ(attack, 0.1f) << "the undone dynamics edit is no longer redone";
+}
+
 TEST(StateManager, UndoRightAfterStartEmptiesTheTreeButKeepsTheEngine)
 {
     auto d = makeEngine();
