@@ -3,16 +3,21 @@
 // paint, the worst case); "refresh_over_full" times a typical refresh (what the per-frame
 // refresh repaints: scope, curve editor, pots) against a full paint in the same loop;
 // "cached_over_uncached" times a full paint with each panel kept as an image against one without.
+// "core_at_60fps" and "refresh_over_full" paint the editor as it is set up (the panels it keeps
+// as images among them, their images up to date); "uncached_core_at_60fps" is the same full paint
+// with no panel kept as an image (a first paint, or one after everything changed).
 
 #include "core/processor.h"
 #include "editor/editor.h"
 #include <benchmark/benchmark.h>
+#include <array>
 #include <chrono>
 #include <memory>
 
 namespace
 {
 using clock = std::chrono::steady_clock;
+constexpr int noPanel = -1, asTheEditorKeepsThem = 0, allPanels = 1;
 
 struct Rig
 {
@@ -31,6 +36,9 @@ struct Rig
             e.getLocalArea(&e.cvContainer.editor, e.cvContainer.editor.getLocalBounds()));
         for (auto* pot : {&e.toolbar.inputPot, &e.toolbar.outputPot})
             refreshArea.add(e.getLocalArea(pot, pot->getLocalBounds()));
+        const auto list = panels();
+        for (size_t i = 0; i < list.size(); ++i)
+            editorKeeps[i] = list[i]->getCachedComponentImage() != nullptr;
     }
 
     ~Rig()
@@ -52,19 +60,25 @@ struct Rig
         return std::chrono::duration<double>(clock::now() - t0).count();
     }
 
-    void keepPanelsAsImages(bool cached)
+    std::array<juce::Component*, 5> panels() const
     {
         auto& e = *editor;
-        for (juce::Component* c : {(juce::Component*)&e.scope, (juce::Component*)&e.cvContainer,
-                                   (juce::Component*)&e.toolbar, (juce::Component*)&e.switcher,
-                                   (juce::Component*)&e.right})
-            c->setBufferedToImage(cached);
+        return {&e.scope, &e.cvContainer, &e.toolbar, &e.switcher, &e.right};
+    }
+
+    // All panels kept as images, none, or (0 < cached) as the editor keeps them.
+    void keepPanelsAsImages(int cached)
+    {
+        const auto list = panels();
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i]->setBufferedToImage(cached > 0 || (cached == 0 && editorKeeps[i]));
     }
 
     std::unique_ptr<KestrunAudioProcessor> processor;
     std::unique_ptr<KestrunAudioProcessorEditor> editor;
     juce::Image image;
     juce::RectangleList<int> refreshArea;
+    std::array<bool, 5> editorKeeps{};
 };
 
 void BM_EditorPaint(benchmark::State& state)
@@ -77,14 +91,17 @@ void BM_EditorPaint(benchmark::State& state)
         full += rig.paint();
         refresh += rig.paint(&rig.refreshArea);
 
-        rig.keepPanelsAsImages(true);
+        rig.keepPanelsAsImages(allPanels);
         rig.paint(); // fills the caches
         cached += rig.paint();
-        rig.keepPanelsAsImages(false);
+        rig.keepPanelsAsImages(noPanel);
         uncached += rig.paint();
+        rig.keepPanelsAsImages(asTheEditorKeepsThem);
+        rig.paint(); // fills the editor's own caches again
     }
     const double frames = (double)state.iterations();
     state.counters["core_at_60fps"] = full / frames * 60.0;
+    state.counters["uncached_core_at_60fps"] = uncached / frames * 60.0;
     state.counters["refresh_over_full"] = full > 0.0 ? refresh / full : 0.0;
     state.counters["cached_over_uncached"] = uncached > 0.0 ? cached / uncached : 0.0;
 }

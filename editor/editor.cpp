@@ -37,6 +37,10 @@ void repaintLinkedComponents(GUI_LINKS& links)
     for (auto* c : linked)
         if (c != nullptr)
             c->repaint();
+    // The column's own labels (the limiter's state) change with a load too, and the column
+    // keeps its picture: the load flash's repaints of the whole window would not redraw them.
+    if (links.editor != nullptr)
+        links.editor->right.repaint();
 }
 
 // Gives a parameter an editor-made value, dropping what no host should receive.
@@ -115,6 +119,12 @@ KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& 
     addAndMakeVisible(toolbar);
     addAndMakeVisible(switcher);
     addChildComponent(about);
+    // The toolbar, the switcher and the right-hand column change in small places that repaint
+    // themselves: each keeps its picture, so a repaint of the whole window (the first frames,
+    // every frame of the load flash) copies them instead of drawing them again.
+    for (juce::Component* panel :
+         std::initializer_list<juce::Component*>{&toolbar, &switcher, &right})
+        panel->setBufferedToImage(true);
     // IDs of the other panels, so tools and tests can find each one.
     toolbar.setComponentID("toolbar");
     switcher.setComponentID("switcher");

@@ -52,6 +52,34 @@ juce::Colour withFillAlpha(juce::Colour c)
 {
     return c.withAlpha(scopeColours::fillAlpha);
 }
+
+// The n samples of a min/max column from index q on (within the history), in the order the
+// zigzag visits them: the extreme the samples go away from, then the one they go toward.
+std::pair<float, float> columnExtremes(const SCOPE_SAMPLE* channel, int q, int n)
+{
+    const float first = finiteOrZero(sampleAt(channel, q));
+    const int last = juce::jmin(q + n - 1, lastHistoryIndex);
+    // Two interleaved runs without branches: on noise, which way each sample goes is a coin
+    // toss, and a single run waits on every comparison.
+    float lo0 = first, hi0 = first, lo1 = first, hi1 = first;
+    int i = q + 1;
+    for (; i + 1 <= last; i += 2)
+    {
+        const float v0 = sampleAt(channel, i), v1 = sampleAt(channel, i + 1);
+        lo0 = v0 < lo0 ? v0 : lo0;
+        hi0 = v0 > hi0 ? v0 : hi0;
+        lo1 = v1 < lo1 ? v1 : lo1;
+        hi1 = v1 > hi1 ? v1 : hi1;
+    }
+    if (i <= last)
+    {
+        const float v = sampleAt(channel, i);
+        lo0 = v < lo0 ? v : lo0;
+        hi0 = v > hi0 ? v : hi0;
+    }
+    const float low = juce::jmin(lo0, lo1), high = juce::jmax(hi0, hi1);
+    return first < high ? std::pair{low, high} : std::pair{high, low};
+}
 } // namespace
 
 SCOPE::SCOPE()
@@ -84,6 +112,7 @@ void SCOPE::createImage()
     // A panel of no size has no picture; paint then only fills.
     scopeImage = w > 0 && h > 0 ? juce::Image(juce::Image::RGB, w, h, true, juce::NativeImageType())
                                 : juce::Image();
+    columnRaster.reserve(width + 2 * contextColumns, scopeImage.getHeight());
     imageIsNew = true;
 }
 
@@ -364,6 +393,8 @@ bool SCOPE::buildTrace(const SCOPE_SAMPLE* channel, bool baselineAtBottom)
 {
     tracePath.clear();
     dots.clear();
+    columnsMode = false;
+    columnRaster.setColumns(0, 0);
     traceX0 = juce::jmax(dirtyArea.getX(), 0);
     traceXEnd = juce::jmin(dirtyArea.getRight(), width);
     if (traceXEnd <= traceX0 || traceWidth <= 0 || !std::isfinite(traceCycleSamples) ||
@@ -376,70 +407,88 @@ bool SCOPE::buildTrace(const SCOPE_SAMPLE* channel, bool baselineAtBottom)
     if (!(spp > 0.0) || !std::isfinite(start))
         return false;
     samplesPerPixel = spp;
-    const int n = (int)std::ceil(spp);
     dotsMode = spp < 0.25;
-    // From the smooth curve (at 0.125 samples per pixel and below) to the sample peaks (0.75).
-    const float blend = (float)juce::jlimit(0.0, 1.0, (spp - 0.125) / 0.625);
 
     const float centre = (float)(traceTop + traceBottom) * 0.5f;
     const int halfSpan = truncatePixel((traceBottom - traceTop) * 0.5 * traceScale, height);
     traceBaseY = baselineAtBottom ? centre + (float)halfSpan : centre;
 
+    columnsMode = spp >= 1.0;
+    if (columnsMode)
+        buildColumns(channel, spp, start);
+    else
+        buildPath(channel, spp, start);
+    return true;
+}
+
+// A sample per pixel or more: each column's extremes, in the order the zigzag through them
+// visits them, for the strip and a few columns either side.
+void SCOPE::buildColumns(const SCOPE_SAMPLE* channel, double spp, double start)
+{
+    const int first = juce::jmax(traceX0 - contextColumns, 0);
+    const int end = juce::jmin(traceXEnd + contextColumns, width);
+    columnRaster.setColumns(first, end - first);
+    const int n = (int)std::ceil(spp);
+    float* firstY = columnRaster.firstY();
+    float* secondY = columnRaster.secondY();
+    for (int i = 0; i < columnRaster.columnCount(); ++i)
+    {
+        const auto [a, b] = columnExtremes(channel, historyIndex((first + i) * spp + start), n);
+        firstY[i] = traceY(a);
+        secondY[i] = traceY(b);
+    }
+}
+
+// Zoomed in (under a sample per pixel): a Catmull-Rom curve through the samples, blended
+// toward their peaks, with a dot on each sample when zoomed in very far.
+void SCOPE::buildPath(const SCOPE_SAMPLE* channel, double spp, double start)
+{
+    // From the smooth curve (at 0.125 samples per pixel and below) to the sample peaks (0.75).
+    const float blend = (float)juce::jlimit(0.0, 1.0, (spp - 0.125) / 0.625);
     tracePath.startNewSubPath(
         (float)traceX0,
         traceY(finiteOrZero(sampleAt(channel, historyIndex(traceX0 * spp + start)))));
     for (int x = traceX0; x < traceXEnd; ++x)
     {
         const double p = x * spp + start;
-        if (spp < 1.0)
+        const float pf = (float)p;
+        const int k = historyIndex((double)pf);
+        const float t = juce::jlimit(0.0f, 1.0f, pf - (float)k);
+        const float p0 = sampleAt(channel, limitIndex(k - 1));
+        const float p1 = sampleAt(channel, k);
+        const float p2 = sampleAt(channel, limitIndex(k + 1));
+        const float p3 = sampleAt(channel, limitIndex(k + 2));
+        const float smooth = p1 + 0.5f * t *
+                                      ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) +
+                                                        t * (3.0f * (p1 - p2) + p3 - p0)));
+        const int q = historyIndex(p);
+        const float a = sampleAt(channel, q);
+        const float b = sampleAt(channel, limitIndex(q + 1));
+        const float peak =
+            juce::jmin(a, b) >= -juce::jmax(a, b) ? juce::jmax(a, b) : juce::jmin(a, b);
+        const float v = peak * blend + smooth * (1.0f - blend);
+        if (dotsMode && spp >= p - q)
         {
-            // Zoomed in: a Catmull-Rom curve through the samples, blended toward their peaks.
-            const float pf = (float)p;
-            const int k = historyIndex((double)pf);
-            const float t = juce::jlimit(0.0f, 1.0f, pf - (float)k);
-            const float p0 = sampleAt(channel, limitIndex(k - 1));
-            const float p1 = sampleAt(channel, k);
-            const float p2 = sampleAt(channel, limitIndex(k + 1));
-            const float p3 = sampleAt(channel, limitIndex(k + 2));
-            const float smooth =
-                p1 + 0.5f * t *
-                         ((p2 - p0) + t * ((2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) +
-                                           t * (3.0f * (p1 - p2) + p3 - p0)));
-            const int q = historyIndex(p);
-            const float a = sampleAt(channel, q);
-            const float b = sampleAt(channel, limitIndex(q + 1));
-            const float peak =
-                juce::jmin(a, b) >= -juce::jmax(a, b) ? juce::jmax(a, b) : juce::jmin(a, b);
-            const float v = peak * blend + smooth * (1.0f - blend);
-            if (dotsMode && spp >= p - q)
-            {
-                dot.setPosition(x - 1, (int)traceY(a) - 1);
-                dots.addWithoutMerging(dot);
-            }
-            tracePath.lineTo((float)x, traceY(v));
+            dot.setPosition(x - 1, (int)traceY(a) - 1);
+            dots.addWithoutMerging(dot);
         }
-        else
-        {
-            // A min/max column, drawn in the direction the samples go.
-            const int q = historyIndex(p);
-            const float first = finiteOrZero(sampleAt(channel, q));
-            float lo = first, hi = first;
-            const int last = juce::jmin(q + n - 1, lastHistoryIndex);
-            for (int i = q + 1; i <= last; ++i)
-            {
-                const float v = sampleAt(channel, i);
-                if (v < lo)
-                    lo = v;
-                else if (v > hi)
-                    hi = v;
-            }
-            const float xf = (float)x;
-            const bool rising = first < hi;
-            tracePath.lineTo(xf - 0.5f, traceY(rising ? lo : hi));
-            tracePath.lineTo(xf + 0.5f, traceY(rising ? hi : lo));
-        }
+        tracePath.lineTo((float)x, traceY(v));
     }
-    return true;
+}
+
+// Straight into the picture: the framework's renderer would sort the nearly upright zigzag's
+// crossings of every row (see TRACE_RASTER).
+void SCOPE::paintColumns(juce::Colour colour)
+{
+    TRACE_RASTER::Style style;
+    style.stroke = colour;
+    style.fill = fillColour;
+    style.thickness = strokeThickness;
+    style.baselineY = traceBaseY;
+    style.drawStroke = drawStroke;
+    style.drawFill = drawFill;
+    const juce::Image::BitmapData pixels(scopeImage, juce::Image::BitmapData::readWrite);
+    columnRaster.paint(pixels, imageScale, traceX0, traceXEnd, style);
 }
 
 void SCOPE::paintTrace(juce::Graphics& g, const SCOPE_SAMPLE* channel, bool baselineAtBottom)
@@ -462,7 +511,14 @@ void SCOPE::paintTrace(juce::Graphics& g, const SCOPE_SAMPLE* channel, bool base
         g.setColour(colour);
         g.fillRectList(dots);
     }
-    if (g.isClipEmpty() || tracePath.isEmpty())
+    if (g.isClipEmpty())
+        return;
+    if (columnsMode)
+    {
+        paintColumns(colour);
+        return;
+    }
+    if (tracePath.isEmpty())
         return;
     if (drawStroke)
     {

@@ -7,6 +7,7 @@
 // Message thread only.
 
 #include "core/data_manager.h"
+#include "editor/trace_raster.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,6 +24,9 @@ class SCOPE : public juce::Component
     static constexpr int reservedDots = 1024;
     // Samples per pixel never exceed this: a min/max column scans at most this many samples.
     static constexpr double maxSamplesPerPixel = 1024.0;
+    // Columns on either side of the dirty strip whose extremes are read for the joints at its
+    // edges.
+    static constexpr int contextColumns = 5;
 
     SCOPE();
 
@@ -40,9 +44,10 @@ class SCOPE : public juce::Component
     void paintTraces(juce::Graphics& g);
     // Draws one history channel through the zoom window over the dirty columns.
     void paintTrace(juce::Graphics& g, const SCOPE_SAMPLE* channel, bool baselineAtBottom);
-    // The geometry of paintTrace without drawing: tracePath (and dots when zoomed in very far)
-    // over the dirty columns. False when there is nothing to draw. Allocates nothing while the
-    // reserved room suffices.
+    // The geometry of paintTrace over the dirty columns without drawing: from a sample per pixel
+    // on the extremes of each column in columnRaster (columnsMode), else tracePath (and dots
+    // when zoomed in very far). False when there is nothing to draw. Allocates nothing while
+    // the reserved room suffices.
     bool buildTrace(const SCOPE_SAMPLE* channel, bool baselineAtBottom);
 
     // The x of a history index in the current loop and zoom window, held within a range a few
@@ -72,6 +77,9 @@ class SCOPE : public juce::Component
     bool dotsMode = false;
     juce::Rectangle<int> dot{0, 0, 2, 3};
     juce::RectangleList<int> dots;
+    // The trace is drawn as min/max columns (a sample per pixel or more), not as a path.
+    bool columnsMode = false;
+    TRACE_RASTER columnRaster;
 
     // The drawing state: the cached picture, the write index it shows up to, and the area the
     // last paint redrew (what the refresh repaints next).
@@ -94,6 +102,9 @@ class SCOPE : public juce::Component
     void createImage();
     // y of a sample value for the trace being drawn, kept within a sane range around the scope.
     float traceY(float value) const;
+    void buildColumns(const SCOPE_SAMPLE* channel, double spp, double start);
+    void buildPath(const SCOPE_SAMPLE* channel, double spp, double start);
+    void paintColumns(juce::Colour colour);
 
     double loopSamples = 0.0;
     double zoomStart = 0.0, zoomEnd = 1.0;

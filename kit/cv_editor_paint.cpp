@@ -70,9 +70,28 @@ float CV_EDITOR::mixedY(float screenX, float screenY, float amount) const
 void CV_EDITOR::paint(juce::Graphics& g)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    g.fillAll(Colour(cvColours::backgroundEdge));
+    // The rounded background: plain rectangles, and the rounded shape (over the edge colour it
+    // leaves showing) only within the four corners. Rendered across the whole area, the rounded
+    // shape costs a large share of a full paint.
     g.setColour(Colour(cvColours::background));
-    g.fillRoundedRectangle(bounds.toFloat(), (float)cornerSize);
+    // The corners that hold the rounding: the framework limits it to half the width across and
+    // half the height down, each on its own (rounded up here to whole pixels).
+    const int cornerW = juce::jmin(cornerSize, (bounds.getWidth() + 1) / 2);
+    const int cornerH = juce::jmin(cornerSize, (bounds.getHeight() + 1) / 2);
+    g.fillRect(bounds.reduced(cornerW, 0));
+    g.fillRect(bounds.withWidth(cornerW).reduced(0, cornerH));
+    g.fillRect(bounds.withLeft(bounds.getRight() - cornerW).reduced(0, cornerH));
+    for (const int x : {bounds.getX(), bounds.getRight() - cornerW})
+        for (const int y : {bounds.getY(), bounds.getBottom() - cornerH})
+        {
+            const juce::Graphics::ScopedSaveState cornerOnly(g);
+            const juce::Rectangle<int> corner(x, y, cornerW, cornerH);
+            g.reduceClipRegion(corner);
+            g.setColour(Colour(cvColours::backgroundEdge));
+            g.fillRect(corner);
+            g.setColour(Colour(cvColours::background));
+            g.fillRoundedRectangle(bounds.toFloat(), (float)cornerSize);
+        }
     if (data == nullptr || !isLaidOut())
         return;
     // A MIDI program switch may load the curves on the audio thread; it only tries this lock.

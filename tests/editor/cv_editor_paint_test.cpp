@@ -1,10 +1,11 @@
 // The curve editor's painting: the applied curve moves toward the neutral level with the amount,
 // the readout fades, the shaper's pinned origin is not drawn as a point, the veil over a curve
 // that is off, the LFO play head and its wrap flash, and every module painted at the window's
-// limits with any FFT size and sample rate.
+// limits with any FFT size and sample rate; the background drawn in pieces.
 
 #include "support/curve_editor_fixture.h"
 #include "core/processor.h"
+#include "kit/cv_editor_colours.h"
 
 #include <cmath>
 
@@ -209,6 +210,45 @@ TEST_F(CurvePaintTest, EveryModulePaintsAtTheLimitsOfSizeRateAndFftSize)
             ASSERT_TRUE(std::isfinite(d.fftSettings.noteFreq.load()));
             forEachVertex(cv().wetPath, [](float x, float y)
                           { ASSERT_TRUE(std::isfinite(x) && std::isfinite(y)); });
+        }
+    }
+}
+
+// The background is drawn in pieces (plain bands, the rounded shape only in the corners): the
+// picture is the rounded shape over the edge colour, at sizes down to less than two corners.
+TEST(CurveEditorBackground, IsTheRoundedShapeOverTheEdgeColour)
+{
+    for (const auto& size : {juce::Point<int>{1432, 585}, {301, 97}, {21, 20}, {7, 30}, {1, 1}})
+    {
+        SCOPED_TRACE(juce::String(size.x) + "x" + juce::String(size.y));
+        CV_EDITOR bare; // no engine data: only the background is painted
+        bare.setSize(size.x, size.y);
+        juce::Image drawn(juce::Image::RGB, size.x, size.y, true);
+        {
+            juce::Graphics g(drawn);
+            bare.paint(g);
+        }
+        juce::Image expected(juce::Image::RGB, size.x, size.y, true);
+        {
+            juce::Graphics g(expected);
+            g.fillAll(juce::Colour(cvColours::backgroundEdge));
+            g.setColour(juce::Colour(cvColours::background));
+            g.fillRoundedRectangle(expected.getBounds().toFloat(), (float)bare.cornerSize);
+        }
+        int worst = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+            {
+                const auto a = drawn.getPixelAt(x, y), b = expected.getPixelAt(x, y);
+                worst = juce::jmax(worst, std::abs((int)a.getRed() - (int)b.getRed()),
+                                   std::abs((int)a.getGreen() - (int)b.getGreen()),
+                                   std::abs((int)a.getBlue() - (int)b.getBlue()));
+            }
+        // The one-piece shape leaves its far edges a level short of full.
+        EXPECT_LE(worst, 1);
+        if (size.x > 2 * bare.cornerSize)
+        {
+            EXPECT_EQ(drawn.getPixelAt(0, 0), juce::Colour(cvColours::backgroundEdge));
         }
     }
 }

@@ -2,6 +2,7 @@
 // undo step of the master stage per gesture), the held peak's readout and the per-frame refresh
 // of the column's live parts.
 
+#include "editor/right_colours.h"
 #include "kit/zub_sliders.h"
 #include "support/editor_fixture.h"
 #include "support/menu_driver.h"
@@ -214,6 +215,26 @@ TEST_F(RightPanel, RefreshTakesTheColumnsFlags)
     EXPECT_EQ(data().programLoaded.load(), 0);
     EXPECT_EQ(data().lfoPanelDirty.load(), 0);
     EXPECT_TRUE(grid.liveRects.contains(snapped(cell.area)));
+}
+
+// The column keeps its picture: a load (here an undo) that switches the limiter shows in the
+// window's next paint, as the load flash repaints the whole window.
+TEST_F(RightPanel, ALoadShowsTheLimitersStateInTheKeptPicture)
+{
+    editor().setSizeWithinLimits(1920, 1080);
+    const auto label = editor().getLocalArea(&right(), right().limiterArea);
+    const juce::Colour active(rightColours::active);
+    const bool wasOn = data().masterGain.lmIsOn.load();
+    auto kit = right().buildLimiterMenu();
+    kit.item(1).setSize(150, 25);
+    gui_events::down(kit.item(1), {20.0f, 10.0f});
+    ASSERT_NE(data().masterGain.lmIsOn.load(), wasOn);
+    const int shownOn = pixelsNear(editor(), label, active);
+
+    data().pgm.undo();
+    ASSERT_EQ(data().masterGain.lmIsOn.load(), wasOn);
+    editor().refreshFromEngine();
+    EXPECT_NE(pixelsNear(editor(), label, active), shownOn);
 }
 
 // Shown menus need a display.

@@ -78,6 +78,12 @@ int rowOf(float value)
     return (int)((1.0f - value) * (float)scopeHeight * 0.5f);
 }
 
+// Whether the scope's last paint built a trace: a path, or columns (a sample per pixel or more).
+bool traceBuilt(const SCOPE& scope)
+{
+    return !scope.tracePath.isEmpty() || scope.columnRaster.columnCount() > 0;
+}
+
 // Whether a stroke passes near (x, row): fills and grid lines are much darker.
 bool strokeNear(const juce::Image& image, int x, int row)
 {
@@ -155,9 +161,10 @@ TEST(Scope, EachPaintRedrawsTheStripNewAudioChanged)
             raise(d.scopeFullRepaint);
         d.scopeWriteIndex = c.to;
         rig.scope.tracePath.clear();
+        rig.scope.columnRaster.setColumns(0, 0);
         rig.paint();
         // An off-screen strip draws no trace at all.
-        EXPECT_EQ(rig.scope.tracePath.isEmpty(), c.offScreen);
+        EXPECT_EQ(!traceBuilt(rig.scope), c.offScreen);
         EXPECT_EQ(rig.scope.scopeDirtyArea, c.expected);
         EXPECT_EQ(rig.scope.dirtyArea, c.expected);
         EXPECT_EQ(rig.scope.stripOffScreen, c.offScreen);
@@ -183,6 +190,39 @@ TEST(Scope, ANewPictureIsDrawnWhole)
     rig.data().scopeWriteIndex = 340;
     rig.paint();
     EXPECT_EQ(rig.scope.scopeDirtyArea, juce::Rectangle<int>(0, 0, 300, 100));
+}
+
+TEST(Scope, AStripRedrawnOverTheSameAudioLeavesThePictureAsItWas)
+{
+    // Each strip's trace joins the trace on either side of it: no seam where strips meet.
+    for (const float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        ScopeRig rig;
+        auto& d = rig.data();
+        d.clocks.clocks[clock_role::host].cycleSamples = 20000.0; // 40 samples per pixel
+        juce::Random random(7);
+        for (auto& sample : d.scopeHistory[scope_channel::mainMid])
+            sample.store(random.nextFloat() - 0.5f);
+        juce::Image target(juce::Image::ARGB, (int)(scopeWidth * scale), (int)(scopeHeight * scale),
+                           true);
+        auto paint = [&]
+        {
+            juce::Graphics g(target);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            rig.scope.paint(g);
+        };
+        d.scopeWriteIndex = 6000;
+        paint();
+        const auto whole = rig.scope.scopeImage.createCopy();
+        d.scopeWriteIndex = 6900;
+        paint();
+        ASSERT_LT(rig.scope.scopeDirtyArea.getWidth(), 40);
+        // Inside the border (whose clipped ends the framework rounds a level apart).
+        const auto inside = whole.getBounds().reduced(0, juce::roundToInt(2.0f * scale));
+        EXPECT_TRUE(kit_pixels::same(rig.scope.scopeImage.getClippedImage(inside),
+                                     whole.getClippedImage(inside)));
+    }
 }
 
 TEST(Scope, EachChannelModeDrawsItsChannels)
@@ -316,7 +356,7 @@ TEST(Scope, BrokenLoopsAndSizesPaintWithoutATrace)
         rig.fill(scope_channel::mainMid, std::numeric_limits<float>::quiet_NaN());
         rig.data().clocks.clocks[clock_role::host].cycleSamples = length;
         rig.paint();
-        EXPECT_TRUE(rig.scope.tracePath.isEmpty());
+        EXPECT_FALSE(traceBuilt(rig.scope));
         EXPECT_EQ(rig.scope.scopeDirtyArea, rig.scope.getLocalBounds());
     }
 
@@ -326,6 +366,10 @@ TEST(Scope, BrokenLoopsAndSizesPaintWithoutATrace)
     rig.data().scopeHistory[scope_channel::mainMid][10] = std::nanf("");
     rig.paint();
     EXPECT_TRUE(rig.scope.tracePath.getBounds().isFinite());
+    auto& columns = rig.scope.columnRaster;
+    ASSERT_GT(columns.columnCount(), 0);
+    for (int i = 0; i < columns.columnCount(); ++i)
+        EXPECT_TRUE(std::isfinite(columns.firstY()[i]) && std::isfinite(columns.secondY()[i]));
     rig.scope.setBounds(0, 0, 0, 0);
     rig.paint();
     EXPECT_FALSE(rig.scope.scopeImage.isValid());
