@@ -5,11 +5,13 @@
 
 void PEAK_METER::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    ballistics.prepare(spec);
-    ballistics.setLevelCalculationType(juce::dsp::BallisticsFilterLevelCalculationType::peak);
-    ballistics.setAttackTime(attackMs);
-    ballistics.setReleaseTime(releaseMs);
-    const int channels = juce::jmax(1, (int)spec.numChannels);
+    const double expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / spec.sampleRate;
+    auto constantFor = [expFactor](float timeMs)
+    { return timeMs < 1.0e-3f ? 0.0f : (float)std::exp(expFactor / timeMs); };
+    attackConstant = constantFor(attackMs);
+    releaseConstant = constantFor(releaseMs);
+    std::fill(std::begin(level), std::end(level), 0.0f);
+    const int channels = juce::jlimit(1, maxChannels, (int)spec.numChannels);
     const int samples = juce::jmax(1, (int)spec.maximumBlockSize);
     // Kept storage: switching mono on and off re-prepares on the audio thread.
     if (envelope.getNumChannels() != channels || envelope.getNumSamples() != samples)
@@ -26,19 +28,25 @@ void PEAK_METER::process(const juce::dsp::AudioBlock<const float>& block)
     if (channels == 0 || samples == 0)
         return;
 
-    auto input = block.getSubsetChannelBlock(0, channels).getSubBlock(0, samples);
-    auto output = juce::dsp::AudioBlock<float>(envelope)
-                      .getSubsetChannelBlock(0, channels)
-                      .getSubBlock(0, samples);
-    ballistics.process(juce::dsp::ProcessContextNonReplacing<float>(input, output));
-
     float peak = 0.0f;
     for (size_t c = 0; c < channels; ++c)
     {
-        const auto range =
-            juce::FloatVectorOperations::findMinAndMax(output.getChannelPointer(c), (int)samples);
+        const float* x = block.getChannelPointer(c);
+        float* y = envelope.getWritePointer((int)c);
+        float state = level[c];
+        for (size_t i = 0; i < samples; ++i)
+        {
+            const float v = std::abs(x[i]);
+            const float k = v > state ? attackConstant : releaseConstant;
+            state = v + k * (state - v);
+            y[i] = state;
+        }
+        level[c] = state;
+        const auto range = juce::FloatVectorOperations::findMinAndMax(y, (int)samples);
         peak = juce::jmax(peak, std::abs(range.getStart()), std::abs(range.getEnd()));
     }
+    for (auto& state : level)
+        juce::dsp::util::snapToZero(state);
     envelopePeak.store(peak, std::memory_order_relaxed);
 }
 

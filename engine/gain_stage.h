@@ -25,7 +25,6 @@ class PEAK_METER
     void clear() { envelopePeak.store(0.0f, std::memory_order_relaxed); }
 
     std::atomic<float> blockPeak{0.0f};
-    juce::dsp::BallisticsFilter<float> ballistics;
     std::atomic<int> numChannels{2};
     float attackMs = 1.0f;
     float releaseMs = 600.0f;
@@ -34,6 +33,14 @@ class PEAK_METER
     juce::AudioBuffer<float> envelope;
     // Largest absolute value of the envelope of the last block.
     std::atomic<float> envelopePeak{0.0f};
+
+  private:
+    // Peak ballistics per channel: on |x|, y = |x| + c (y - |x|) with c the attack constant
+    // while |x| is above y, else the release constant; the states snap to 0 below 1e-8 after
+    // each block. The framework's filter computes the same, one call per sample.
+    static constexpr int maxChannels = 2;
+    float attackConstant = 0.0f, releaseConstant = 0.0f;
+    float level[maxChannels] = {};
 };
 
 class GAIN_STAGE

@@ -215,7 +215,17 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
         detector != nullptr && (modes[0] >= trig_mode::audio || modes[1] >= trig_mode::audio);
     // Each LFO's curve as published, held whole for the block.
     const CV_SHAPE_READ read0(*lfo[0].curve), read1(*lfo[1].curve);
-    const CV_CURVE_SHAPE* const shapes[2] = {&*read0, &*read1};
+    lfo[0].shapeCursor.bind(*read0);
+    lfo[1].shapeCursor.bind(*read1);
+    // The cycle lengths and loop flags as the block starts (updateBlock has just set them).
+    double cycle[2];
+    bool loops[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto& c = *lfo[(size_t)k].clock;
+        cycle[k] = c.cycleSamples.load(std::memory_order_relaxed);
+        loops[k] = c.loop.load(std::memory_order_relaxed);
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -233,12 +243,13 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
         {
             auto& l = lfo[(size_t)k];
             auto& c = *l.clock;
+            const double cycleSamples = cycle[k];
             double x;
-            if (c.loop)
-                x = std::fmod((double)i + c.cyclePosSamples + c.samplesToWrapAt, c.cycleSamples);
+            if (loops[k])
+                x = wrapIntoCycle((double)i + c.cyclePosSamples + c.samplesToWrapAt, cycleSamples);
             else
                 x = (double)++c.sampleCounter;
-            double ph = c.cycleSamples > 0.0 ? x / c.cycleSamples : 0.0;
+            double ph = cycleSamples > 0.0 ? x / cycleSamples : 0.0;
             if (!std::isfinite(ph))
                 ph = 0.0;
             c.phase = ph;
@@ -247,7 +258,7 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
                 raise(l.wrapped);
             c.lastPhase = ph;
             l.marks[i] = mark ? 1 : 0;
-            l.values[i] = (float)shapes[k]->valueAt(ph, false);
+            l.values[i] = (float)l.shapeCursor.valueAt(ph);
         }
     }
 

@@ -2,6 +2,7 @@
 // The two tempo-synced LFOs and their shared settings: trigger modes, look-ahead, smoothing.
 
 #include "core/constants.h"
+#include "engine/curve.h"
 #include "engine/delay_ring.h"
 #include "engine/mod_matrix.h"
 #include <array>
@@ -51,6 +52,8 @@ class TLFOS
         std::atomic<float> firstValue{0.0f};
         DELAY_RING<uint8_t> markDelay;
         DELAY_RING<float> valueDelay;
+        // The curve's published copy as evaluated sample by sample in the current block.
+        CV_SHAPE_CURSOR shapeCursor;
 
       private:
         // An output v through the route of dest at the LFO's depth; 0 while the LFO is off or

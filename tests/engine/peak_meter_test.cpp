@@ -1,0 +1,56 @@
+// The meter's ballistics against the framework's peak ballistics filter: the same envelope,
+// sample for sample, through attacks, releases, silence long enough to snap to zero, and a
+// re-preparation at another rate.
+
+#include "engine/gain_stage.h"
+#include "support/alloc_counter.h"
+#include <gtest/gtest.h>
+#include <random>
+
+TEST(PeakMeter, EnvelopeMatchesThePeakBallisticsFilter)
+{
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (const double rate : {44100.0, 96000.0})
+        for (const int channels : {1, 2})
+        {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels");
+            const int block = 480;
+            const juce::dsp::ProcessSpec spec{rate, (juce::uint32)block, (juce::uint32)channels};
+            PEAK_METER meter;
+            meter.prepare(spec);
+            juce::dsp::BallisticsFilter<float> reference;
+            reference.prepare(spec);
+            reference.setLevelCalculationType(
+                juce::dsp::BallisticsFilterLevelCalculationType::peak);
+            reference.setAttackTime(meter.attackMs);
+            reference.setReleaseTime(meter.releaseMs);
+
+            juce::AudioBuffer<float> in(channels, block), want(channels, block);
+            for (int b = 0; b < 600; ++b)
+            {
+                // Bursts of noise at changing levels, then silence from block 100 on, long
+                // enough for the release to fall below the snap to zero.
+                const float level = b < 100 ? (float)(b % 7) / 6.0f : 0.0f;
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < block; ++i)
+                        in.setSample(c, i, level * noise(rng));
+                juce::dsp::AudioBlock<float> wantBlock(want);
+                reference.process(juce::dsp::ProcessContextNonReplacing<float>(
+                    juce::dsp::AudioBlock<const float>(in), wantBlock));
+                alloc_counter::Scope scope;
+                meter.process(juce::dsp::AudioBlock<const float>(in));
+                ASSERT_EQ(scope.count(), 0u);
+                float peak = 0.0f;
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < block; ++i)
+                    {
+                        ASSERT_EQ(meter.envelope.getSample(c, i), want.getSample(c, i))
+                            << "block " << b << ", channel " << c << ", sample " << i;
+                        peak = std::max(peak, want.getSample(c, i));
+                    }
+                ASSERT_EQ(meter.envelopePeak.load(), peak) << "block " << b;
+            }
+            EXPECT_EQ(meter.envelopePeak.load(), 0.0f) << "long silence snaps to zero";
+        }
+}
