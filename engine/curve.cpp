@@ -302,6 +302,40 @@ void CV_CURVE::findPeak()
 
 // ---- evaluation -------------------------------------------------------------------------------
 
+CV_CURVE_SHAPE::SEGMENT CV_CURVE_SHAPE::segment(int k) const
+{
+    SEGMENT s;
+    const int c = 3 * k;
+    s.index = k;
+    s.type = segmentType[k];
+    s.fx0 = pointX[c];
+    s.fx1 = pointX[c + 1];
+    s.fx3 = pointX[c + 3];
+    s.x0 = pointX[c];
+    s.x1 = pointX[c + 1];
+    s.x2 = pointX[c + 2];
+    s.x3 = pointX[c + 3];
+    s.span = s.x3 - s.x0;
+    s.y0 = pointY[c];
+    s.y1 = pointY[c + 1];
+    s.y3 = pointY[c + 3];
+    s.prm = segmentPrm[k];
+    if (k < numCoeffs)
+        s.coeffs = bezierCoeffs[(size_t)k];
+    return s;
+}
+
+bool CV_CURVE_SHAPE::isFlatCubic(const SEGMENT& s)
+{
+    // Within these bounds every step of the root's solve stays finite (the cubic term is at
+    // least 1e-6, the positions at most 16 from 0), so y(t) = y0 + 0 for the root, whatever it is.
+    const auto& r = s.coeffs;
+    auto bounded = [](double v) { return std::abs(v) <= 16.0; };
+    return (s.type == CV_BEZIER2 || s.type == CV_BEZIER1) && r.c1 == 0.0 && r.c2 == 0.0 &&
+           r.c3 == 0.0 && std::isfinite(s.y0) && std::abs(r.a3) >= 1e-6 && std::abs(r.a3) <= 1e6 &&
+           bounded(s.x0) && bounded(s.x1) && bounded(s.x2) && bounded(s.x3);
+}
+
 double CV_CURVE_SHAPE::valueAt(double x, bool highQuality) const
 {
     const int count = juce::jlimit(0, maxPoints, cachedCount);
@@ -413,37 +447,6 @@ double bezierRoot(double x0, double x1, double x2, double a3, double x, bool hig
 }
 } // namespace
 
-CV_CURVE_SHAPE::SEGMENT CV_CURVE_SHAPE::segment(int k) const
-{
-    SEGMENT s;
-    const int c = 3 * k;
-    s.index = k;
-    s.type = segmentType[k];
-    s.fx0 = pointX[c];
-    s.fx1 = pointX[c + 1];
-    s.fx3 = pointX[c + 3];
-    s.x0 = pointX[c];
-    s.x1 = pointX[c + 1];
-    s.x2 = pointX[c + 2];
-    s.x3 = pointX[c + 3];
-    s.span = s.x3 - s.x0;
-    s.y0 = pointY[c];
-    s.y1 = pointY[c + 1];
-    s.y3 = pointY[c + 3];
-    s.prm = segmentPrm[k];
-    if (k < numCoeffs)
-        s.coeffs = bezierCoeffs[(size_t)k];
-    // Within these bounds every step of the root's solve stays finite (the cubic term is at
-    // least 1e-6, the positions at most 16 from 0), so y(t) = y0 + 0 for the root, whatever it is.
-    const auto& r = s.coeffs;
-    auto bounded = [](double v) { return std::abs(v) <= 16.0; };
-    s.flatCubic = (s.type == CV_BEZIER2 || s.type == CV_BEZIER1) && r.c1 == 0.0 && r.c2 == 0.0 &&
-                  r.c3 == 0.0 && std::isfinite(s.y0) && std::abs(r.a3) >= 1e-6 &&
-                  std::abs(r.a3) <= 1e6 && bounded(s.x0) && bounded(s.x1) && bounded(s.x2) &&
-                  bounded(s.x3);
-    return s;
-}
-
 double CV_CURVE_SHAPE::segmentValue(const SEGMENT& s, double x, bool highQuality)
 {
     const double g = (x - s.x0) / s.span;
@@ -496,9 +499,10 @@ void CV_SHAPE_CURSOR::bind(const CV_CURVE_SHAPE& source)
     for (int k = 1; k < numMain && ascending; ++k)
         ascending = source.pointX[3 * k - 3] <= source.pointX[3 * k];
     current.index = -1;
+    constantKept = false;
 }
 
-double CV_SHAPE_CURSOR::valueAt(double x)
+double CV_SHAPE_CURSOR::evaluate(double x)
 {
     if (shape == nullptr || count <= 0)
         return 0.0;
@@ -521,8 +525,12 @@ double CV_SHAPE_CURSOR::valueAt(double x)
                 break;
             }
         current = sh.segment(b);
+        current.flatCubic = CV_CURVE_SHAPE::isFlatCubic(current);
         lo = sh.pointX[3 * b];
         hi = sh.pointX[3 * b + 3];
+        // Strictly inside, a step is y1 and a flat Bezier y0 + 0 (segmentValue).
+        constantKept = ascending && (current.flatCubic || current.type == CV_STEP);
+        keptValue = clamp01(current.type == CV_STEP ? current.y1 : current.y0 + 0.0);
     }
     return clamp01(CV_CURVE_SHAPE::segmentValue(current, x, false));
 }

@@ -168,11 +168,13 @@ struct CV_CURVE_SHAPE
         double y0 = 0.0, y1 = 0.0, y3 = 0.0;
         const float* prm = nullptr;
         CV_BEZIER_COEFFS coeffs;
-        // A Bezier segment with zero y coefficients whose root stays finite for every x in it:
-        // its value is y0 + 0 whatever the root, so the root is not solved.
+        // A Bezier segment with zero y coefficients whose root stays finite for every x in it
+        // (isFlatCubic): its value is y0 + 0 whatever the root, so the root is not solved.
         bool flatCubic = false;
     };
+    // Segment k gathered, flatCubic left false.
     SEGMENT segment(int k) const;
+    static bool isFlatCubic(const SEGMENT& s);
     // valueAt's value inside the gathered segment, before the final clamp. [any]
     static double segmentValue(const SEGMENT& s, double x, bool highQuality);
 };
@@ -185,9 +187,18 @@ class CV_SHAPE_CURSOR
 {
   public:
     void bind(const CV_CURVE_SHAPE& shape);
-    double valueAt(double x);
+    double valueAt(double x)
+    {
+        // Past the start of a kept segment that holds one value (a step, a flat Bezier) and
+        // before its end: that value, which the full path below would give too.
+        if (constantKept && x > lo && x < hi)
+            return keptValue;
+        return evaluate(x);
+    }
 
   private:
+    double evaluate(double x);
+
     const CV_CURVE_SHAPE* shape = nullptr;
     int count = 0, numMain = 0;
     // Main points in ascending x (equal ones allowed): the segment of x is then the one whose
@@ -195,6 +206,8 @@ class CV_SHAPE_CURSOR
     bool ascending = false;
     CV_CURVE_SHAPE::SEGMENT current;
     double lo = 0.0, hi = 0.0;
+    bool constantKept = false;
+    double keptValue = 0.0;
 };
 
 class CV_CURVE : public CV_CURVE_SHAPE

@@ -6,10 +6,8 @@
 void PEAK_METER::prepare(const juce::dsp::ProcessSpec& spec)
 {
     const double expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / spec.sampleRate;
-    auto constantFor = [expFactor](float timeMs)
-    { return timeMs < 1.0e-3f ? 0.0f : (float)std::exp(expFactor / timeMs); };
-    attackConstant = constantFor(attackMs);
-    releaseConstant = constantFor(releaseMs);
+    attackConstant = ballisticsConstant(expFactor, attackMs);
+    releaseConstant = ballisticsConstant(expFactor, releaseMs);
     std::fill(std::begin(level), std::end(level), 0.0f);
     const int channels = juce::jlimit(1, maxChannels, (int)spec.numChannels);
     const int samples = juce::jmax(1, (int)spec.maximumBlockSize);
@@ -70,10 +68,9 @@ GAIN_STAGE::GAIN_STAGE(bool master) : isMaster(master), lmIsOn(master)
 void GAIN_STAGE::applyLimiterSettings()
 {
     // A ratio of 1024 holds the envelope at the threshold: a limiter built from the compressor.
-    limiter.setRatio(1024.0f);
-    limiter.setThreshold(lmThr.load(std::memory_order_relaxed));
-    limiter.setAttack(lmAttack.load(std::memory_order_relaxed));
-    limiter.setRelease(lmRelease.load(std::memory_order_relaxed));
+    limiter.set(lmThr.load(std::memory_order_relaxed), 1024.0f,
+                lmAttack.load(std::memory_order_relaxed),
+                lmRelease.load(std::memory_order_relaxed));
     limiter.reset();
 }
 
@@ -86,7 +83,7 @@ void GAIN_STAGE::prepare(const juce::dsp::ProcessSpec& spec)
     gain.setGainLinear(muted ? 0.0f
                              : clampSafe(volume.load(std::memory_order_relaxed), 0.0f, 4.0f));
     gain.reset(); // snaps the ramp to the target
-    limiter.prepare(spec);
+    limiter.prepare(sampleRate);
     takeFlag(limiterDirty);
     applyLimiterSettings();
     meter.prepare(spec);
@@ -117,7 +114,7 @@ void GAIN_STAGE::process(const juce::dsp::ProcessContextReplacing<float>& contex
         const auto channels =
             juce::jmin(block.getNumChannels(), (size_t)meter.envelope.getNumChannels());
         auto limited = block.getSubsetChannelBlock(0, channels);
-        limiter.process(juce::dsp::ProcessContextReplacing<float>(limited));
+        limiter.process(limited);
     }
 
     meter.process(block);

@@ -8,6 +8,7 @@
 // half-updated set. The editor reads the meter and the peak readouts as published single values.
 
 #include "core/constants.h"
+#include "engine/peak_limiter.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
@@ -86,5 +87,5 @@ class GAIN_STAGE
     int64_t overHoldSamples = 8820;
     bool overSeen = false;
     juce::dsp::Gain<float> gain;
-    juce::dsp::Compressor<float> limiter;
+    PEAK_LIMITER limiter;
 };
