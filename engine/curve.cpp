@@ -302,15 +302,18 @@ void CV_CURVE::findPeak()
 
 // ---- evaluation -------------------------------------------------------------------------------
 
+namespace
+{
+// The record of a segment without one: four zeros.
+const CV_BEZIER_COEFFS noBezierRecord{};
+} // namespace
+
 CV_CURVE_SHAPE::SEGMENT CV_CURVE_SHAPE::segment(int k) const
 {
     SEGMENT s;
     const int c = 3 * k;
     s.index = k;
     s.type = segmentType[k];
-    s.fx0 = pointX[c];
-    s.fx1 = pointX[c + 1];
-    s.fx3 = pointX[c + 3];
     s.x0 = pointX[c];
     s.x1 = pointX[c + 1];
     s.x2 = pointX[c + 2];
@@ -320,8 +323,7 @@ CV_CURVE_SHAPE::SEGMENT CV_CURVE_SHAPE::segment(int k) const
     s.y1 = pointY[c + 1];
     s.y3 = pointY[c + 3];
     s.prm = segmentPrm[k];
-    if (k < numCoeffs)
-        s.coeffs = bezierCoeffs[(size_t)k];
+    s.coeffs = k < numCoeffs ? &bezierCoeffs[(size_t)k] : &noBezierRecord;
     return s;
 }
 
@@ -329,7 +331,7 @@ bool CV_CURVE_SHAPE::isFlatCubic(const SEGMENT& s)
 {
     // Within these bounds every step of the root's solve stays finite (the cubic term is at
     // least 1e-6, the positions at most 16 from 0), so y(t) = y0 + 0 for the root, whatever it is.
-    const auto& r = s.coeffs;
+    const auto& r = *s.coeffs;
     auto bounded = [](double v) { return std::abs(v) <= 16.0; };
     return (s.type == CV_BEZIER2 || s.type == CV_BEZIER1) && r.c1 == 0.0 && r.c2 == 0.0 &&
            r.c3 == 0.0 && std::isfinite(s.y0) && std::abs(r.a3) >= 1e-6 && std::abs(r.a3) <= 1e6 &&
@@ -464,7 +466,7 @@ double CV_CURVE_SHAPE::segmentValue(const SEGMENT& s, double x, bool highQuality
     switch (type)
     {
     case CV_QUADRATIC:
-        return quadraticValue(s.fx0, s.fx1, s.fx3, x, y0, y1, y3);
+        return quadraticValue((float)s.x0, (float)s.x1, (float)s.x3, x, y0, y1, y3);
     case CV_LINEAR:
         return y3 * g + (1.0 - g) * y0;
     case CV_SINUS:
@@ -479,7 +481,7 @@ double CV_CURVE_SHAPE::segmentValue(const SEGMENT& s, double x, bool highQuality
     }
 
     // Cubic Bezier (types 0 and 1): x(t) = x solved for t, then y(t) from the segment's record.
-    const CV_BEZIER_COEFFS& r = s.coeffs;
+    const CV_BEZIER_COEFFS& r = *s.coeffs;
     // Inside the segment x is a number (a NaN x takes the full path, which yields NaN).
     if (s.flatCubic && x >= s.x0 && x <= s.x3)
         return y0 + 0.0;

@@ -163,11 +163,12 @@ struct CV_CURVE_SHAPE
     {
         int index = -1;
         int type = CV_BEZIER2;
-        float fx0 = 0.0f, fx1 = 0.0f, fx3 = 0.0f;
+        // The positions as doubles (each exactly its float).
         double x0 = 0.0, x1 = 0.0, x2 = 0.0, x3 = 0.0, span = 0.0;
         double y0 = 0.0, y1 = 0.0, y3 = 0.0;
         const float* prm = nullptr;
-        CV_BEZIER_COEFFS coeffs;
+        // The segment's record, or four zeros when it has none.
+        const CV_BEZIER_COEFFS* coeffs = nullptr;
         // A Bezier segment with zero y coefficients whose root stays finite for every x in it
         // (isFlatCubic): its value is y0 + 0 whatever the root, so the root is not solved.
         bool flatCubic = false;

@@ -76,6 +76,14 @@ toggles=(
 )
 callgrind_args=(--tool=callgrind --fair-sched=yes --collect-atstart=no)
 for t in "${toggles[@]}"; do callgrind_args+=("--toggle-collect=$t"); done
+# A renamed function would silently drop out of the count: name the ones the bundle lacks (a
+# build without that thread or timer has nothing to count there).
+if command -v nm >/dev/null; then
+    symbols=$(nm -C "$bundle/Contents/x86_64-linux/Kestrun.so" 2>/dev/null || true)
+    for t in "${toggles[@]}"; do
+        grep -qF " $t" <<<"$symbols" || echo "profile: $t is not in the bundle: not counted" >&2
+    done
+fi
 
 # run <label> <short|long> <whole: yes|no> [host options...]: the plug-in's counts into
 # $work/<label>-<length>.out and, with whole=yes, the whole process's (the hosting tool's loop
