@@ -20,3 +20,12 @@ foreach(f ${KESTRUN_CORE_ALL})
         list(APPEND KESTRUN_ENGINE_SOURCES ${f})
     endif()
 endforeach()
+
+# The spectral engine's per-bin loops vectorise only when the compiler may evaluate both sides of
+# a selection and call sqrt without errno: neither option changes a single result (no code here
+# reads errno or floating-point exception flags). Nothing here uses -ffast-math.
+set_source_files_properties(
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/stft_kernels.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/spectral_processing.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/stft.cpp
+    PROPERTIES COMPILE_OPTIONS "-fno-trapping-math;-fno-math-errno")
