@@ -71,8 +71,8 @@ void STFT_ENGINE::prepareHop(int slot, int sampleIndex)
     HOP& h = hops[slot];
     gatherHopSettings(h, sampleIndex);
     // The displays' copies are renewed a slice of the bins per hop, a whole round about every
-    // 10 ms; the octaver reads its channel's whole rows, the spectrogram reads them after
-    // every hop.
+    // 10 ms; the octaver reads its channel's rows up to its highest source bin, the
+    // spectrogram reads them all after every hop.
     const int nb = active->numBins;
     const int parts =
         std::max(1, (int)std::lround(owner.sampleRate * publishSeconds / active->hopSize));
@@ -81,10 +81,15 @@ void STFT_ENGINE::prepareHop(int slot, int sampleIndex)
         publishSlice = 0;
     h.publishFrom = h.rowsFrom = (int)((int64_t)nb * part / parts);
     h.publishTo = h.rowsTo = (int)((int64_t)nb * (part + 1) / parts);
-    if (h.octaver || spectrogramActive())
+    if (spectrogramActive())
     {
         h.rowsFrom = 0;
         h.rowsTo = nb;
+    }
+    else if (h.octaver)
+    {
+        h.rowsFrom = 0;
+        h.rowsTo = std::max(h.rowsTo, octaveSourceBins(nb, owner.firPhase.octaveRatio));
     }
     if (!h.process)
         h.rowsFrom = h.rowsTo = h.publishFrom = h.publishTo = 0;

@@ -434,16 +434,8 @@ void STFT_ENGINE::taskEntry(void* context, int task)
         self.processWholeHop(self.hops[self.pairSlot[task]], false);
         break;
     case TASK::pairOverlap:
-    {
-        const HOP& first = self.hops[self.pairSlot[0]];
-        const HOP& second = self.hops[self.pairSlot[1]];
-        // A mono hop adds channel 0 into both rings; channel 1's task then has nothing of it.
-        if (task == 0 || !first.mono)
-            self.overlapAdd(first, task);
-        if (task == 0 || !second.mono)
-            self.overlapAdd(second, task);
+        self.overlapAddPair(self.hops[self.pairSlot[0]], self.hops[self.pairSlot[1]], task);
         break;
-    }
     case TASK::channel:
         self.processSplitChannel(self.hops[self.splitSlot], task ^ self.channelSwap);
         break;
@@ -555,6 +547,53 @@ void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSour
         processSpectrum(h, channel, mixSource);
         publishChannel(h, channel);
     }
+}
+
+// Adds one channel of two consecutive hops into its ring, the first hop's frame before the
+// second's in every cell, in one pass over the ring.
+void STFT_ENGINE::overlapAddPair(const HOP& first, const HOP& second, int channel)
+{
+    auto& f = *active;
+    const int length = f.ringLength, n = f.fftSize, hop = f.hopSize;
+    if (first.mono != second.mono || first.process != second.process ||
+        second.olaStart != (first.olaStart + hop) % length)
+    {
+        // Not the plain case (a mono switch between the two): one frame after the other.
+        if (channel == 0 || !first.mono)
+            overlapAdd(first, channel);
+        if (channel == 0 || !second.mono)
+            overlapAdd(second, channel);
+        return;
+    }
+    if (first.mono && channel == 1)
+        return; // channel 0's task writes both rings
+    const float* weights =
+        first.process ? f.synthesisWindowScaled.data() : f.synthesisWindow.data();
+    const float* a = f.fft[first.slot][channel]->time();
+    const float* b = f.fft[second.slot][channel]->time();
+    stft_kernels::OVERLAP_ADD o;
+    o.ring = f.outFifo[channel].data();
+    o.ringLength = length;
+    o.mirror = first.mono ? f.outFifo[1].data() : nullptr;
+    // The first hop's first `hop` samples alone, then both frames, then the second's last.
+    o.start = first.olaStart;
+    o.frame = a;
+    o.weights = weights;
+    o.n = hop;
+    stft_kernels::overlapAdd(o);
+    o.start = (first.olaStart + hop) % length;
+    o.frame = a + hop;
+    o.weights = weights + hop;
+    o.next = b;
+    o.nextWeights = weights;
+    o.n = n - hop;
+    stft_kernels::overlapAdd(o);
+    o.start = (first.olaStart + n) % length;
+    o.frame = b + (n - hop);
+    o.weights = weights + (n - hop);
+    o.next = o.nextWeights = nullptr;
+    o.n = hop;
+    stft_kernels::overlapAdd(o);
 }
 
 // Adds the channel's synthesised frame into its ring for the hop's parity; a mono hop writes

@@ -266,6 +266,7 @@ class STFT_ENGINE
     void crossMixInto(const HOP& h, const float* source);
     void synthesiseOctave(const HOP& h, int channel);
     void overlapAdd(const HOP& h, int channel);
+    void overlapAddPair(const HOP& first, const HOP& second, int channel);
     void publishChannel(const HOP& h, int channel);
     void updateRotor(const HOP& h, int channel);
     void updateComplexGain(const HOP& h, int channel);

@@ -310,45 +310,60 @@ KESTRUN_INLINE void crossMixBody(float* __restrict target, const float* __restri
     }
 }
 
-template <bool second, bool mirrored>
+template <bool second, bool mirrored, bool chained>
 KESTRUN_INLINE void overlapAddRun(float* __restrict ring, float* __restrict mirror,
                                   const float* __restrict frame, const float* __restrict frame2,
-                                  float gain, float gain2, const float* __restrict weights, int n)
+                                  float gain, float gain2, const float* __restrict weights,
+                                  const float* __restrict next, const float* __restrict nextWeights,
+                                  int n)
 {
     for (int i = 0; i < n; ++i)
     {
         const float value = second ? gain * frame[i] + gain2 * frame2[i] : frame[i];
-        const float sum = ring[i] + value * weights[i];
+        float sum = ring[i] + value * weights[i];
+        if (chained)
+            sum = sum + next[i] * nextWeights[i];
         ring[i] = sum;
         if (mirrored)
             mirror[i] = sum;
     }
 }
 
-template <bool second, bool mirrored>
+template <bool second, bool mirrored, bool chained>
 KESTRUN_INLINE void overlapAddRuns(const stft_kernels::OVERLAP_ADD& o)
 {
     // The frame's first samples land from `start` to the ring's end, the rest from its start.
     const int firstPart = std::min(o.n, o.ringLength - o.start);
-    float* mirrorHead = mirrored ? o.mirror + o.start : nullptr;
-    overlapAddRun<second, mirrored>(o.ring + o.start, mirrorHead, o.frame, o.frame2, o.gain,
-                                    o.gain2, o.weights, firstPart);
-    overlapAddRun<second, mirrored>(o.ring, o.mirror, o.frame + firstPart,
-                                    second ? o.frame2 + firstPart : nullptr, o.gain, o.gain2,
-                                    o.weights + firstPart, o.n - firstPart);
+    const int rest = o.n - firstPart;
+    overlapAddRun<second, mirrored, chained>(
+        o.ring + o.start, mirrored ? o.mirror + o.start : nullptr, o.frame, o.frame2, o.gain,
+        o.gain2, o.weights, o.next, o.nextWeights, firstPart);
+    overlapAddRun<second, mirrored, chained>(
+        o.ring, o.mirror, o.frame + firstPart, second ? o.frame2 + firstPart : nullptr, o.gain,
+        o.gain2, o.weights + firstPart, chained ? o.next + firstPart : nullptr,
+        chained ? o.nextWeights + firstPart : nullptr, rest);
+}
+
+template <bool second, bool mirrored>
+KESTRUN_INLINE void overlapAddChain(const stft_kernels::OVERLAP_ADD& o)
+{
+    if (o.next != nullptr)
+        overlapAddRuns<second, mirrored, true>(o);
+    else
+        overlapAddRuns<second, mirrored, false>(o);
 }
 
 KESTRUN_INLINE void overlapAddBody(const stft_kernels::OVERLAP_ADD& o)
 {
     const bool second = o.frame2 != nullptr, mirrored = o.mirror != nullptr;
     if (second && mirrored)
-        overlapAddRuns<true, true>(o);
+        overlapAddChain<true, true>(o);
     else if (second)
-        overlapAddRuns<true, false>(o);
+        overlapAddChain<true, false>(o);
     else if (mirrored)
-        overlapAddRuns<false, true>(o);
+        overlapAddChain<false, true>(o);
     else
-        overlapAddRuns<false, false>(o);
+        overlapAddChain<false, false>(o);
 }
 
 KESTRUN_INLINE void analyseDispatchBody(const stft_kernels::ANALYSIS& a)
@@ -389,23 +404,35 @@ int level()
     default:                                                                                       \
         return name##Body args;                                                                    \
     }
+// The streaming loops are bound by memory, not arithmetic: 256-bit vectors serve them best.
+#define KESTRUN_DEFINE_AVX2_CLONE(name, params, args)                                              \
+    __attribute__((target("avx2"))) void name##Avx2 params                                         \
+    {                                                                                              \
+        name##Body args;                                                                           \
+    }
+#define KESTRUN_DISPATCH_AVX2(name, args)                                                          \
+    if (level() >= 1)                                                                              \
+        return name##Avx2 args;                                                                    \
+    return name##Body args;
 #else
 #define KESTRUN_DEFINE_CLONES(name, params, args)
 #define KESTRUN_DISPATCH(name, args) return name##Body args;
+#define KESTRUN_DEFINE_AVX2_CLONE(name, params, args)
+#define KESTRUN_DISPATCH_AVX2(name, args) return name##Body args;
 #endif
 
 KESTRUN_DEFINE_CLONES(analyseDispatch, (const stft_kernels::ANALYSIS& a), (a))
 KESTRUN_DEFINE_CLONES(synthesise, (const stft_kernels::SYNTHESIS& s), (s))
-KESTRUN_DEFINE_CLONES(windowFrame,
-                      (const float* ring, int ringLength, int start, const float* window,
-                       float* frame, int n),
-                      (ring, ringLength, start, window, frame, n))
-KESTRUN_DEFINE_CLONES(shape, (const stft_kernels::SHAPE& s), (s))
-KESTRUN_DEFINE_CLONES(crossMix,
-                      (float* target, const float* source, const float* corr, float amount,
-                       int numBins),
-                      (target, source, corr, amount, numBins))
-KESTRUN_DEFINE_CLONES(overlapAdd, (const stft_kernels::OVERLAP_ADD& o), (o))
+KESTRUN_DEFINE_AVX2_CLONE(windowFrame,
+                          (const float* ring, int ringLength, int start, const float* window,
+                           float* frame, int n),
+                          (ring, ringLength, start, window, frame, n))
+KESTRUN_DEFINE_AVX2_CLONE(shape, (const stft_kernels::SHAPE& s), (s))
+KESTRUN_DEFINE_AVX2_CLONE(crossMix,
+                          (float* target, const float* source, const float* corr, float amount,
+                           int numBins),
+                          (target, source, corr, amount, numBins))
+KESTRUN_DEFINE_AVX2_CLONE(overlapAdd, (const stft_kernels::OVERLAP_ADD& o), (o))
 } // namespace
 
 namespace stft_kernels
@@ -433,21 +460,21 @@ void synthesise(const SYNTHESIS& s)
 void windowFrame(const float* ring, int ringLength, int start, const float* window, float* frame,
                  int n)
 {
-    KESTRUN_DISPATCH(windowFrame, (ring, ringLength, start, window, frame, n))
+    KESTRUN_DISPATCH_AVX2(windowFrame, (ring, ringLength, start, window, frame, n))
 }
 
 void shape(const SHAPE& s)
 {
-    KESTRUN_DISPATCH(shape, (s))
+    KESTRUN_DISPATCH_AVX2(shape, (s))
 }
 
 void crossMix(float* target, const float* source, const float* corr, float amount, int numBins)
 {
-    KESTRUN_DISPATCH(crossMix, (target, source, corr, amount, numBins))
+    KESTRUN_DISPATCH_AVX2(crossMix, (target, source, corr, amount, numBins))
 }
 
 void overlapAdd(const OVERLAP_ADD& o)
 {
-    KESTRUN_DISPATCH(overlapAdd, (o))
+    KESTRUN_DISPATCH_AVX2(overlapAdd, (o))
 }
 } // namespace stft_kernels

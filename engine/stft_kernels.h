@@ -82,6 +82,9 @@ struct OVERLAP_ADD
     const float* frame2 = nullptr; // null: frame alone; else gain frame + gain2 frame2
     float gain = 1.0f, gain2 = 0.0f;
     const float* weights = nullptr;
+    // Optional next frame added to the same cells right after: (cell + value w) + next nextW.
+    const float* next = nullptr;
+    const float* nextWeights = nullptr;
     float* mirror = nullptr; // null, or a second ring that takes every updated cell
     int n = 0;
 };
