@@ -22,7 +22,6 @@
 #include <fftw3.h>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -168,8 +167,6 @@ class ENGINE
         d->stft.channelPair().setStatsEnabled(true);
         for (int c = 0; c < 3; ++c)
             d->curves[c].isOn = s.allCurves;
-        if (std::getenv("NOCORR"))
-            d->curves[2].isOn = false;
         d->firPhase.generalL = 30.0f;
         d->firPhase.octaverOn = s.octaver;
         auto& tables = d->curveTables.beginWrite();
@@ -332,6 +329,33 @@ void printTable()
                     1e6 * f.processCpu / hops);
     }
 }
+
+// The targets, from the figures above.
+void printTargets()
+{
+    auto& r = results();
+    const std::string big = "16384/32 all curves", oct = "16384/32 octaver";
+    if (r.count(big + ".floor") == 0 || r.count(oct + ".floor") == 0)
+        return;
+    const auto &bf = r[big + ".floor"], &bp = r[big + ".parallel"], &bs = r[big + ".serial"];
+    const auto &of = r[oct + ".floor"], &op = r[oct + ".parallel"];
+    auto mark = [](bool ok) { return ok ? "ok" : "MISSED"; };
+    const double all = bp.cpuAll() / bf.cpuAll(), audio = bp.cpuAudio() / bf.cpuAll(),
+                 serial = bs.cpuAll() / bf.cpuAll(), octAll = op.cpuAll() / of.cpuAll(),
+                 rt = op.audioSeconds / op.wall;
+    const double spin = 1e-3 * bp.spinNs / bp.hops, worker = 1e-3 * bp.workerNs / bp.hops;
+    std::printf("\ntargets:\n");
+    std::printf(
+        "  16384/32 all curves: all threads %.3f (<= 1.3 %s), audio thread %.3f (<= 0.8 %s), "
+        "serial %.3f (<= 1.3 %s), wall %.1f us per hop\n",
+        all, mark(all <= 1.3), audio, mark(audio <= 0.8), serial, mark(serial <= 1.3),
+        1e6 * bp.wall / bp.hops);
+    std::printf("  16384/32 octaver: all threads %.3f (<= 2 %s), real time x %.2f (>= 1.5 %s)\n",
+                octAll, mark(octAll <= 2.0), rt, mark(rt >= 1.5));
+    std::printf(
+        "  audio thread's spin per hop %.2f us, worker's share %.1f us (%s); idle CPU %.3f%%\n",
+        spin, worker, mark(spin < worker), 100.0 * r[big + ".idle"].processCpu);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -351,5 +375,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printTable();
+    printTargets();
     return 0;
 }

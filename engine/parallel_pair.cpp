@@ -105,7 +105,13 @@ void publish(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uint32_t>&
 }
 } // namespace
 
-PARALLEL_PAIR::PARALLEL_PAIR() : worker([this] { workerLoop(); }) {}
+PARALLEL_PAIR::PARALLEL_PAIR() : worker([this] { workerLoop(); })
+{
+#if defined(__linux__)
+    // Named for the host's thread lists (and the tests that check it sleeps).
+    pthread_setname_np(worker.native_handle(), "kestrun fft");
+#endif
+}
 
 PARALLEL_PAIR::~PARALLEL_PAIR()
 {

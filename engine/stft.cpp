@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 namespace
 {
@@ -134,6 +137,9 @@ STFT_ENGINE::STFT_ENGINE(DATA_MANAGER& ownerToUse) : owner(ownerToUse)
     active = STFT_FRAMING::build(4096, 16, 2, 256);
     requestTime = nowMs();
     builder = std::thread([this] { builderLoop(); });
+#if defined(__linux__)
+    pthread_setname_np(builder.native_handle(), "kestrun framing");
+#endif
 }
 
 STFT_ENGINE::~STFT_ENGINE()
