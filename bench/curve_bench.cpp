@@ -26,9 +26,9 @@ std::unique_ptr<CV_CURVE> makeCurve(int shape)
 {
     auto c = std::make_unique<CV_CURVE>();
     if (shape == 0)
-        c->setKind(5);
+        c->setKind(curve_role::lfo1);
     else if (shape == 1)
-        c->setKind(4);
+        c->setKind(curve_role::shaper);
     c->initDefault();
     if (shape == 2)
         for (int i = 0; i < 12; ++i)
@@ -69,19 +69,19 @@ BENCHMARK(BM_ValueAt)->Arg(0)->Arg(1)->Arg(2)->ArgName("shape");
 void BM_TableRebuild(benchmark::State& state)
 {
     auto d = std::make_unique<DATA_MANAGER>();
-    d->stft.configure(16384, d->stft.getOverlap(), d->stft.getWindowType());
-    for (int i = 0; i < 3; ++i)
+    d->stft.configure(kestrun_limits::maxFftSize, d->stft.getOverlap(), d->stft.getWindowType());
+    for (int i = curve_role::phase; i <= curve_role::corr; ++i)
         d->curves[i].isOn = true;
     d->switcher.useMidiIn = true;
-    d->updateCurveTables(-1, 0); // slot 0's copies, valid from here on
+    d->updateCurveTables(DATA_MANAGER::allCurves, 0); // slot 0's copies, valid from here on
 
     double rebuildTime = 0.0, copyTime = 0.0;
     for (auto _ : state)
     {
         const auto t0 = Clock::now();
-        d->updateCurveTables(-1, -1);
+        d->updateCurveTables(DATA_MANAGER::allCurves, DATA_MANAGER::noSlot);
         const auto t1 = Clock::now();
-        d->updateCurveTables(-1, 0);
+        d->updateCurveTables(DATA_MANAGER::allCurves, 0);
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(d->curveTables.live().mag[8192]);
         rebuildTime += seconds(t0, t1);
@@ -91,7 +91,7 @@ void BM_TableRebuild(benchmark::State& state)
     state.counters["rebuild_us"] = rebuildTime / iterations * 1e6;
     state.counters["slot_copy_us"] = copyTime / iterations * 1e6;
     state.counters["rebuild_over_copy"] = copyTime > 0.0 ? rebuildTime / copyTime : 0.0;
-    state.counters["bins_per_s"] = 8193.0 * iterations / rebuildTime;
+    state.counters["bins_per_s"] = (double)kestrun_limits::maxBins * iterations / rebuildTime;
 }
 BENCHMARK(BM_TableRebuild)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/shaper.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -96,7 +97,7 @@ BENCHMARK(BM_GainStage)->Unit(benchmark::kMillisecond);
 void BM_IirShifter(benchmark::State& state)
 {
     Signal signal;
-    double sr = rate;
+    std::atomic<double> sr{rate};
     auto shifter = std::make_unique<IIR_SHIFTER>(&sr);
     shifter->prepare({rate, blockSize, 2});
     shifter->tapType = (int)state.range(0);

@@ -1,5 +1,6 @@
 // The whole processBlock per second of audio at 48 kHz stereo, 512-sample blocks: a new
-// instance at its defaults, and with every module on. Counters: "rtf" is audio seconds per CPU
+// instance at its defaults, and with every module on; and the one block that clears the
+// scope's trigger traces against a plain block. Counters: "rtf" is audio seconds per CPU
 // second; the last benchmark times both in the same loop and reports their ratio.
 
 #include "core/processor.h"
@@ -32,8 +33,8 @@ struct Rig
             d.iirShifter.isOn = true;
             d.recorder.on = true;
             d.envFollower.on = true;
-            d.lfos.lfo[0].setTrigMode(2);
-            d.lfos.lfo[1].setTrigMode(1);
+            d.lfos.lfo[0].setTrigMode(trig_mode::audio);
+            d.lfos.lfo[1].setTrigMode(trig_mode::midi);
             d.lfos.visualizeEnv = true;
             d.switcher.useMidiIn = true;
         }
@@ -46,15 +47,18 @@ struct Rig
     }
     ~Rig() { p->setPlayHead(nullptr); }
 
+    void runBlock()
+    {
+        for (int ch = 0; ch < 4; ++ch)
+            buffer.copyFrom(ch, 0, input[ch], block);
+        p->processBlock(buffer, midi);
+        head.advance(block);
+    }
+
     void runSecond()
     {
         for (int b = 0; b < blocksPerSecond; ++b)
-        {
-            for (int ch = 0; ch < 4; ++ch)
-                buffer.copyFrom(ch, 0, input[ch], block);
-            p->processBlock(buffer, midi);
-            head.advance(block);
-        }
+            runBlock();
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
 
@@ -106,11 +110,36 @@ void BM_AllModulesVsDefaults(benchmark::State& state)
     }
     state.counters["all_over_defaults"] = tDefaults > 0.0 ? tAll / tDefaults : 0.0;
 }
+
+// The block after an LFO menu changed the trigger source zeroes two channels of the scope
+// history (2 x 352800 floats) once: that block against the plain one before it, in one loop.
+void BM_TraceClearingBlockVsPlainBlock(benchmark::State& state)
+{
+    Rig rig(true);
+    double tPlain = 0.0, tClearing = 0.0;
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state)
+    {
+        const auto t0 = clock::now();
+        rig.runBlock();
+        const auto t1 = clock::now();
+        raise(rig.p->data.scopeTracesClear);
+        rig.runBlock();
+        const auto t2 = clock::now();
+        tPlain += std::chrono::duration<double>(t1 - t0).count();
+        tClearing += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const auto n = (double)state.iterations();
+    state.counters["clearing_over_plain"] = tPlain > 0.0 ? tClearing / tPlain : 0.0;
+    state.counters["clearing_extra_us"] = n > 0.0 ? 1.0e6 * (tClearing - tPlain) / n : 0.0;
+    state.counters["block_us"] = n > 0.0 ? 1.0e6 * tPlain / n : 0.0;
+}
 } // namespace
 
 BENCHMARK(BM_ProcessBlockDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessBlockAllModules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllModulesVsDefaults)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TraceClearingBlockVsPlainBlock)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -165,7 +165,7 @@ class ENGINE
         d->stft.configure(s.n, s.n / s.hop, 2);
         d->stft.channelPair().setSerial(serial);
         d->stft.channelPair().setStatsEnabled(true);
-        for (int c = 0; c < 3; ++c)
+        for (int c = curve_role::phase; c <= curve_role::corr; ++c)
             d->curves[c].isOn = s.allCurves;
         d->firPhase.generalL = 30.0f;
         d->firPhase.octaverOn = s.octaver;

@@ -1,8 +1,11 @@
-// Block processing, first half: the frame of the block (denormals, re-preparation, flags,
-// latency), the input stage, the IIR shifter's fade, the modulation feeds (trigger detector,
-// MIDI, transport, clock phases, LFOs), the pre-processing and the MIDI program switch.
+// Block processing, first half: the frame of the block (denormals, host-block split,
+// re-preparation, flags, latency), the order of the steps (processChunk), the input stage, the
+// IIR shifter's fade, the modulation feeds (envelope follower, trigger detector, MIDI, transport,
+// clock phases), the pre-processing, the MIDI program switch and the end of the block.
 
 #include "core/processor.h"
+#include "engine/corro.h"
+#include "engine/output_guard.h"
 #include <cmath>
 
 namespace
@@ -10,11 +13,6 @@ namespace
 bool curveOn(const DATA_MANAGER& d, int index)
 {
     return d.curves[index].isOn.load(std::memory_order_relaxed);
-}
-
-float curveAmount(const CV_CURVE& c)
-{
-    return c.effectiveAmount();
 }
 } // namespace
 
@@ -98,6 +96,9 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
     s.n = buffer.getNumSamples();
     s.sidechain = sidechain;
     prepareBlock(buffer, s);
+    // The LFO menus changed the trigger source: the old traces go, whether the host plays or not.
+    if (takeFlag(d.scopeTracesClear))
+        clearTriggerTraces();
 
     runInputStage(buffer, s);
     runIirShifter(buffer, s);
@@ -106,23 +107,13 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
     // after it, the follower would skip the first block of every start, a stretch as long as
     // the host's block.
     updateTransport(midiOffset);
-
-    // Envelope follower.
-    if (d.envFollower.isOn() && d.isPlaying.load(std::memory_order_relaxed))
-    {
-        d.envFollower.process(buffer, s.sidechain);
-        s.envFilled = true;
-    }
+    runEnvelopeFollower(buffer, s);
 
     if (s.audioTrig)
         runTransientDetector(buffer, s);
     if (s.switcherMidi || s.midiTrig)
         captureMidi(midi, midiOffset, s);
-
-    // Clock phases at the block start.
-    d.lfos.updateBlockPhases(s.totalLatency);
-    auto& scopeClock = d.clocks.clocks[d.scopeSettings.hzMode ? 1 : 0];
-    scopeClock.setSamplePosition(s.totalLatency);
+    setClockPhases(s);
 
     runPreProcessing(buffer, s);
     if (s.switcherMidi)
@@ -130,51 +121,52 @@ void KestrunAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer,
     else
         d.switcher.pendingMidiSlot = -1; // switching went off before a waiting load could run
 
-    const bool playing = d.isPlaying.load(std::memory_order_relaxed);
-    if (s.lfoAny && playing)
+    s.playing = d.isPlaying.load(std::memory_order_relaxed);
+    if (s.lfoAny && s.playing)
         d.lfos.process(s.n, s.modDelay, s.midiTrig ? d.midiDelay.out : nullptr,
                        s.audioTrig ? &d.transientDetector : nullptr);
-
     // The recorder plays this block before Vol, Shaper and Drive read it; played after them,
     // they would follow it one host block late, a lag that changes with the host's block size.
-    d.clocks.clocks[4].buildReadIndices(s.n);
-    if (d.recorder.isOn() && playing)
-        runRecorder(s);
+    runRecorder(s);
 
     runSpectral(buffer, s);
     runDynamicsAndShaper(buffer, s);
     if (s.volActive)
         runVolModulation(buffer, s);
 
-    // Read indices for the scope.
-    scopeClock.buildReadIndices(s.n);
-
-    // Master stage.
-    if (!s.bypass)
-    {
-        auto block =
-            juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels);
-        d.masterGain.process(juce::dsp::ProcessContextReplacing<float>(block));
-    }
-    if (s.mono)
-        buffer.copyFrom(1, 0, buffer, 0, 0, s.n);
-
-    if (playing)
-        feedScope(buffer, s);
+    d.scopeClock().buildReadIndices(s.n);
+    runMasterStage(buffer, s);
+    if (s.playing)
+        runScopeFeed(buffer, s);
     runListenTaps(buffer, s);
+    endBlock(buffer, s);
+}
 
-    if (playing)
-        for (int c : {0, 1, 4})
-            d.clocks.clocks[(size_t)c].sampleCounter += s.n;
-
-    // Whatever a module let through, the host never sees NaN or infinity.
-    for (int ch = 0; ch < 2; ++ch)
+void KestrunAudioProcessor::runEnvelopeFollower(const juce::AudioBuffer<float>& buffer,
+                                                BlockState& s)
+{
+    auto& d = data;
+    if (d.envFollower.isOn() && d.isPlaying.load(std::memory_order_relaxed))
     {
-        auto* x = buffer.getWritePointer(ch);
-        for (int i = 0; i < s.n; ++i)
-            if (!std::isfinite(x[i]))
-                x[i] = 0.0f;
+        d.envFollower.process(buffer, s.sidechain);
+        s.envFilled = true;
     }
+}
+
+void KestrunAudioProcessor::setClockPhases(const BlockState& s)
+{
+    data.lfos.updateBlockPhases(s.totalLatency);
+    data.scopeClock().setSamplePosition(s.totalLatency);
+}
+
+void KestrunAudioProcessor::endBlock(juce::AudioBuffer<float>& buffer, const BlockState& s)
+{
+    if (s.playing)
+        for (int c : {clock_role::host, clock_role::scopeHz, clock_role::recorder})
+            data.clocks.clocks[(size_t)c].sampleCounter += s.n;
+
+    for (int ch = 0; ch < 2; ++ch)
+        zeroNonFinite(buffer.getWritePointer(ch), s.n);
     processedSamples += s.n;
 }
 
@@ -210,20 +202,19 @@ void KestrunAudioProcessor::prepareBlock(juce::AudioBuffer<float>& buffer, Block
     // Flags, sampled once.
     const int mode0 = d.lfos.lfo[0].activeTrigMode.load(std::memory_order_relaxed);
     const int mode1 = d.lfos.lfo[1].activeTrigMode.load(std::memory_order_relaxed);
-    s.lfoAny = curveOn(d, 5) || curveOn(d, 6);
+    s.lfoAny = curveOn(d, curve_role::lfo1) || curveOn(d, curve_role::lfo2);
     s.volActive = d.modMatrix.isDestinationActive(MOD_VOL);
-    s.dynaOn = curveOn(d, 3);
-    s.shaperOn = curveOn(d, 4);
-    s.midiTrig = mode0 == 1 || mode1 == 1;
-    s.audioTrig = mode0 >= 2 || mode1 >= 2;
-    s.anyTrig = s.midiTrig || s.audioTrig;
+    s.dynaOn = curveOn(d, curve_role::dyna);
+    s.shaperOn = curveOn(d, curve_role::shaper);
+    s.midiTrig = mode0 == trig_mode::midi || mode1 == trig_mode::midi;
+    s.audioTrig = mode0 >= trig_mode::audio || mode1 >= trig_mode::audio;
     s.switcherMidi = d.switcher.useMidiIn.load(std::memory_order_relaxed);
-    s.phaseOn = curveOn(d, 0);
-    s.corrOn = curveOn(d, 2);
-    s.spectralOn = s.phaseOn || curveOn(d, 1) || s.corrOn;
+    s.phaseOn = curveOn(d, curve_role::phase);
+    s.corrOn = curveOn(d, curve_role::corr);
+    s.spectralOn = s.phaseOn || curveOn(d, curve_role::freq) || s.corrOn;
     s.bypass = d.bypass.load(std::memory_order_relaxed);
-    s.shownLfo = d.currentCurveIndex == 5 ? 0 : 1;
-    s.shownLfoAudio = (s.shownLfo == 0 ? mode0 : mode1) == 2;
+    s.shownLfo = d.currentCurveIndex.load(std::memory_order_relaxed) == curve_role::lfo1 ? 0 : 1;
+    s.shownLfoAudio = (s.shownLfo == 0 ? mode0 : mode1) == trig_mode::audio;
     s.visualizeTrigger = d.lfos.visualizeEnv.load(std::memory_order_relaxed);
 
     // The stand-alone application plays white noise into the chain.
@@ -271,7 +262,8 @@ void KestrunAudioProcessor::runIirShifter(juce::AudioBuffer<float>& buffer, cons
     if (!shifter.shouldRun(s.phaseOn))
         return;
     // The shifter keeps its own fade (length fixed per instance) and ramps every channel.
-    shifter.run(juce::dsp::AudioBlock<float>(buffer), curveAmount(data.curves[0]), s.mono);
+    shifter.run(juce::dsp::AudioBlock<float>(buffer),
+                data.curves[curve_role::phase].effectiveAmount(), s.mono);
 }
 
 void KestrunAudioProcessor::runTransientDetector(const juce::AudioBuffer<float>& buffer,
@@ -330,8 +322,8 @@ void KestrunAudioProcessor::updateTransport(int chunkOffset)
     if (isPlugin)
     {
         juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-        if (auto* playHead = getPlayHead())
-            position = playHead->getPosition();
+        if (auto* hostPlayHead = getPlayHead())
+            position = hostPlayHead->getPosition();
         // No play head, or one without a position, counts as stopped.
         const bool playing = position.hasValue() && position->getIsPlaying();
         if (playing != d.isPlaying.load(std::memory_order_relaxed))
@@ -353,7 +345,7 @@ void KestrunAudioProcessor::updateTransport(int chunkOffset)
     if (isStandalone)
         d.clocks.runFree();
     if (d.scopeSettings.hzMode)
-        d.clocks.clocks[1].setPosition(-1.0);
+        d.clocks.clocks[clock_role::scopeHz].setPosition(-1.0);
 }
 
 void KestrunAudioProcessor::runPreProcessing(juce::AudioBuffer<float>& buffer, BlockState& s)
@@ -367,21 +359,12 @@ void KestrunAudioProcessor::runPreProcessing(juce::AudioBuffer<float>& buffer, B
             buffer.applyGain(1, 0, s.n, -1.0f);
     }
     if (s.corrOn && !s.mono)
-        d.corro.process(buffer, curveAmount(d.curves[2]));
+        d.corro.process(buffer, d.curves[curve_role::corr].effectiveAmount());
 
     s.analyseSc = d.corro.analyseSc.load(std::memory_order_relaxed);
     if (s.sidechain && s.analyseSc && s.corrOn)
-    {
-        auto* l = buffer.getWritePointer(0);
-        auto* r = buffer.getWritePointer(1);
-        const auto* sl = buffer.getReadPointer(2);
-        const auto* sr = buffer.getReadPointer(3);
-        for (int i = 0; i < s.n; ++i)
-        {
-            l[i] = 0.5f * (l[i] + r[i]);
-            r[i] = 0.5f * (sl[i] + sr[i]);
-        }
-    }
+        mixForSidechainAnalysis(buffer.getWritePointer(0), buffer.getWritePointer(1),
+                                buffer.getReadPointer(2), buffer.getReadPointer(3), s.n);
 }
 
 void KestrunAudioProcessor::runMidiProgramSwitch(const BlockState& s)
@@ -397,7 +380,7 @@ void KestrunAudioProcessor::runMidiProgramSwitch(const BlockState& s)
         return;
     // Time counted in samples, so offline renders switch as they would in real time. It starts at
     // 1 ms because 0 stands for "never switched".
-    const auto nowMs =
-        (juce::int64)(1.0 + (double)(processedSamples + first) * 1000.0 / d.sampleRate);
+    const auto nowMs = (juce::int64)(1.0 + (double)(processedSamples + first) * 1000.0 /
+                                               d.sampleRate.load(std::memory_order_relaxed));
     d.switcher.loadSlotFromMidi(d, events + first, s.n - first, nowMs);
 }

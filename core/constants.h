@@ -2,6 +2,7 @@
 // Small numeric helpers shared by the engine and the editor.
 
 #include "core/keys.h"
+#include "core/roles.h"
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -19,7 +20,7 @@ inline bool takeFlag(BYTE_FLAG& flag)
     return flag.exchange(0, std::memory_order_relaxed) != 0;
 }
 
-// Cycle length in beats of a sync choice; the caller keeps index within 0..17.
+// Cycle length in beats of a sync choice; the caller keeps index within the table.
 inline float getSyncValue(int index)
 {
     return syncRateBeats[index];
@@ -27,7 +28,7 @@ inline float getSyncValue(int index)
 
 inline int findSyncBeatIndex()
 {
-    for (int i = 0; i < 18; ++i)
+    for (int i = 0; i < kestrun_limits::syncRateCount; ++i)
         if (syncRateBeats[i] == 1.0f)
             return i;
     return 0;

@@ -1,17 +1,18 @@
 #include "core/data_manager.h"
 #include <juce_events/juce_events.h>
-#include "core/state_io.h"
+#include "core/numeric.h"
 #include <cmath>
-#include <cstring>
 
-static bool isStandaloneApplication()
+bool isStandaloneApplication()
 {
     return juce::JUCEApplicationBase::createInstance != nullptr;
 }
 
 DATA_MANAGER::DATA_MANAGER() : runningStandalone(isStandaloneApplication())
 {
-    std::memset(scopeHistory, 0, sizeof(scopeHistory));
+    for (auto& channel : scopeHistory)
+        for (auto& sample : channel)
+            sample.store(0.0f, std::memory_order_relaxed);
     midiDelay.setLength(maxBlock);
     for (auto& e : midiDelay.data)
         e = MIDI_EVENT{};
@@ -21,18 +22,18 @@ DATA_MANAGER::DATA_MANAGER() : runningStandalone(isStandaloneApplication())
     lastSpec = {44100.0, 256, 2};
     installCallbacks();
 
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < curve_role::count; ++i)
     {
         curves[i].setKind(i);
         curves[i].initDefault();
         curves[i].isOn = false;
         curves[i].dryWetScale = &dryWetApplied;
+        if (curve_role::isSpectral(i))
+            curves[i].snapX = false;
     }
-    curves[5].isOn = true;
-    for (int i = 0; i < 3; ++i)
-        curves[i].snapX = false;
+    curves[curve_role::lfo1].isOn = true;
 
-    updateCurveTables(-1, -1);
+    updateCurveTables(allCurves, noSlot);
     updateTiltTable();
     prepare(lastSpec);
     modMatrix.refresh();
@@ -57,17 +58,17 @@ void DATA_MANAGER::installCallbacks()
     fftSettings.onTiltChange = [this] { updateTiltTable(); };
     stft.curves = curves;
 
-    auto& recorderClock = clocks.clocks[4];
+    auto& recorderClock = clocks.clocks[clock_role::recorder];
     recorderClock.cycleBeats = 4.0;
     recorderClock.cycleSamples = 4.0 * recorderClock.samplesPerBeat;
     recorder.clock = &recorderClock;
 
-    lfos.lfo[0].clock = &clocks.clocks[2];
-    lfos.lfo[0].curve = &curves[5];
-    lfos.lfo[1].clock = &clocks.clocks[3];
-    lfos.lfo[1].curve = &curves[6];
+    lfos.lfo[0].clock = &clocks.clocks[clock_role::lfo1];
+    lfos.lfo[0].curve = &curves[curve_role::lfo1];
+    lfos.lfo[1].clock = &clocks.clocks[clock_role::lfo2];
+    lfos.lfo[1].curve = &curves[curve_role::lfo2];
 
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < curve_role::count; ++i)
     {
         curves[i].onChange = [this, i] { onCurveChanged(i); };
         curves[i].dragState = &mouseTracker;
@@ -80,10 +81,9 @@ void DATA_MANAGER::installCallbacks()
 
 void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    // A re-prepare for another channel count (the Mono switch) keeps the rate: it is not written
-    // again, as the editor's curve-table builds read it meanwhile.
-    if (sampleRate != spec.sampleRate)
-        sampleRate = spec.sampleRate;
+    // A re-prepare for another channel count (the Mono switch) keeps the rate.
+    if (sampleRate.load(std::memory_order_relaxed) != spec.sampleRate)
+        sampleRate.store(spec.sampleRate, std::memory_order_relaxed);
     lastSpec = spec;
 
     iirShifter.prepare(spec);
@@ -108,18 +108,18 @@ void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
     triggerFilter.prepare(spec);
 
     clocks.setSampleRate(spec.sampleRate);
-    auto& host = clocks.clocks[0];
+    auto& host = clocks.clocks[clock_role::host];
     // NaN falls to the lower bound as well.
-    const double tempo = stateio::clampSafe(host.bpm, 20.0, 600000.0);
-    for (int c : {0, 2, 3, 4})
+    const double tempo = clampSafe(host.bpm.load(std::memory_order_relaxed), 20.0, 600000.0);
+    for (int c : {clock_role::host, clock_role::lfo1, clock_role::lfo2, clock_role::recorder})
         clocks.clocks[(size_t)c].applyTempo(tempo);
 
-    updateCurveTables(-1, -1);
+    updateCurveTables(allCurves, noSlot);
 }
 
 void DATA_MANAGER::onCurveChanged(int curveIndex)
 {
-    updateCurveTables(curveIndex, -1);
+    updateCurveTables(curveIndex, noSlot);
 }
 
 void DATA_MANAGER::updateDryWetApplied()

@@ -1,11 +1,14 @@
 #pragma once
 // The engine data object: every setting, engine member, large buffer and editor flag of one
 // plug-in instance. It lives by value inside the processor, which lives on the heap (~24 MB).
+// Its members are defined in core/data_manager.cpp (construction, wiring, prepare, tilt table)
+// and core/data_manager_tables.cpp (the curve-table builds).
 
 #include "core/constants.h"
 #include "core/gui_links.h"
 #include "core/mouse_tracker.h"
 #include "core/pgm_manager.h"
+#include "core/roles.h"
 #include "core/switcher_state.h"
 #include "engine/clocks.h"
 #include "engine/corro.h"
@@ -20,6 +23,7 @@
 #include "engine/lfos.h"
 #include "engine/mod_matrix.h"
 #include "engine/recorder.h"
+#include "engine/scope_feed.h"
 #include "engine/scope_settings.h"
 #include "engine/shaper.h"
 #include "engine/spectrogram.h"
@@ -37,15 +41,21 @@ namespace juce
 class AudioProcessor;
 }
 
+// True inside the stand-alone application, which registers an application factory; a plug-in
+// does not. The one test behind the processor's isStandalone and runningStandalone. [any]
+bool isStandaloneApplication();
+
 class DATA_MANAGER
 {
   public:
     using STFT = STFT_ENGINE;
 
-    static constexpr int scopeChannels = 14;
-    static constexpr int scopeLength = 352800;
-    static constexpr int numBins = 8193;
-    static constexpr int maxBlock = 4096;
+    static constexpr int scopeChannels = scope_channel::count;
+    static constexpr int scopeLength = kestrun_limits::scopeLength;
+    static constexpr int numBins = kestrun_limits::maxBins;
+    static constexpr int maxBlock = kestrun_limits::maxHostBlock;
+    // updateCurveTables' arguments for every curve and for no program slot.
+    static constexpr int allCurves = -1, noSlot = -1;
     static constexpr int minEditorWidth = 599, maxEditorWidth = 1920;
     static constexpr int minEditorHeight = 599, maxEditorHeight = 1080;
 
@@ -54,8 +64,9 @@ class DATA_MANAGER
 
     void installCallbacks();
     void prepare(const juce::dsp::ProcessSpec& spec); // [audio] or [message]
-    // Rebuilds the per-frequency tables of one curve (or all, curveIndex -1); slot is the program
-    // slot being loaded or stored, or -1. Curves 3..6 refresh only the derived settings.
+    // Rebuilds the per-frequency tables of one curve (or all, allCurves); slot is the program slot
+    // being loaded or stored, or noSlot. The curves the spectral engine does not read refresh only
+    // the derived settings.
     void updateCurveTables(int curveIndex, int slot); // [any]
     // Gain of the magnitude table for a curve value v (0 silence, 0.5 unity, 1 the EQ maximum).
     float curveGainFromValue(float v) const; // [any]
@@ -66,10 +77,15 @@ class DATA_MANAGER
     void updateDryWetApplied(); // [any]
     // displayTilt[i] = pow(i, tilt_factor) for the bins 0 .. N/2 of the FFT size in force. Run at
     // construction and after every change of the tilt or of the FFT size; the curve editor calls
-    // it too. Never on the audio thread (8193 powers). [message] or the spectral builder thread
+    // it too. Never on the audio thread (a power per bin). [message] or the spectral builder thread
     void updateTiltTable();
+    // The clock the scope follows: the host's, or its own in Hz mode. [audio]
+    TCLOCK& scopeClock()
+    {
+        return clocks.clocks[scopeSettings.hzMode ? clock_role::scopeHz : clock_role::host];
+    }
 
-    float scopeHistory[scopeChannels][scopeLength];
+    SCOPE_SAMPLE scopeHistory[scopeChannels][scopeLength];
     bool minimalMode = false;
     BYTE_FLAG hostParamChanged{0};
     std::atomic<float> dryWetGlobal{1.0f};
@@ -91,7 +107,9 @@ class DATA_MANAGER
     juce::dsp::ProcessSpec lastSpec{44100.0, 256, 2};
     MOD_HISTORY modHistory[MOD_DEST_COUNT];
     SPECTROGRAM spectrogram{*this};
-    double sampleRate = 44100.0;
+    // Written by prepare, which may run on the audio thread (a rate change inside a block), and
+    // read by the curve-table builds and settings changes on any thread.
+    std::atomic<double> sampleRate{44100.0};
     BYTE_FLAG lfoPanelDirty{0};
     STFT stft{*this};
     PGM_MANAGER pgm{this};
@@ -112,6 +130,9 @@ class DATA_MANAGER
     SCOPE_SETTINGS scopeSettings;
     ZOOM_WINDOW scopeZoom;
     BYTE_FLAG scopeFullRepaint{0};
+    // Raised by the LFO menus when the trigger source changes: the next block, played or not,
+    // zeroes the trigger-envelope and dynamics-level channels of the scope history.
+    BYTE_FLAG scopeTracesClear{0};
     std::atomic<int> scopeWriteIndex{0};
     int lastSizeX = 800, lastSizeY = 600;
     BYTE_FLAG windowSizeChanged{0};
@@ -119,7 +140,8 @@ class DATA_MANAGER
 
     // Display block: editor display settings (fonts live with the editor).
     bool softwareRenderer = false;
-    // A MIDI program switch loads it on the audio thread while the toolbar paints with it.
+    // A MIDI program switch loads it on the audio thread while the toolbar, the scope and the
+    // module selector paint.
     std::atomic<bool> useGradients{false};
     // Read by the editor's refresh while a MIDI program switch may load it on the audio thread.
     std::atomic<int> frameModulo{1};
@@ -133,20 +155,23 @@ class DATA_MANAGER
     float largeFontFactor = 1.2f;
     juce::String fontName{"arial"};
 
-    juce::dsp::DelayLine<float> dryDelay{16384};
-    juce::dsp::DelayLine<float> lookAheadDelay{16384};
+    juce::dsp::DelayLine<float> dryDelay{kestrun_limits::maxDelaySamples};
+    juce::dsp::DelayLine<float> lookAheadDelay{kestrun_limits::maxDelaySamples};
     juce::AudioBuffer<float> dryBuffer;
-    juce::dsp::DelayLine<float> scDelay{16384};
+    juce::dsp::DelayLine<float> scDelay{kestrun_limits::maxDelaySamples};
     TCLOCKS clocks;
     TLFOS lfos;
-    CV_CURVE curves[7];
-    CV_CURVE* currentCurve = &curves[5];
-    int currentCurveIndex = 5;
+    CV_CURVE curves[curve_role::count];
+    // The curve being edited, chosen by the module selector; the index is read by every block.
+    CV_CURVE* currentCurve = &curves[curve_role::lfo1];
+    std::atomic<int> currentCurveIndex{curve_role::lfo1};
     bool linkTangents = false;
     bool moveX = true, moveY = true;
     bool drawMode = false;
     std::atomic<bool> removeLatency{false};
-    bool optiRepaint = true;
+    // Read by the scope and the refresh while a MIDI program switch may load it on the audio
+    // thread.
+    std::atomic<bool> optiRepaint{true};
     std::atomic<int> globalLatency{0};
     std::atomic<bool> isPlaying{false};
     std::atomic<bool> bypass{false};
@@ -156,18 +181,26 @@ class DATA_MANAGER
     STFT_SETTINGS fftSettings;
     // The processing-mode switch lives in the spectral settings ("IS_MONO").
     std::atomic<bool>& mono = fftSettings.isMono;
-    float slotPhaseTables[12][numBins];
-    float slotMagTables[12][numBins];
-    float slotCorrTables[12][numBins];
+    float slotPhaseTables[kestrun_limits::slotCount][numBins];
+    float slotMagTables[kestrun_limits::slotCount][numBins];
+    float slotCorrTables[kestrun_limits::slotCount][numBins];
     std::atomic<bool> tablesFromSlot{false};
-    std::atomic<bool> slotTablesValid[12] = {};
+    std::atomic<bool> slotTablesValid[kestrun_limits::slotCount] = {};
     // The live per-bin phase, magnitude and correlation tables the spectral engine reads.
     CURVE_TABLES curveTables;
 
-    // True inside the stand-alone application (an application factory is registered).
+    // isStandaloneApplication(), taken at construction.
     const bool runningStandalone;
 
   private:
+    // The steps of buildCurveTables: evaluating the curves into a new set, the magnitude table's
+    // shift along the axis (the Cutoff modulation, which also feeds its history, and fader), and
+    // the copies between a program slot's tables and the live set.
+    void evaluateCurveTables(int requestBits, int fftSize, int bins, float eqMaxRoot);
+    float takeCutoffShift(int fftSize);
+    void copyTablesFromSlot(int slot, int bins);
+    void copyTablesToSlot(int slot, int bins);
+
     // Serialises whole rebuilds of displayTilt, so the last one finishes with the latest tilt and
     // size; only non-audio threads take it.
     std::mutex tiltTableMutex;

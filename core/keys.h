@@ -2,6 +2,7 @@
 // State keys, key arrays and label tables shared by the engine, the state code and the editor.
 // Every text here is stored in host sessions and preset files: never edit one.
 
+#include "core/roles.h"
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
@@ -192,9 +193,10 @@ inline std::array<juce::Identifier, 30> modKeys()
 }
 } // namespace detail
 
-inline const std::array<juce::Identifier, 7> cv{cv_phase,  cv_mag,  cv_corr, cv_dyna,
-                                                cv_shaper, cv_lfo1, cv_lfo2};
-inline const std::array<juce::Identifier, 12> sub_pgm = detail::numbered<12>("sub_pgm_");
+inline const std::array<juce::Identifier, curve_role::count> cv{
+    cv_phase, cv_mag, cv_corr, cv_dyna, cv_shaper, cv_lfo1, cv_lfo2};
+inline const std::array<juce::Identifier, kestrun_limits::slotCount> sub_pgm =
+    detail::numbered<kestrun_limits::slotCount>("sub_pgm_");
 inline const std::array<juce::Identifier, 2> lfo{lfo_0, lfo_1};
 inline const std::array<juce::Identifier, 128> pt = detail::numbered<128>("pt_");
 inline const std::array<juce::Identifier, 3> band{band_0, band_1, band_2};
@@ -212,7 +214,7 @@ inline const juce::StringArray syncRateNames{"1/128", "1/96", "1/64", "1/48", "1
                                              "1/2",   "2/3 ", "bar",  "1.5 ", "2 bars", "4 bars"};
 // Cycle lengths in beats. Two entries are kept as they always were ("1/96" and "1.5 "),
 // because stored programs were tuned against them.
-inline constexpr float syncRateBeats[18] = {
+inline constexpr float syncRateBeats[kestrun_limits::syncRateCount] = {
     0.03125f, 0.016666f, 0.0625f,   0.083333f, 0.125f,   0.16666f, 0.25f,   0.33333f, 0.5f,
     0.6666f,  1.0f,      1.333333f, 2.0f,      2.66666f, 4.0f,     5.3333f, 8.0f,     16.0f};
 inline const juce::StringArray fftSizeNames{"512", "1k", "2k", "4k", "8k", "16k"};

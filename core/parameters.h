@@ -5,19 +5,51 @@
 #include "core/data_manager.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
-template <typename T> class zubprm : public T
+// Each framework parameter declares its own valueChanged overload (float for the float one, bool
+// for the bool one). This layer overrides exactly the one its base declares, so the compiler checks
+// the signature: an overload that matches no base function would compile and never be called.
+template <typename Base, typename Derived> class zubprmBase;
+
+template <typename Derived>
+class zubprmBase<juce::AudioParameterFloat, Derived> : public juce::AudioParameterFloat
 {
   public:
-    zubprm(DATA_MANAGER* data, const juce::String& id, const juce::String& name, bool defaultValue)
-        : T(juce::ParameterID{id, 0}, name, defaultValue), data(data)
+    using juce::AudioParameterFloat::AudioParameterFloat;
+
+  protected:
+    void valueChanged(float newValue) override { static_cast<Derived&>(*this).apply(newValue); }
+};
+
+template <typename Derived>
+class zubprmBase<juce::AudioParameterBool, Derived> : public juce::AudioParameterBool
+{
+  public:
+    using juce::AudioParameterBool::AudioParameterBool;
+
+  protected:
+    void valueChanged(bool newValue) override
+    {
+        static_cast<Derived&>(*this).apply(newValue ? 1.0f : 0.0f);
+    }
+};
+
+template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
+{
+    using Base = zubprmBase<T, zubprm<T>>;
+    friend Base;
+
+  public:
+    zubprm(DATA_MANAGER* dataToUse, const juce::String& id, const juce::String& parameterName,
+           bool defaultValue)
+        : Base(juce::ParameterID{id, 0}, parameterName, defaultValue), data(dataToUse)
     {
     }
 
-    zubprm(DATA_MANAGER* data, const juce::String& id, const juce::String& name, float minimum,
-           float maximum, float defaultValue)
-        : T(juce::ParameterID{id, 0}, name,
-            juce::NormalisableRange<float>(minimum, maximum, 0.01f, 1.0f), defaultValue),
-          data(data)
+    zubprm(DATA_MANAGER* dataToUse, const juce::String& id, const juce::String& parameterName,
+           float minimum, float maximum, float defaultValue)
+        : Base(juce::ParameterID{id, 0}, parameterName,
+               juce::NormalisableRange<float>(minimum, maximum, 0.01f, 1.0f), defaultValue),
+          data(dataToUse)
     {
     }
 
@@ -32,7 +64,8 @@ template <typename T> class zubprm : public T
     }
 
     // Brings the parameter's value to the engine's setting without telling the host and
-    // without running the callback: the setting already holds this value. [any]
+    // without running the callback: the setting already holds this value. A changed value stays
+    // unheard until it is published or the host sets the parameter itself. [any]
     void setQuietly(float normalisedValue)
     {
         auto& base = static_cast<juce::AudioProcessorParameter&>(*this);
@@ -40,25 +73,31 @@ template <typename T> class zubprm : public T
             return;
         const GuardOnThisThread guard(quietThread);
         base.setValue(normalisedValue);
+        unheard.store(true, std::memory_order_relaxed);
     }
+
+    // True once for a value the host has not heard (the flag is taken). [any]
+    bool takeUnheard() { return unheard.exchange(false, std::memory_order_relaxed); }
+    // The host has the value: it read it itself (after it restored a session). [any]
+    void markHeard() { unheard.store(false, std::memory_order_relaxed); }
 
     DATA_MANAGER* data;
     std::function<void(float)> onChange;
 
-  protected:
-    void valueChanged(float newValue) { apply(newValue); }
-    void valueChanged(bool newValue) { apply(newValue ? 1.0f : 0.0f); }
-
   private:
-    void apply(float value)
+    // The base's valueChanged, for either kind: host automation, the editor's echo or a quiet
+    // publish.
+    void apply(float newValue)
     {
         const auto self = juce::Thread::getCurrentThreadId();
         if (quietThread.load(std::memory_order_relaxed) == self)
             return;
+        // From the host (automation) or told to it (the editor's edit): the host has it.
+        markHeard();
         if (echoGuardThread.load(std::memory_order_relaxed) == self)
             return;
         if (onChange)
-            onChange(value);
+            onChange(newValue);
         raise(data->hostParamChanged);
     }
 
@@ -69,10 +108,12 @@ template <typename T> class zubprm : public T
     using ThreadID = juce::Thread::ThreadID;
     std::atomic<ThreadID> echoGuardThread{nullptr};
     std::atomic<ThreadID> quietThread{nullptr};
+    // Set up to this point: the engine starts from its own program, the host from the defaults.
+    std::atomic<bool> unheard{true};
 
     struct GuardOnThisThread
     {
-        explicit GuardOnThisThread(std::atomic<ThreadID>& slot) : slot(slot)
+        explicit GuardOnThisThread(std::atomic<ThreadID>& slotToUse) : slot(slotToUse)
         {
             slot.store(juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
         }

@@ -19,11 +19,26 @@ PGM_MANAGER::Entry::~Entry()
         publish();
 }
 
+namespace
+{
+// Changes nothing: it only marks the start of a gesture in the history.
+struct GESTURE_MARK final : juce::UndoableAction
+{
+    bool perform() override { return true; }
+    bool undo() override { return true; }
+};
+} // namespace
+
 void PGM_MANAGER::storeUndoStep(int kind)
 {
     const Entry entry(*this);
     undoManager.beginNewTransaction();
     undoPending = true;
+    // A gesture after an undo starts a new branch: the steps that could be redone go, even when
+    // the section it stores still holds what the tree has and so records no change of its own.
+    // A host save is no gesture: it keeps them.
+    if (kind != KIND_HOST && undoManager.canRedo())
+        undoManager.perform(new GESTURE_MARK());
     storeState(kind);
 }
 
@@ -38,7 +53,7 @@ void PGM_MANAGER::storeState(int kind)
     pgmTree.setProperty(KEYS::DRY_WET_GLOBAL, (double)d.dryWetGlobal.load(), um);
     pgmTree.setProperty(KEYS::REMOVE_LATENCY, d.removeLatency.load(), um);
     pgmTree.setProperty(KEYS::GLOBAL_LATENCY, d.globalLatency.load(), um);
-    pgmTree.setProperty(KEYS::OPTI_REPAINT, d.optiRepaint, um);
+    pgmTree.setProperty(KEYS::OPTI_REPAINT, d.optiRepaint.load(), um);
     pgmTree.setProperty(KEYS::FRAME_MODULO, d.frameModulo.load(), um);
     pgmTree.setProperty(KEYS::SPECTRO_GAIN, (double)d.spectrogram.spectroGain, um);
     pgmTree.setProperty(KEYS::USE_GRADIENTS, d.useGradients.load(), um);
@@ -59,7 +74,8 @@ void PGM_MANAGER::storeState(int kind)
     if (kind == KIND_CURVE)
     {
         auto curvesNode = mainNode.getOrCreateChildWithName(KEYS::curves, um);
-        const int index = juce::jlimit(0, 6, d.currentCurveIndex);
+        const int index = juce::jlimit(0, curve_role::count - 1,
+                                       d.currentCurveIndex.load(std::memory_order_relaxed));
         auto node = curvesNode.getOrCreateChildWithName(KEYS::cv[(size_t)index], um);
         d.curves[index].save(node, um);
         return;
@@ -82,7 +98,7 @@ void PGM_MANAGER::storeSections(juce::ValueTree& mainNode, int kind)
     if (full)
     {
         auto curvesNode = section(KEYS::curves);
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < curve_role::count; ++i)
             d.curves[i].save(curvesNode.getOrCreateChildWithName(KEYS::cv[(size_t)i], um), um);
     }
     if (full || kind == KIND_LFO1 || kind == KIND_LFO2)
@@ -201,7 +217,7 @@ void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int sl
 
     auto curvesNode = mainNode.getChildWithName(KEYS::curves);
     if (curvesNode.isValid())
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < curve_role::count; ++i)
         {
             auto node = curvesNode.getChildWithName(KEYS::cv[(size_t)i]);
             if (node.isValid())
@@ -227,14 +243,14 @@ void PGM_MANAGER::loadSections(const juce::ValueTree& mainNode, int kind, int sl
     withNode(KEYS::recorder, [&](const juce::ValueTree& n) { d.recorder.load(n); });
 
     // The tables depend on the FFT size just loaded, so they are rebuilt after "fft".
-    d.updateCurveTables(-1, slot);
+    d.updateCurveTables(DATA_MANAGER::allCurves, slot);
 
     if (kind != KIND_SLOT)
     {
         withNode(KEYS::scope, [&](const juce::ValueTree& n) { d.scopeSettings.load(n); });
-        auto& hostClock = d.clocks.clocks[0];
-        hostClock.setCycleBeats(
-            syncRateBeats[juce::jlimit(0, 17, d.scopeSettings.syncChoice.load())]);
+        auto& hostClock = d.clocks.clocks[clock_role::host];
+        hostClock.setCycleBeats(syncRateBeats[juce::jlimit(0, kestrun_limits::syncRateCount - 1,
+                                                           d.scopeSettings.syncChoice.load())]);
     }
 }
 
@@ -291,4 +307,7 @@ void PGM_MANAGER::restoreHostSession(const juce::ValueTree& tree)
     const Entry entry(*this);
     pgmTree = tree;
     loadState(KIND_HOST, -1);
+    // Not published: the host reads the parameters itself (KestrunAudioProcessor::
+    // setStateInformation brings them to the restored values).
+    takeFlag(owner->parametersStale);
 }

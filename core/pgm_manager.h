@@ -3,38 +3,15 @@
 // with undo and redo.
 
 #include "core/constants.h"
+#include "core/state_kind.h"
 #include <juce_data_structures/juce_data_structures.h>
 
 class DATA_MANAGER;
 
-// What storeState writes and loadState reads.
-enum STATE_KIND
-{
-    KIND_GLOBALS = 0,
-    KIND_CURVE = 1,
-    KIND_SLOT = 2,
-    KIND_HOST = 3,
-    KIND_PRESET = 4,
-    KIND_FULL = 5,
-    KIND_LFO1 = 6,
-    KIND_LFO2 = 7,
-    KIND_PHASE = 8,
-    KIND_FFT = 9,
-    KIND_CORRO = 10,
-    KIND_DYNA = 11,
-    KIND_SHAPER = 12,
-    KIND_RECORDER = 13,
-    KIND_SCOPE = 14,
-    KIND_MASTER = 15,
-    KIND_INPUT = 16,
-    KIND_ENV = 17,
-    KIND_INIT = 19
-};
-
 class PGM_MANAGER
 {
   public:
-    explicit PGM_MANAGER(DATA_MANAGER* owner) : owner(owner) {}
+    explicit PGM_MANAGER(DATA_MANAGER* ownerToUse) : owner(ownerToUse) {}
 
     // Guarded entries. The MIDI slot switch loads a program on the audio thread while the host
     // saves or restores the session and the editor loads, stores and undoes on other threads;
@@ -62,8 +39,9 @@ class PGM_MANAGER
     void clearSlot(int slot);
     void setSlotNameAndColour(int slot, const juce::String& name, juce::uint32 argb);
 
-    // The host session: the program tree as the host stores it (kind 3, with the window size,
-    // the slots and the bypass), and its restore from a tree already checked to be a program.
+    // The host session: the program tree as the host stores it (KIND_HOST, with the window
+    // size, the slots and the bypass), and its restore from a tree already checked to be a
+    // program. The restore is not published to the host, which reads the values itself.
     // [message] or the host's thread
     std::unique_ptr<juce::XmlElement> saveHostSession();
     void restoreHostSession(const juce::ValueTree& tree);

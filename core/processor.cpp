@@ -10,13 +10,11 @@ juce::AudioProcessor::BusesProperties KestrunAudioProcessor::makeBuses()
 }
 
 KestrunAudioProcessor::KestrunAudioProcessor()
-    : juce::AudioProcessor(makeBuses()),
-      isStandalone(juce::JUCEApplicationBase::createInstance != nullptr), isPlugin(!isStandalone)
+    : juce::AudioProcessor(makeBuses()), isStandalone(isStandaloneApplication()),
+      isPlugin(!isStandalone)
 {
     data.processor = this;
-    const int fftSize = data.stft.getFftSize();
-    if (getLatencySamples() != fftSize)
-        setLatencySamples(fftSize);
+    setReportedLatency(data.stft.getFftSize());
     createParameters();
     syncParametersFromEngine();
     data.publishParameters = [this]
@@ -38,91 +36,114 @@ KestrunAudioProcessor::~KestrunAudioProcessor()
 void KestrunAudioProcessor::timerCallback()
 {
     const int latency = pendingLatency.exchange(-1, std::memory_order_relaxed);
-    if (latency >= 0 && latency != getLatencySamples())
-        setLatencySamples(latency);
+    if (latency >= 0)
+        setReportedLatency(latency);
     if (data.publishParameters)
         data.publishParameters();
 }
 
+namespace
+{
+bool isOnValue(float v)
+{
+    return v != 0.0f;
+}
+} // namespace
+
+void KestrunAudioProcessor::addBoolParameter(zubprmBool*& member, const char* id,
+                                             std::function<void(float)> callback)
+{
+    member = new zubprmBool(&data, id, id, false);
+    addParameter(member);
+    member->onChange = std::move(callback);
+}
+
+void KestrunAudioProcessor::addFloatParameter(zubprmFloat*& member, const char* id, float lo,
+                                              float hi, float def,
+                                              std::function<void(float)> callback)
+{
+    member = new zubprmFloat(&data, id, id, lo, hi, def);
+    addParameter(member);
+    member->onChange = std::move(callback);
+}
+
+// The host sees the parameters in the order they are added here: never reorder them.
 void KestrunAudioProcessor::createParameters()
 {
     auto* d = &data;
-    auto addBool =
-        [this, d](zubprmBool*& member, const char* id, std::function<void(float)> callback)
-    {
-        member = new zubprmBool(d, id, id, false);
-        addParameter(member);
-        member->onChange = std::move(callback);
-    };
-    auto addFloat = [this, d](zubprmFloat*& member, const char* id, float lo, float hi, float def,
-                              std::function<void(float)> callback)
-    {
-        member = new zubprmFloat(d, id, id, lo, hi, def);
-        addParameter(member);
-        member->onChange = std::move(callback);
-    };
-    auto on = [](float v) { return v != 0.0f; };
 
-    addBool(globalBypassParam, "global_bypass",
-            [d, on](float v)
-            {
-                d->bypass = on(v);
-                d->updateDryWetApplied();
-            });
-    addFloat(globalDwParam, "global_dw", 0.0f, 1.0f, 1.0f,
-             [d](float v)
-             {
-                 d->dryWetGlobal = v;
-                 d->updateDryWetApplied();
-             });
-    addBool(monoParam, "mono", [d, on](float v) { d->mono = on(v); });
-    addBool(switcherMidiParam, "switcher_midi",
-            [d, on](float v) { d->switcher.useMidiIn = on(v); });
-    addBool(inputMuteParam, "input_mute", [d, on](float v) { d->inputGain.mute = on(v); });
-    addFloat(inputVolParam, "input_vol", 0.0f, 2.0f, 1.0f,
-             [d](float v) { d->inputGain.volume = v; });
-    addBool(outputMuteParam, "output_mute", [d, on](float v) { d->masterGain.mute = on(v); });
-    addFloat(outputVolParam, "output_vol", 0.0f, 2.0f, 1.0f,
-             [d](float v) { d->masterGain.volume = v; });
+    addBoolParameter(globalBypassParam, "global_bypass",
+                     [d](float v)
+                     {
+                         d->bypass = isOnValue(v);
+                         d->updateDryWetApplied();
+                     });
+    addFloatParameter(globalDwParam, "global_dw", 0.0f, 1.0f, 1.0f,
+                      [d](float v)
+                      {
+                          d->dryWetGlobal = v;
+                          d->updateDryWetApplied();
+                      });
+    addBoolParameter(monoParam, "mono", [d](float v) { d->mono = isOnValue(v); });
+    addBoolParameter(switcherMidiParam, "switcher_midi",
+                     [d](float v) { d->switcher.useMidiIn = isOnValue(v); });
+    addBoolParameter(inputMuteParam, "input_mute",
+                     [d](float v) { d->inputGain.mute = isOnValue(v); });
+    addFloatParameter(inputVolParam, "input_vol", 0.0f, 2.0f, 1.0f,
+                      [d](float v) { d->inputGain.volume = v; });
+    addBoolParameter(outputMuteParam, "output_mute",
+                     [d](float v) { d->masterGain.mute = isOnValue(v); });
+    addFloatParameter(outputVolParam, "output_vol", 0.0f, 2.0f, 1.0f,
+                      [d](float v) { d->masterGain.volume = v; });
 
+    createCurveParameters();
+
+    addBoolParameter(recorderOnParam, "recorder_on",
+                     [d](float v) { d->recorder.on = isOnValue(v); });
+    addBoolParameter(envFollowerOnParam, "env_follower_on",
+                     [d](float v) { d->envFollower.on = isOnValue(v); });
+    addFloatParameter(cutoffParam, "cutoff", -1.0f, 1.0f, 0.0f,
+                      [d](float v)
+                      {
+                          d->fftSettings.cutoffFader = v;
+                          d->updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
+                      });
+}
+
+void KestrunAudioProcessor::createCurveParameters()
+{
+    auto* d = &data;
     struct CurveParams
     {
         zubprmFloat*& dw;
         zubprmBool*& isOn;
         const char* dwId;
         const char* onId;
-        bool rebuildsTables;
     };
+    // In curve_role order.
     CurveParams curveParams[] = {
-        {cvPhaseDwParam, cvPhaseOnParam, "cv_phase_dw", "cv_phase_on", true},
-        {cvFreqDwParam, cvFreqOnParam, "cv_freq_dw", "cv_freq_on", true},
-        {cvCorrDwParam, cvCorrOnParam, "cv_corr_dw", "cv_corr_on", true},
-        {cvDynaDwParam, cvDynaOnParam, "cv_dyna_dw", "cv_dyna_on", false},
-        {cvShaperDwParam, cvShaperOnParam, "cv_shaper_dw", "cv_shaper_on", false},
-        {cvLfo1DwParam, cvLfo1OnParam, "cv_lfo1_dw", "cv_lfo1_on", false},
-        {cvLfo2DwParam, cvLfo2OnParam, "cv_lfo2_dw", "cv_lfo2_on", false},
+        {cvPhaseDwParam, cvPhaseOnParam, "cv_phase_dw", "cv_phase_on"},
+        {cvFreqDwParam, cvFreqOnParam, "cv_freq_dw", "cv_freq_on"},
+        {cvCorrDwParam, cvCorrOnParam, "cv_corr_dw", "cv_corr_on"},
+        {cvDynaDwParam, cvDynaOnParam, "cv_dyna_dw", "cv_dyna_on"},
+        {cvShaperDwParam, cvShaperOnParam, "cv_shaper_dw", "cv_shaper_on"},
+        {cvLfo1DwParam, cvLfo1OnParam, "cv_lfo1_dw", "cv_lfo1_on"},
+        {cvLfo2DwParam, cvLfo2OnParam, "cv_lfo2_dw", "cv_lfo2_on"},
     };
-    for (int i = 0; i < 7; ++i)
+    static_assert(std::size(curveParams) == curve_role::count);
+    for (int i = 0; i < curve_role::count; ++i)
     {
         auto& p = curveParams[i];
-        addFloat(p.dw, p.dwId, 0.0f, 1.0f, 1.0f, [d, i](float v) { d->curves[i].dryWet = v; });
-        addBool(p.isOn, p.onId,
-                [d, i, on, rebuild = p.rebuildsTables](float v)
-                {
-                    d->curves[i].isOn = on(v);
-                    if (rebuild)
-                        d->updateCurveTables(i, -1);
-                });
+        addFloatParameter(p.dw, p.dwId, 0.0f, 1.0f, 1.0f,
+                          [d, i](float v) { d->curves[i].dryWet = v; });
+        addBoolParameter(p.isOn, p.onId,
+                         [d, i, rebuild = curve_role::isSpectral(i)](float v)
+                         {
+                             d->curves[i].isOn = isOnValue(v);
+                             if (rebuild)
+                                 d->updateCurveTables(i, DATA_MANAGER::noSlot);
+                         });
     }
-
-    addBool(recorderOnParam, "recorder_on", [d, on](float v) { d->recorder.on = on(v); });
-    addBool(envFollowerOnParam, "env_follower_on", [d, on](float v) { d->envFollower.on = on(v); });
-    addFloat(cutoffParam, "cutoff", -1.0f, 1.0f, 0.0f,
-             [d](float v)
-             {
-                 d->fftSettings.cutoffFader = v;
-                 d->updateCurveTables(1, -1);
-             });
 }
 
 void KestrunAudioProcessor::syncParametersFromEngine()
@@ -141,7 +162,7 @@ void KestrunAudioProcessor::syncParametersFromEngine()
                               cvShaperDwParam, cvLfo1DwParam, cvLfo2DwParam};
     zubprmBool* ons[] = {cvPhaseOnParam,  cvFreqOnParam, cvCorrOnParam, cvDynaOnParam,
                          cvShaperOnParam, cvLfo1OnParam, cvLfo2OnParam};
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < curve_role::count; ++i)
     {
         dryWets[i]->setQuietly(dryWets[i]->convertTo0to1(d.curves[i].dryWet));
         ons[i]->setQuietly(flag(d.curves[i].isOn));
@@ -151,13 +172,31 @@ void KestrunAudioProcessor::syncParametersFromEngine()
     cutoffParam->setQuietly(cutoffParam->convertTo0to1(d.fftSettings.cutoffFader));
 }
 
+namespace
+{
+// Applies f to the parameter as the wrapper it is (each of the 25 is one of the two).
+template <typename F> void withHostParameter(juce::AudioProcessorParameter* parameter, F&& f)
+{
+    if (auto* floatParameter = dynamic_cast<zubprmFloat*>(parameter))
+        f(*floatParameter);
+    else if (auto* boolParameter = dynamic_cast<zubprmBool*>(parameter))
+        f(*boolParameter);
+}
+} // namespace
+
 void KestrunAudioProcessor::publishParametersToHost()
 {
     syncParametersFromEngine();
-    // Every one of them: a load may have changed any, and telling the host a value it already
-    // has costs nothing.
+    // Only the values the host has not heard: a value echoed back would reach the host as an
+    // edit (in an automation write mode, a recorded point).
     for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners(parameter->getValue());
+        withHostParameter(parameter,
+                          [parameter](auto& p)
+                          {
+                              if (p.takeUnheard())
+                                  parameter->sendValueChangedMessageToListeners(
+                                      parameter->getValue());
+                          });
 }
 
 void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -169,7 +208,9 @@ void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
 int KestrunAudioProcessor::computeLatency() const
 {
     const int lookAhead = data.lfos.lookAheadSamples;
-    const bool spectralOn = data.curves[0].isOn || data.curves[1].isOn || data.curves[2].isOn;
+    const bool spectralOn = data.curves[curve_role::phase].isOn ||
+                            data.curves[curve_role::freq].isOn ||
+                            data.curves[curve_role::corr].isOn;
     const bool removed = data.removeLatency && (!spectralOn || data.bypass);
     return removed ? lookAhead : lookAhead + data.stft.getFftSize();
 }
@@ -184,13 +225,20 @@ void KestrunAudioProcessor::reportLatency(int latency)
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         pendingLatency.store(-1, std::memory_order_relaxed);
-        if (latency != getLatencySamples())
-            setLatencySamples(latency);
+        setReportedLatency(latency);
     }
     else
     {
         pendingLatency.store(latency, std::memory_order_relaxed);
     }
+}
+
+void KestrunAudioProcessor::setReportedLatency(int latency)
+{
+    // Compared with our own copy: the framework's field is plain, and the host reads it on its
+    // own thread.
+    if (reportedLatency.exchange(latency, std::memory_order_relaxed) != latency)
+        setLatencySamples(latency);
 }
 
 void KestrunAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -222,11 +270,14 @@ void KestrunAudioProcessor::setStateInformation(const void* blob, int sizeInByte
         return refuse("is not a Kestrun program");
 
     data.pgm.restoreHostSession(tree);
-    // A host that restores off the message thread asks for the parameters right afterwards
-    // (the VST3 controller's setComponentState): they must hold the restored values by then. The
-    // timer tells the host.
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-        syncParametersFromEngine();
+    // The host reads every parameter right after its restore (the VST3 controller's
+    // setComponentState), so they take the restored values now, on the restoring thread, and
+    // are not published: told of a restore it made itself, the host would take the values for
+    // edits, and the telling would come from the message thread while the host still works on
+    // its own.
+    syncParametersFromEngine();
+    for (auto* parameter : getParameters())
+        withHostParameter(parameter, [](auto& p) { p.markHeard(); });
 }
 
 bool KestrunAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -46,7 +46,7 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     void updateTransport(int chunkOffset = 0);
 
     // The per-block arrays hold this many samples; longer host blocks are split.
-    static constexpr int maxChunk = DATA_MANAGER::maxBlock;
+    static constexpr int maxChunk = kestrun_limits::maxHostBlock;
     // How soon the host hears of a latency change or a load that ran off the message thread.
     static constexpr int serviceIntervalMs = 10;
 
@@ -57,7 +57,7 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
         int channels = 1;
         int n = 0;
         bool lfoAny = false, volActive = false, dynaOn = false, shaperOn = false;
-        bool midiTrig = false, audioTrig = false, anyTrig = false, switcherMidi = false;
+        bool midiTrig = false, audioTrig = false, switcherMidi = false;
         bool phaseOn = false, corrOn = false, spectralOn = false, bypass = false;
         int shownLfo = 0;
         bool shownLfoAudio = false, visualizeTrigger = false;
@@ -67,6 +67,8 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
         bool analyseSc = false;
         bool sidechain = false;
         bool envFilled = false;
+        // The host plays: read once, after the MIDI program switch.
+        bool playing = false;
     };
 
     // Background work an editor starts that must not outlive the processor (the about panel's
@@ -82,10 +84,10 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     DATA_MANAGER data;
     // One update check at a time, kept here so that closing the editor never waits for it.
     std::unique_ptr<BACKGROUND_TASK> updateCheck;
+    // isStandaloneApplication(), taken at construction; isPlugin is its opposite.
     const bool isStandalone;
     const bool isPlugin;
     float volModGain = 0.0f;
-    uint32_t iirFadeCounter = 0;
 
     zubprmBool* globalBypassParam = nullptr;
     zubprmFloat* globalDwParam = nullptr;
@@ -135,16 +137,27 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     void prepareBlock(juce::AudioBuffer<float>& buffer, BlockState& s);
     void runInputStage(juce::AudioBuffer<float>& buffer, const BlockState& s);
     void runIirShifter(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    void runEnvelopeFollower(const juce::AudioBuffer<float>& buffer, BlockState& s);
     void runTransientDetector(const juce::AudioBuffer<float>& buffer, const BlockState& s);
     void captureMidi(const juce::MidiBuffer& midi, int midiOffset, const BlockState& s);
+    // The LFO and scope clocks' phases at the block start.
+    void setClockPhases(const BlockState& s);
     void runPreProcessing(juce::AudioBuffer<float>& buffer, BlockState& s);
     void runMidiProgramSwitch(const BlockState& s);
+    void runRecorder(const BlockState& s);
     void runSpectral(juce::AudioBuffer<float>& buffer, const BlockState& s);
     void runDynamicsAndShaper(juce::AudioBuffer<float>& buffer, const BlockState& s);
     void runVolModulation(juce::AudioBuffer<float>& buffer, const BlockState& s);
-    void runRecorder(const BlockState& s);
-    void feedScope(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    // The output gain and limiter (unless bypassed), then mono copied to the right channel.
+    void runMasterStage(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    // The side-chain delayed by the total latency (the trigger filter's output in its place
+    // while that is shown), then the block into the scope history (engine/scope_feed.h).
+    void runScopeFeed(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    // Zeroes the trigger-envelope and dynamics-level channels of the scope history. [audio]
+    void clearTriggerTraces();
     void runListenTaps(juce::AudioBuffer<float>& buffer, const BlockState& s);
+    // The clocks' sample counters while playing, no non-finite sample out, the sample count.
+    void endBlock(juce::AudioBuffer<float>& buffer, const BlockState& s);
 
     juce::Random noise;
     float volGains[maxChunk] = {};
@@ -163,9 +176,20 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
 
     // The latency waiting for the message thread, -1 for none.
     std::atomic<int> pendingLatency{-1};
+    // The latency last given to the framework, -1 before the first.
+    std::atomic<int> reportedLatency{-1};
+    // Gives the framework (and through it the host) a latency that differs from the last one.
+    // [message], or the constructor
+    void setReportedLatency(int latency);
 
     static BusesProperties makeBuses();
+    // The 25 host parameters, in their host order. [message]
     void createParameters();
+    void createCurveParameters();
+    // Adds one host parameter whose changes run `callback` with the new real value. [message]
+    void addBoolParameter(zubprmBool*& member, const char* id, std::function<void(float)> callback);
+    void addFloatParameter(zubprmFloat*& member, const char* id, float lo, float hi, float def,
+                           std::function<void(float)> callback);
     // The parameters start at their defaults while the engine starts from its own program
     // (mono on, the first LFO curve on), and every load (host restore, preset, slot, MIDI switch,
     // undo, redo, Init) writes the engine without them. JUCE's VST3 wrapper drops a host change
@@ -173,7 +197,8 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     // After construction and after every load the parameters take the engine's values:
     // quietly (no callback, no host notice) here. [any]
     void syncParametersFromEngine();
-    // The same, then each parameter tells its listeners, and through them the host. [message]
+    // The same, then each parameter whose value the host has not heard tells its listeners, and
+    // through them the host. [message]
     void publishParametersToHost();
     // Serves what the audio thread and other threads leave for the message thread: a latency
     // change, and the loads that ran off it (the MIDI switch, a host restore on the host's own

@@ -31,7 +31,7 @@ void PGM_MANAGER::storeSlot(int slot)
         target.setProperty(KEYS::SLOT_COLOR, colour, nullptr);
 
     d.slotTablesValid[slot] = false;
-    d.updateCurveTables(-1, slot);
+    d.updateCurveTables(DATA_MANAGER::allCurves, slot);
 }
 
 void PGM_MANAGER::loadSlot(int slot)

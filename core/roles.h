@@ -78,7 +78,8 @@ enum : int
 {
     loop = 0,
     midi = 1,
-    audio = 2
+    audio = 2,
+    count = 3
 };
 } // namespace trig_mode
 
@@ -86,6 +87,13 @@ namespace kestrun_limits
 {
 constexpr int slotCount = 12;      // program slots
 constexpr int maxHostBlock = 4096; // per-block arrays; longer host blocks are split
+constexpr int minFftSize = 512;
 constexpr int maxFftSize = 16384;
-constexpr int syncRateCount = 18; // entries of the sync-rate table
+// Bins of the largest FFT: the length of every per-bin array.
+constexpr int maxBins = maxFftSize / 2 + 1;
+// Every delay line (the dry path's, the look-ahead's, the side-chain's) holds this much: the dry
+// path lags one FFT size, and the look-ahead and the side-chain's latency are held within it.
+constexpr int maxDelaySamples = maxFftSize;
+constexpr int syncRateCount = 18;   // entries of the sync-rate table
+constexpr int scopeLength = 352800; // samples per scope-history channel
 } // namespace kestrun_limits

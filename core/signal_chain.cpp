@@ -1,10 +1,11 @@
-// Block processing, second half: the spectral engine with its latency-matched dry path, the
-// look-ahead, balance, dynamics, shaper, Vol modulation, the recorder, the scope history feed
-// and the listen taps.
+// Block processing, second half: the recorder, the spectral engine with its latency-matched dry
+// path, the look-ahead, balance, dynamics, shaper, Vol modulation, the master stage, the scope
+// history feed and the listen taps. The sample loops are the engine's; these steps wire them.
 
 #include "core/processor.h"
-#include "engine/transfer_curve.h"
-#include <cmath>
+#include "engine/dry_path.h"
+#include "engine/scope_feed.h"
+#include "engine/vol_modulation.h"
 
 void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const BlockState& s)
 {
@@ -14,31 +15,13 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
     const bool spectralActive = s.spectralOn && !stft.isPending();
     const bool removeLatency = d.removeLatency.load(std::memory_order_relaxed);
 
-    // The dry path runs FFT size behind, so switching the curves never moves the output in time.
     if (!removeLatency)
-    {
-        if ((int)d.dryDelay.getDelay() != fftSize)
-            d.dryDelay.setDelay((float)fftSize);
-        // Every sample read below is written first: nothing to keep, and so no reason to
-        // reallocate when mono is switched off.
-        d.dryBuffer.setSize(s.channels, s.n, false, false, true);
-        for (int c = 0; c < s.channels; ++c)
-        {
-            const auto* x = buffer.getReadPointer(c);
-            auto* y = d.dryBuffer.getWritePointer(c);
-            for (int i = 0; i < s.n; ++i)
-            {
-                d.dryDelay.pushSample(c, x[i]);
-                y[i] = d.dryDelay.popSample(c);
-            }
-        }
-    }
+        delayDryPath(d.dryDelay, buffer, d.dryBuffer, s.channels, s.n, fftSize);
 
     stft.process = spectralActive && !s.bypass;
     if (!s.latencyRemoved)
     {
         stft.analyseSc = s.analyseSc;
-        stft.blockSize = s.n;
         stft.processSamples(buffer.getWritePointer(0), buffer.getWritePointer(1), s.n);
     }
 
@@ -50,8 +33,8 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
     }
 
     // Look-ahead.
-    const int lookAhead =
-        juce::jlimit(0, 16384, d.lfos.lookAheadSamples.load(std::memory_order_relaxed));
+    const int lookAhead = juce::jlimit(0, kestrun_limits::maxDelaySamples,
+                                       d.lfos.lookAheadSamples.load(std::memory_order_relaxed));
     d.lookAheadDelay.setDelay((float)lookAhead);
     auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels);
     d.lookAheadDelay.process(juce::dsp::ProcessContextReplacing<float>(block));
@@ -63,17 +46,13 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
         d.corro.applyPan(juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2));
 }
 
-// The shaper pins its own curve's origin; the dynamics leave it to their caller.
 void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffer,
                                                  const BlockState& s)
 {
     auto& d = data;
     auto stereo = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, 2);
     if (s.dynaOn)
-    {
-        pinCurveOrigin(d.curves[3]);
-        d.dyna.process(stereo, d.curves[3], s.mono);
-    }
+        d.dyna.process(stereo, d.curves[curve_role::dyna], s.mono);
     if (s.shaperOn)
     {
         SHAPER_MOD mod;
@@ -91,7 +70,7 @@ void KestrunAudioProcessor::runDynamicsAndShaper(juce::AudioBuffer<float>& buffe
         }
         mod.driveHistory = driveHistory;
         mod.shaperHistory = shaperHistory;
-        d.shaper.process(stereo, d.curves[4], s.mono, mod);
+        d.shaper.process(stereo, d.curves[curve_role::shaper], s.mono, mod);
         // One value per sample whether routed or not (1.0 for an idle Drive), so the histories
         // never stall on an old value.
         d.modHistory[MOD_DRIVE].pushBlock(driveHistory, s.n);
@@ -103,29 +82,35 @@ void KestrunAudioProcessor::runVolModulation(juce::AudioBuffer<float>& buffer, c
 {
     auto& d = data;
     const float smooth = d.lfos.smoothCoeff.load(std::memory_order_relaxed);
-    auto* l = buffer.getWritePointer(0);
-    auto* r = buffer.getWritePointer(1);
     // The routed sources' sums per sample, then the smoothed gain in the same array.
     d.modMatrix.getBlock(MOD_VOL, volGains, s.n, true);
-    for (int i = 0; i < s.n; ++i)
-    {
-        const float target = stateio::clampSafe(volGains[i], 0.0f, 1.0f);
-        volModGain = (1.0f - smooth) * target + smooth * volModGain;
-        volGains[i] = volModGain;
-        l[i] *= volModGain;
-        if (!s.mono)
-            r[i] *= volModGain;
-    }
+    applyVolModulation(volGains, buffer.getWritePointer(0),
+                       s.mono ? nullptr : buffer.getWritePointer(1), s.n, smooth, volModGain);
     d.modHistory[MOD_VOL].pushBlock(volGains, s.n);
 }
 
 void KestrunAudioProcessor::runRecorder(const BlockState& s)
 {
-    // Plays clock 4's positions and pushes its own history.
-    data.recorder.process(s.n);
+    auto& d = data;
+    d.clocks.clocks[clock_role::recorder].buildReadIndices(s.n);
+    // Plays the recorder clock's positions and pushes its own history.
+    if (d.recorder.isOn() && s.playing)
+        d.recorder.process(s.n);
 }
 
-void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const BlockState& s)
+void KestrunAudioProcessor::runMasterStage(juce::AudioBuffer<float>& buffer, const BlockState& s)
+{
+    if (!s.bypass)
+    {
+        auto block =
+            juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels);
+        data.masterGain.process(juce::dsp::ProcessContextReplacing<float>(block));
+    }
+    if (s.mono)
+        buffer.copyFrom(1, 0, buffer, 0, 0, s.n);
+}
+
+void KestrunAudioProcessor::runScopeFeed(juce::AudioBuffer<float>& buffer, const BlockState& s)
 {
     auto& d = data;
     auto& tf = d.triggerFilter;
@@ -140,52 +125,33 @@ void KestrunAudioProcessor::feedScope(juce::AudioBuffer<float>& buffer, const Bl
             buffer.copyFrom(2, 0, tf.analysis, 0, 0, s.n);
             buffer.copyFrom(3, 0, tf.analysis, 0, 0, s.n);
         }
-        const int scLatency = juce::jlimit(0, 16384, s.totalLatency);
+        const int scLatency = juce::jlimit(0, kestrun_limits::maxDelaySamples, s.totalLatency);
         if ((int)d.scDelay.getDelay() != scLatency)
             d.scDelay.setDelay((float)scLatency);
         auto sc = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(2, 2);
         d.scDelay.process(juce::dsp::ProcessContextReplacing<float>(sc));
     }
 
-    auto& scopeClock = d.clocks.clocks[d.scopeSettings.hzMode ? 1 : 0];
-    auto& h = d.scopeHistory;
-    const auto* l = buffer.getReadPointer(0);
-    const auto* r = buffer.getReadPointer(1);
-    const float* sl = s.sidechain ? buffer.getReadPointer(2) : nullptr;
-    const float* sr = s.sidechain ? buffer.getReadPointer(3) : nullptr;
-    const auto& shown = d.lfos.lfo[(size_t)s.shownLfo];
-    const bool dynaShown = s.dynaOn && d.currentCurveIndex == 3;
-    int idx = 0;
-    for (int i = 0; i < s.n; ++i)
+    auto& scopeClock = d.scopeClock();
+    SCOPE_BLOCK block;
+    block.numSamples = s.n;
+    block.index = scopeClock.readIndexFromMark;
+    block.left = buffer.getReadPointer(0);
+    block.right = buffer.getReadPointer(1);
+    if (s.sidechain)
     {
-        idx = scopeClock.readIndexFromMark[i];
-        if (sl != nullptr)
-        {
-            h[8][idx] = sl[i];
-            h[9][idx] = sr[i];
-            h[10][idx] = 0.5f * (sl[i] + sr[i]);
-            h[11][idx] = 0.5f * (sl[i] - sr[i]);
-        }
-        if (s.visualizeTrigger)
-        {
-            h[12][scopeClock.readIndex[i]] =
-                s.shownLfoAudio ? d.transientDetector.envelope[i] : 0.0f;
-            const float mark = 2.0f * (float)shown.markDelay.out[i];
-            h[12][idx] -= mark;
-            // The second half of a mark at the last index wraps to the first.
-            h[12][idx + 1 < DATA_MANAGER::scopeLength ? idx + 1 : 0] += mark;
-        }
-        if (dynaShown)
-            h[13][idx] = 2.0f * d.dyna.display[i] - 1.0f;
-        h[4][idx] = l[i];
-        h[5][idx] = r[i];
-        h[6][idx] = 0.5f * (l[i] + r[i]);
-        h[7][idx] = 0.5f * (l[i] - r[i]);
-        for (int c = 0; c < 4; ++c)
-            h[c][idx] = h[4 + c][idx] + h[8 + c][idx];
+        block.scLeft = buffer.getReadPointer(2);
+        block.scRight = buffer.getReadPointer(3);
     }
-    if (s.n > 0)
-        d.scopeWriteIndex.store(idx, std::memory_order_relaxed);
+    block.showTrigger = s.visualizeTrigger;
+    block.envelopeIndex = scopeClock.readIndex;
+    block.triggerEnvelope = s.shownLfoAudio ? d.transientDetector.envelope : nullptr;
+    block.triggerMarks = d.lfos.lfo[(size_t)s.shownLfo].markDelay.out;
+    if (s.dynaOn && d.currentCurveIndex.load(std::memory_order_relaxed) == curve_role::dyna)
+        block.dynaLevel = d.dyna.display;
+    const int last = feedScope(d.scopeHistory, block);
+    if (last >= 0)
+        d.scopeWriteIndex.store(last, std::memory_order_relaxed);
 }
 
 void KestrunAudioProcessor::runListenTaps(juce::AudioBuffer<float>& buffer, const BlockState& s)
@@ -214,4 +180,11 @@ void KestrunAudioProcessor::runListenTaps(juce::AudioBuffer<float>& buffer, cons
             buffer.clear(1, 0, s.n);
         }
     }
+}
+
+void KestrunAudioProcessor::clearTriggerTraces()
+{
+    for (int channel : {scope_channel::triggerEnvelope, scope_channel::dynaLevel})
+        for (auto& sample : data.scopeHistory[channel])
+            sample.store(0.0f, std::memory_order_relaxed);
 }

@@ -4,20 +4,13 @@
 // setting's legal range. Hosts and preset files hand us whatever they kept, so nothing read
 // here is trusted.
 
+#include "core/numeric.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <atomic>
 #include <cmath>
 
 namespace stateio
 {
-// NaN clamps to the lower bound (std::clamp and jlimit would pass it through).
-template <typename T> T clampSafe(T value, T lo, T hi)
-{
-    if (!(value >= lo))
-        return lo;
-    return value > hi ? hi : value;
-}
-
 // The stored value as a finite double, or false when missing, non-numeric or non-finite.
 bool readNumber(const juce::ValueTree& node, const juce::Identifier& key, double& out);
 

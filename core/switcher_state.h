@@ -15,7 +15,7 @@ struct MIDI_EVENT;
 class SWITCHER_STATE
 {
   public:
-    static constexpr int numSlots = 12;
+    static constexpr int numSlots = kestrun_limits::slotCount;
     static constexpr int maxNameLength = 16;
     // A MIDI switch sooner than this after the previous one is ignored.
     static constexpr juce::int64 midiHoldOffMs = 500;

@@ -106,10 +106,10 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
         return;
     }
 
-    scope.repaintChangedArea();
-    // The curve editor shows live values (play heads, meters, spectra) while its curve is on.
-    // Its spectrogram columns are drained here too once the curve editor's spectrum displays
-    // provide the call.
+    scope.repaintNewAudio();
+    // The curve editor shows live values (play heads, meters, spectra) while its curve is on;
+    // the spectrogram's new columns are taken every refresh.
+    cvContainer.editor.drainSpectrogram();
     if (data->currentCurve != nullptr && data->currentCurve->isOn.load())
         cvContainer.editor.repaint();
     repaintModulatedTabs();

@@ -1,6 +1,5 @@
 #include "editor/key_shortcuts.h"
 #include "core/data_manager.h"
-#include "editor/curve_area_calls.h"
 #include "editor/editor.h"
 #include "engine/curve_clipboard.h"
 #include "kit/cv_editor.h"
@@ -82,30 +81,31 @@ void KEY_SHORTCUTS::run(int entry, DATA_MANAGER& data) const
     auto* editor = data.gui.cvEditor;
     if (curve == nullptr)
         return;
+    // Undo and redo are guarded entries of their own.
+    if (entry == undo)
+        return data.pgm.undo();
+    if (entry == redo)
+        return data.pgm.redo();
+    // The curve edits below write the curve, which a load on another thread may write too.
+    const juce::ScopedLock hold(data.pgm.stateLock);
     switch (entry)
     {
     case deleteSelection:
         if (editor != nullptr)
-            deleteHoveredAfterSelection(*curve, hoveredCurvePoint(*editor),
-                                        [editor] { deleteSelectedCurvePoints(*editor); });
+            deleteHoveredAfterSelection(*curve, editor->hoveredIndex,
+                                        [editor] { editor->deleteSelectedPoints(); });
         break;
     case toggleDrawMode:
         data.drawMode = !data.drawMode;
         if (editor != nullptr)
         {
             editor->repaint();
-            updateCurveEditorCursor(*editor);
+            editor->updateMouseCursor();
         }
-        break;
-    case undo:
-        data.pgm.undo();
-        break;
-    case redo:
-        data.pgm.redo();
         break;
     case selectAll:
         if (editor != nullptr)
-            selectAllCurvePoints(*editor);
+            editor->selectAllPoints();
         break;
     case copyCurve:
         copyCurveToClipboard(*curve);
@@ -125,7 +125,7 @@ void KEY_SHORTCUTS::run(int entry, DATA_MANAGER& data) const
     default:
         if (entry >= firstShape && entry < numEntries && editor != nullptr)
         {
-            const int hovered = hoveredCurvePoint(*editor);
+            const int hovered = editor->hoveredIndex;
             if (curve->isValidIndex(hovered))
                 curve->setSegType(CV_CURVE::mainPointIndex(hovered), entry - firstShape);
         }

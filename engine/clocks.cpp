@@ -3,6 +3,17 @@
 
 namespace
 {
+// The clock's shared single values (see clocks.h): relaxed loads and stores.
+double get(const std::atomic<double>& value)
+{
+    return value.load(std::memory_order_relaxed);
+}
+
+void put(std::atomic<double>& value, double newValue)
+{
+    value.store(newValue, std::memory_order_relaxed);
+}
+
 // Bounded wrap into [0, length): fmod instead of a loop, so a far-off or huge value costs nothing.
 double wrapPositive(double value, double length)
 {
@@ -29,7 +40,7 @@ int64_t wrapCounter(int64_t counter, double cycleSamples)
 
 void TCLOCK::setTempo(double newBpm)
 {
-    if (!std::isfinite(newBpm) || newBpm == bpm)
+    if (!std::isfinite(newBpm) || newBpm == get(bpm))
         return;
     applyTempo(newBpm);
 }
@@ -37,35 +48,40 @@ void TCLOCK::setTempo(double newBpm)
 void TCLOCK::applyTempo(double newBpm)
 {
     if (!std::isfinite(newBpm))
-        newBpm = bpm;
-    bpm = juce::jlimit(20.0, 600000.0, newBpm);
-    secondsPerBeat = 60.0 / bpm;
-    msPerBeat = 1000.0 * secondsPerBeat;
-    samplesPerBeat = secondsPerBeat * sampleRate;
-    cycleSamples = cycleBeats * samplesPerBeat;
+        newBpm = get(bpm);
+    const double tempo = juce::jlimit(20.0, 600000.0, newBpm);
+    const double beatSeconds = 60.0 / tempo;
+    const double beatSamples = beatSeconds * get(sampleRate);
+    put(bpm, tempo);
+    put(secondsPerBeat, beatSeconds);
+    put(msPerBeat, 1000.0 * beatSeconds);
+    put(samplesPerBeat, beatSamples);
+    put(cycleSamples, get(cycleBeats) * beatSamples);
 }
 
 void TCLOCK::setCycleBeats(double beats)
 {
-    cycleBeats = beats;
-    cycleSamples = cycleBeats * samplesPerBeat;
+    put(cycleBeats, beats);
+    put(cycleSamples, beats * get(samplesPerBeat));
 }
 
 double TCLOCK::setPosition(double beats)
 {
+    const double cycle = get(cycleBeats);
     if (beats != -1.0)
     {
         positionBeats = std::isfinite(beats) ? beats : 0.0;
         if (positionBeats < 0.0)
-            positionBeats = wrapPositive(positionBeats, cycleBeats);
+            positionBeats = wrapPositive(positionBeats, cycle);
     }
     else
     {
         wrapCounterNonNegative();
-        positionBeats = (double)sampleCounter / sampleRate / secondsPerBeat;
+        positionBeats = (double)sampleCounter / get(sampleRate) / get(secondsPerBeat);
     }
-    cyclePos = loop ? wrapPositive(positionBeats, cycleBeats) : positionBeats;
-    cyclePosSamples = cyclePos * samplesPerBeat;
+    cyclePos =
+        loop.load(std::memory_order_relaxed) ? wrapPositive(positionBeats, cycle) : positionBeats;
+    cyclePosSamples = cyclePos * get(samplesPerBeat);
     return cyclePosSamples;
 }
 
@@ -77,15 +93,16 @@ void TCLOCK::setSamplePosition(double samples)
 
 double TCLOCK::samplesToWrap(double samples) const
 {
-    if (!(cycleSamples > 0.0))
+    const double cycle = get(cycleSamples);
+    if (!(cycle > 0.0))
         return 0.0;
-    return cycleSamples - wrapPositive(samples, cycleSamples);
+    return cycle - wrapPositive(samples, cycle);
 }
 
 void TCLOCK::buildReadIndices(int n)
 {
     n = juce::jlimit(0, maxBlock, n);
-    const double cycle = cycleSamples;
+    const double cycle = get(cycleSamples);
     const double scaled = std::round(cycle * 1024.0);
     // A cycle shorter than 1/1024 sample (or absurdly long) maps everything to index 0.
     const uint64_t m = scaled >= 1.0 && scaled < 1.0e15 ? (uint64_t)scaled : 0;
@@ -113,14 +130,15 @@ void TCLOCK::buildReadIndices(int n)
 
 double TCLOCK::loopPhaseAt(double latency) const
 {
-    if (!(cycleSamples > 0.0))
+    const double cycle = get(cycleSamples);
+    if (!(cycle > 0.0))
         return 0.0;
-    return wrapPositive(samplesToWrap(latency) + cyclePosSamples, cycleSamples) / cycleSamples;
+    return wrapPositive(samplesToWrap(latency) + cyclePosSamples, cycle) / cycle;
 }
 
 void TCLOCK::wrapCounterNonNegative()
 {
-    sampleCounter = wrapCounter(sampleCounter, cycleSamples);
+    sampleCounter = wrapCounter(sampleCounter, get(cycleSamples));
 }
 
 TCLOCKS::TCLOCKS()
@@ -133,10 +151,10 @@ void TCLOCKS::setSampleRate(double rate)
 {
     for (auto& clock : clocks)
     {
-        clock.sampleRate = rate;
-        clock.samplesPerBeat = rate * clock.secondsPerBeat;
+        put(clock.sampleRate, rate);
+        put(clock.samplesPerBeat, rate * get(clock.secondsPerBeat));
         clock.sampleCounter = 0;
-        clock.blockPhase = 0.0;
+        clock.blockPhase.store(0.0, std::memory_order_relaxed);
     }
 }
 
@@ -179,26 +197,27 @@ void TCLOCKS::update(int latencySamples,
     readPosition(*position);
     isPlaying = transport.isPlaying;
 
-    auto& host = clocks[0];
+    auto& host = clocks[clock_role::host];
     host.setTempo(transport.bpm);
-    clocks[4].setTempo(transport.bpm);
+    clocks[clock_role::recorder].setTempo(transport.bpm);
     // Later parts of a split host block run that much ahead of the block's position.
     const int64_t behind = (int64_t)latencySamples - offsetSamples;
-    const double lat = host.samplesPerBeat > 0.0 ? (double)behind / host.samplesPerBeat : 0.0;
+    const double beatSamples = get(host.samplesPerBeat);
+    const double lat = beatSamples > 0.0 ? (double)behind / beatSamples : 0.0;
     const double beats = transport.ppqPosition - lat;
 
-    for (int c : {0, 4})
+    for (int c : {clock_role::host, clock_role::recorder})
     {
         auto& clock = clocks[(size_t)c];
         clock.setPosition(beats);
         clock.sampleCounter = transport.timeInSamples - behind;
         clock.wrapCounterNonNegative();
     }
-    for (int c : {2, 3})
+    for (int c : {clock_role::lfo1, clock_role::lfo2})
     {
         auto& clock = clocks[(size_t)c];
         clock.setTempo(transport.bpm);
-        if (clock.loop)
+        if (clock.loop.load(std::memory_order_relaxed))
             clock.setPosition(beats);
     }
 }
@@ -207,24 +226,26 @@ void TCLOCKS::runFree()
 {
     auto freeTempo = [](TCLOCK& clock)
     {
-        if (clock.bpm == 150.0)
+        if (get(clock.bpm) == 150.0)
             return;
-        clock.bpm = 150.0;
-        clock.secondsPerBeat = 0.4;
-        clock.msPerBeat = 400.0;
-        clock.samplesPerBeat = 0.4 * clock.sampleRate;
-        clock.cycleSamples = clock.cycleBeats * clock.samplesPerBeat;
+        const double beatSamples = 0.4 * get(clock.sampleRate);
+        put(clock.bpm, 150.0);
+        put(clock.secondsPerBeat, 0.4);
+        put(clock.msPerBeat, 400.0);
+        put(clock.samplesPerBeat, beatSamples);
+        put(clock.cycleSamples, get(clock.cycleBeats) * beatSamples);
     };
-    freeTempo(clocks[0]);
-    clocks[0].setPosition(-1.0);
-    for (int c : {2, 3})
+    freeTempo(clocks[clock_role::host]);
+    clocks[clock_role::host].setPosition(-1.0);
+    for (int c : {clock_role::lfo1, clock_role::lfo2})
     {
         auto& clock = clocks[(size_t)c];
         freeTempo(clock);
-        clock.loop = true;
+        clock.loop.store(true, std::memory_order_relaxed);
         clock.wrapCounterNonNegative();
-        clock.positionBeats = (double)clock.sampleCounter / clock.sampleRate / clock.secondsPerBeat;
-        clock.cyclePos = wrapPositive(clock.positionBeats, clock.cycleBeats);
-        clock.cyclePosSamples = clock.cyclePos * clock.samplesPerBeat;
+        clock.positionBeats =
+            (double)clock.sampleCounter / get(clock.sampleRate) / get(clock.secondsPerBeat);
+        clock.cyclePos = wrapPositive(clock.positionBeats, get(clock.cycleBeats));
+        clock.cyclePosSamples = clock.cyclePos * get(clock.samplesPerBeat);
     }
 }

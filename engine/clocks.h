@@ -1,6 +1,7 @@
 #pragma once
 // Tempo clocks: positions within tempo-synced cycles, and the host transport as last read.
 
+#include "core/roles.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 #include <atomic>
@@ -9,9 +10,9 @@
 class TCLOCK
 {
   public:
-    static constexpr int maxBlock = 4096;
-    // Read indices never leave the scope history (352,800 samples per channel).
-    static constexpr int lastHistoryIndex = 352799;
+    static constexpr int maxBlock = kestrun_limits::maxHostBlock;
+    // Read indices never leave the scope history.
+    static constexpr int lastHistoryIndex = kestrun_limits::scopeLength - 1;
 
     // Re-derives every tempo-dependent value; an equal tempo changes nothing. [audio]
     void setTempo(double newBpm);
@@ -22,21 +23,26 @@ class TCLOCK
     double setPosition(double beats);
     void setSamplePosition(double samples);
     double samplesToWrap(double samples) const;
-    // Fills the first n entries of both read-index tables (n at most 4096). [audio]
+    // Fills the first n entries of both read-index tables (n at most maxBlock). [audio]
     void buildReadIndices(int n);
     // Phase 0..1 of a looping clock at the block start, counting `latency` samples back. [audio]
     double loopPhaseAt(double latency) const;
     // Moves a negative sample counter forward by whole cycles. [audio]
     void wrapCounterNonNegative();
 
-    double sampleRate = 44100.0;
+    // The tempo and the values derived from it are also written by the editor's scope on the
+    // message thread (its note sync tunes clock 1) while the audio thread runs the clock; the
+    // sample rate is read there. All single values: relaxed atomics.
+    std::atomic<double> sampleRate{44100.0};
     int64_t sampleCounter = 0;
-    double blockPhase = 0.0;
+    // Phase 0..1 at the block start; the curve editor's play head reads it while the audio
+    // thread writes it.
+    std::atomic<double> blockPhase{0.0};
     double phase = 0.0;
     double lastPhase = 0.0;
     double positionBeats = 0.0;
     // Starts off 150 so that a first tempo of 150 still derives the values below.
-    double bpm = 150.1;
+    std::atomic<double> bpm{150.1};
     double cyclePos = 0.0;
     double cyclePosSamples = 0.0;
     double samplePos = 0.0;
@@ -46,9 +52,9 @@ class TCLOCK
     std::atomic<bool> loop{true};
     std::atomic<double> cycleBeats{1.0};
     std::atomic<double> cycleSamples{16384.0};
-    double secondsPerBeat = 60.0 / 161.5;
-    double msPerBeat = 1000.0 * 60.0 / 161.5;
-    double samplesPerBeat = 16384.0;
+    std::atomic<double> secondsPerBeat{60.0 / 161.5};
+    std::atomic<double> msPerBeat{1000.0 * 60.0 / 161.5};
+    std::atomic<double> samplesPerBeat{16384.0};
     juce::String label;
     int readIndex[maxBlock] = {};
     int readIndexFromMark[maxBlock] = {};
@@ -73,10 +79,12 @@ class TCLOCKS
                 int offsetSamples = 0);
     // Copies the fields the host provides; non-finite values are ignored. [audio]
     void readPosition(const juce::AudioPlayHead::PositionInfo& position);
-    // Free-running at 150 bpm (the stand-alone application): clock 0 and the LFO clocks. [audio]
+    // Free-running at 150 bpm (the stand-alone application): the host clock and the LFO
+    // clocks. [audio]
     void runFree();
 
-    std::array<TCLOCK, 5> clocks;
+    // Indexed by clock_role.
+    std::array<TCLOCK, clock_role::count> clocks;
     bool isPlaying = false;
     TRANSPORT_INFO transport;
 };

@@ -1,5 +1,6 @@
 #include "engine/corro.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
 #include <cmath>
 
@@ -32,7 +33,7 @@ void CORRO::process(juce::dsp::AudioBlock<float> block, float amount)
     {
         // The line's capacity bounds the delay; a longer setting is limited before it is set.
         const double ms =
-            stateio::clampSafe((double)haasDelayMs.load(std::memory_order_relaxed), 0.0, 1.0e4);
+            clampSafe((double)haasDelayMs.load(std::memory_order_relaxed), 0.0, 1.0e4);
         const int capacity = haasDelay.getMaximumDelayInSamples();
         const int d = juce::jmin(capacity, (int)(ms * 0.001 * sampleRate));
         haasDelaySamples = d;
@@ -44,14 +45,14 @@ void CORRO::process(juce::dsp::AudioBlock<float> block, float amount)
         auto right = block.getSingleChannelBlock(1);
         haasMixer.pushDrySamples(right);
         haasDelay.process(juce::dsp::ProcessContextReplacing<float>(right));
-        haasMixer.setWetMixProportion(stateio::clampSafe(amount, 0.0f, 1.0f));
+        haasMixer.setWetMixProportion(clampSafe(amount, 0.0f, 1.0f));
         haasMixer.mixWetSamples(right);
     }
     haasWasOn = useHaas.load(std::memory_order_relaxed);
 
     const float a = invertL.load(std::memory_order_relaxed) ? -1.0f : 1.0f;
     const float b = invertR.load(std::memory_order_relaxed) ? -1.0f : 1.0f;
-    const float beta = stateio::clampSafe(msBalance.load(std::memory_order_relaxed), -1.0f, 1.0f);
+    const float beta = clampSafe(msBalance.load(std::memory_order_relaxed), -1.0f, 1.0f);
     const float e = 1.0f - std::abs(beta) * 0.5f;
     const float c = (beta + 1.0f) * 0.5f;
     const float f = 1.0f - c;
@@ -73,7 +74,7 @@ void CORRO::process(juce::dsp::AudioBlock<float> block, float amount)
 
 float CORRO::takePan()
 {
-    const float target = stateio::clampSafe(pan.load(std::memory_order_relaxed), -1.0f, 1.0f);
+    const float target = clampSafe(pan.load(std::memory_order_relaxed), -1.0f, 1.0f);
     if (target != panApplied)
     {
         panner.setPan(target);
@@ -121,4 +122,14 @@ void CORRO::load(const juce::ValueTree& node)
     stateio::readFloat(node, KEYS::HAAS_DELAY_MS, haasDelayMs, 0.0f, 1000.0f);
     // The panner takes the new pan at the next block.
     stateio::readFloat(node, KEYS::PAN, pan, -1.0f, 1.0f);
+}
+
+void mixForSidechainAnalysis(float* left, float* right, const float* scLeft, const float* scRight,
+                             int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = 0.5f * (left[i] + right[i]);
+        right[i] = 0.5f * (scLeft[i] + scRight[i]);
+    }
 }

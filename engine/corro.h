@@ -8,6 +8,7 @@
 //                           curve's effective amount (modAmount x dryWet x global dry/wet).
 //   applyPan(block)         the left/right balance of a stereo block, later in the chain; does
 //                           nothing while PAN is 0. Both steps hand a new PAN to `panner`.
+//   mixForSidechainAnalysis the main pair's mid against the side-chain's, for "ANALYSE_SC".
 //
 // Threads: every setting is a single atomic value written by the options menu or load() and read
 // once per block. The Haas delay time and the pan reach the delay line and the panner on the
@@ -57,3 +58,8 @@ class CORRO
     float panApplied = 0.0f;
     bool haasWasOn = false;
 };
+
+// With "ANALYSE_SC" the correlator compares the main input with the side-chain: the left channel
+// takes the mid of the main pair and the right the mid of the side-chain. [audio]
+void mixForSidechainAnalysis(float* left, float* right, const float* scLeft, const float* scRight,
+                             int n);

@@ -1,8 +1,10 @@
 #include "engine/curve.h"
-#include <atomic>
-#include <cstdint>
+#include "engine/cardano.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -28,7 +30,7 @@ namespace
 {
 double clamp01(double v)
 {
-    return stateio::clampSafe(v, 0.0, 1.0);
+    return clampSafe(v, 0.0, 1.0);
 }
 
 float floatBits(uint32_t bits)
@@ -66,7 +68,7 @@ CV_CURVE::CV_CURVE()
     initDefault();
 }
 
-CV_CURVE::CV_CURVE(const CV_CURVE& other)
+CV_CURVE::CV_CURVE(const CV_CURVE& other) : CV_CURVE_SHAPE()
 {
     kind = other.kind;
     copyContentFrom(other);
@@ -129,23 +131,14 @@ void setShape(CV_POINT_LIST<CV_CURVE::maxPoints>& points, const float (&xy)[N][2
 
 void CV_CURVE::initDefault()
 {
-    switch (kind)
-    {
-    case 2:
+    if (kind == curve_role::corr)
         initCorrelation();
-        break;
-    case 3:
-    case 4:
+    else if (curve_role::isTransfer(kind))
         initDiagonal();
-        break;
-    case 5:
-    case 6:
+    else if (curve_role::isLfo(kind))
         initLfoShape();
-        break;
-    default:
+    else
         initFlat();
-        break;
-    }
 }
 
 void CV_CURVE::initFlat()
@@ -188,11 +181,6 @@ void CV_CURVE::refresh()
         onChange();
 }
 
-bool CV_CURVE::isTransferCurve() const
-{
-    return kind == 3 || kind == 4;
-}
-
 void CV_CURVE::updateCaches()
 {
     // The dynamics and the shaper hear their curves through the origin. Pinned here, where the
@@ -208,14 +196,51 @@ void CV_CURVE::updateCaches()
     cachePoints();
     if (isTransferCurve())
         findPeak();
+    publishShape();
+}
+
+void CV_CURVE::publishShape()
+{
+    // The writer's own last store: it is the only one to change the index.
+    const int published = publishedCopy.load(std::memory_order_relaxed);
+    int target = -1;
+    for (int i = 0; i < numShapeCopies && target < 0; ++i)
+        if (i != published && copyPins[i].load(std::memory_order_seq_cst) == 0)
+            target = i;
+    // Two readers at most hold a pin at a time, so one copy besides the published one is free.
+    jassert(target >= 0);
+    if (target < 0)
+        return;
+    shapeCopies[target] = static_cast<const CV_CURVE_SHAPE&>(*this);
+    publishedCopy.store(target, std::memory_order_seq_cst);
+}
+
+int CV_CURVE::pinShape() const
+{
+    // The pin is counted before the published index is checked again (both sequentially
+    // consistent): either the writer sees the pin and leaves the copy alone, or this reader sees
+    // the newer index and moves to it.
+    int index = publishedCopy.load(std::memory_order_seq_cst);
+    for (;;)
+    {
+        copyPins[index].fetch_add(1, std::memory_order_seq_cst);
+        const int again = publishedCopy.load(std::memory_order_seq_cst);
+        if (again == index)
+            return index;
+        copyPins[index].fetch_sub(1, std::memory_order_seq_cst);
+        index = again;
+    }
+}
+
+void CV_CURVE::unpinShape(int index) const
+{
+    copyPins[index].fetch_sub(1, std::memory_order_release);
 }
 
 void CV_CURVE::computeBezierCoeffs()
 {
     const int count = points.size();
     const int segments = juce::jlimit(0, maxSegments, (count + 2) / 3 - 1);
-    // Readers see fewer records while they are rewritten; a missing record evaluates as zeros.
-    numCoeffs.store(0, std::memory_order_release);
     for (int k = 0; k < segments; ++k)
     {
         const int c = 3 * k;
@@ -238,21 +263,24 @@ void CV_CURVE::computeBezierCoeffs()
         }
         bezierCoeffs[(size_t)k] = r;
     }
-    numCoeffs.store(segments, std::memory_order_release);
+    numCoeffs = segments;
 }
 
 void CV_CURVE::cachePoints()
 {
     const int count = points.size();
-    // Shrink first, grow last: a concurrent reader never indexes entries not yet written.
-    if (count < cachedCount.load(std::memory_order_relaxed))
-        cachedCount.store(count, std::memory_order_release);
     for (int i = 0; i < count; ++i)
     {
         pointX[i] = points[i].x;
         pointY[i] = points[i].y;
+        if (i % 3 == 0)
+        {
+            const CV_POINT& start = points[i];
+            segmentType[i / 3] = start.segType;
+            std::copy(std::begin(start.prm), std::end(start.prm), segmentPrm[i / 3]);
+        }
     }
-    cachedCount.store(count, std::memory_order_release);
+    cachedCount = count;
 }
 
 void CV_CURVE::findPeak()
@@ -274,9 +302,9 @@ void CV_CURVE::findPeak()
 
 // ---- evaluation -------------------------------------------------------------------------------
 
-double CV_CURVE::valueAt(double x, bool highQuality) const
+double CV_CURVE_SHAPE::valueAt(double x, bool highQuality) const
 {
-    const int count = juce::jlimit(0, maxPoints, cachedCount.load(std::memory_order_acquire));
+    const int count = juce::jlimit(0, maxPoints, cachedCount);
     if (count <= 0)
         return 0.0;
     const int n = (count + 2) / 3;
@@ -292,17 +320,104 @@ double CV_CURVE::valueAt(double x, bool highQuality) const
             b = k - 1;
             break;
         }
-    return clamp01(valueInSegment(3 * b, x, highQuality, count));
+    return clamp01(valueInSegment(3 * b, x, highQuality));
 }
 
-double CV_CURVE::valueInSegment(int c, double x, bool highQuality, int count) const
+namespace
 {
-    juce::ignoreUnused(count);
-    const double x0 = pointX[c], x1 = pointX[c + 1], x2 = pointX[c + 2], x3 = pointX[c + 3];
+// A quadratic segment from (x0, y0) through the tangent (x1, y1) to (x3, y3): solve x(t) = x for
+// t, then evaluate y(t).
+double quadraticValue(float fx0, float fx1, float fx3, double x, double y0, double y1, double y3)
+{
+    // A tangent exactly midway makes the t-quadratic degenerate: nudge a local copy.
+    if (fx1 - fx0 == fx3 - fx1)
+        fx1 = (float)(fx1 + 1e-6);
+    const float w = 2.0f * (fx1 - fx0);
+    const float v = fx3 - 2.0f * fx1 + fx0;
+    double t;
+    if (v == 0.0f)
+        t = (x - fx0) / (double)w; // x(t) is linear in t
+    else
+    {
+        const double D = (double)w * (double)w - 4.0 * (double)v * ((double)fx0 - x);
+        t = D > 0.0 ? (std::sqrt(D) - w) / (2.0 * v) : -(double)w / (2.0 * v);
+    }
+    return (1.0 - t) * (1.0 - t) * y0 + 2.0 * (1.0 - t) * t * y1 + t * t * y3;
+}
+
+// A periodic segment (sine, triangle, saw or square) at g, 0..1 along it: the wave of the
+// segment's parameters (amplitude, fade-in end, cycles, fade-out start) about the straight line
+// from y0 to y3.
+double periodicValue(int type, const float (&prm)[4], double g, double y0, double y3)
+{
+    const float N = (float)(prm[2] * 7.0 + 1.0);
+    const float e = (float)clampSafe((double)prm[3], 0.0, 1.0);
+    const double fadeOut = clampSafe(1.0 - (g - e) / (1.0 - e), 0.0, 1.0);
+    const double fadeIn = clampSafe(g / clampSafe((double)prm[1], 0.0, 1.0), 0.0, 1.0);
+    const float amp = (float)(2.0 * prm[0] - 1.0);
+    const float A = (float)fadeOut * ((float)fadeIn * amp);
+    double o = 0.0;
+    if (type == CV_SINUS)
+        o = std::sin(2.0 * juce::MathConstants<double>::pi * g * N) * A;
+    else if (type == CV_TRIANGLE)
+    {
+        const double z = N * g + 0.25;
+        const float p = (float)(2.0 * (z - std::trunc(z)));
+        const float r = p < 1.0f ? p : 2.0f - p;
+        o = (float)(2.0f * r - 1.0f) * A;
+    }
+    else
+    {
+        const float s = (float)(N * g);
+        const float fr = s - std::trunc(s);
+        if (type == CV_SAW)
+            o = (2.0f * fr - 1.0f) * (-A);
+        else
+            o = fr < 0.5f ? A : -A;
+    }
+    return o + y3 * g + (1.0 - g) * y0;
+}
+
+// The t in 0..1 at which a cubic Bezier segment's x(t) equals x, by Cardano (x0..x2 the first
+// three control points' x, a3 the cubic coefficient of x(t)). The approximate cube root serves
+// unless highQuality; where it misses the segment, the exact one is taken.
+double bezierRoot(double x0, double x1, double x2, double a3, double x, bool highQuality)
+{
+    const CARDANO_CUBIC cubic(x0 - x, x1 - x, x2 - x, a3);
+    auto cbrtOf = [highQuality](double v) { return highQuality ? std::cbrt(v) : fastCubeRoot(v); };
+    auto exactCbrt = [](double v) { return std::cbrt(v); };
+    auto inUnit = [](double t) { return t >= 0.0 && t <= 1.0; };
+
+    if (cubic.delta > 0.0)
+    {
+        const double t = cubic.realRoot(cbrtOf);
+        return highQuality || inUnit(t) ? t : cubic.realRoot(exactCbrt);
+    }
+    if (cubic.delta < 0.0)
+    {
+        const double radius = cubic.trigRadius();
+        const double angle = cubic.trigAngle(radius);
+        const double m = 2.0 * cbrtOf(radius);
+        const double t0 = cubic.trigRoot(m, angle, 0);
+        const double t1 = cubic.trigRoot(m, angle, 1);
+        const double t2 = cubic.trigRoot(m, angle, 2);
+        return inUnit(t0) ? t0 : (inUnit(t1) ? t1 : t2);
+    }
+    const double h = cubic.h;
+    const double mag = highQuality ? std::cbrt(std::abs(h)) : fastCubeRoot(std::abs(h));
+    const double u = -h < 0.0 ? -mag : mag;
+    const double tA = cubic.repeatedRootA(u), tB = cubic.repeatedRootB(u);
+    return inUnit(tA) ? tA : tB;
+}
+} // namespace
+
+double CV_CURVE_SHAPE::valueInSegment(int c, double x, bool highQuality) const
+{
+    const double x0 = pointX[c], x3 = pointX[c + 3];
     const double y0 = pointY[c], y1 = pointY[c + 1], y3 = pointY[c + 3];
     const double g = (x - x0) / (x3 - x0);
-    const CV_POINT& start = points[c];
-    const int type = start.segType;
+    const int segment = c / 3;
+    const int type = segmentType[segment];
 
     if (g == 0.0)
     {
@@ -315,110 +430,25 @@ double CV_CURVE::valueInSegment(int c, double x, bool highQuality, int count) co
     switch (type)
     {
     case CV_QUADRATIC:
-    {
-        // A tangent exactly midway makes the t-quadratic degenerate: nudge a local copy.
-        float fx0 = pointX[c], fx1 = pointX[c + 1];
-        const float fx3 = pointX[c + 3];
-        if (fx1 - fx0 == fx3 - fx1)
-            fx1 = (float)(fx1 + 1e-6);
-        const float w = 2.0f * (fx1 - fx0);
-        const float v = fx3 - 2.0f * fx1 + fx0;
-        double t;
-        if (v == 0.0f)
-            t = (x - fx0) / (double)w; // x(t) is linear in t
-        else
-        {
-            const double D = (double)w * (double)w - 4.0 * (double)v * ((double)fx0 - x);
-            t = D > 0.0 ? (std::sqrt(D) - w) / (2.0 * v) : -(double)w / (2.0 * v);
-        }
-        return (1.0 - t) * (1.0 - t) * y0 + 2.0 * (1.0 - t) * t * y1 + t * t * y3;
-    }
+        return quadraticValue(pointX[c], pointX[c + 1], pointX[c + 3], x, y0, y1, y3);
     case CV_LINEAR:
         return y3 * g + (1.0 - g) * y0;
     case CV_SINUS:
     case CV_TRIANGLE:
     case CV_SAW:
     case CV_SQUARE:
-    {
-        const float N = (float)(start.prm[2] * 7.0 + 1.0);
-        const float e = (float)stateio::clampSafe((double)start.prm[3], 0.0, 1.0);
-        const double fadeOut = stateio::clampSafe(1.0 - (g - e) / (1.0 - e), 0.0, 1.0);
-        const double fadeIn =
-            stateio::clampSafe(g / stateio::clampSafe((double)start.prm[1], 0.0, 1.0), 0.0, 1.0);
-        const float amp = (float)(2.0 * start.prm[0] - 1.0);
-        const float A = (float)fadeOut * ((float)fadeIn * amp);
-        double o = 0.0;
-        if (type == CV_SINUS)
-            o = std::sin(2.0 * juce::MathConstants<double>::pi * g * N) * A;
-        else if (type == CV_TRIANGLE)
-        {
-            const double z = N * g + 0.25;
-            const float p = (float)(2.0 * (z - std::trunc(z)));
-            const float r = p < 1.0f ? p : 2.0f - p;
-            o = (float)(2.0f * r - 1.0f) * A;
-        }
-        else
-        {
-            const float s = (float)(N * g);
-            const float fr = s - std::trunc(s);
-            if (type == CV_SAW)
-                o = (2.0f * fr - 1.0f) * (-A);
-            else
-                o = fr < 0.5f ? A : -A;
-        }
-        return o + y3 * g + (1.0 - g) * y0;
-    }
+        return periodicValue(type, segmentPrm[segment], g, y0, y3);
     case CV_STEP:
         return y1;
     default:
         break;
     }
 
-    // Cubic Bezier (types 0 and 1): solve x(t) = x by Cardano, then evaluate y(t).
-    const int segment = c / 3;
+    // Cubic Bezier (types 0 and 1): x(t) = x solved for t, then y(t) from the segment's record.
     CV_BEZIER_COEFFS r;
-    if (segment < numCoeffs.load(std::memory_order_acquire))
+    if (segment < numCoeffs)
         r = bezierCoeffs[(size_t)segment];
-    constexpr double T = 0.33333333333333;
-    const double d0 = x0 - x, d1 = x1 - x, d2 = x2 - x;
-    const double L = (3.0 * d1 - 3.0 * d0) / r.a3;
-    const double M = (3.0 * d2 + (3.0 * d0 - 6.0 * d1)) / r.a3;
-    const double K = d0 / r.a3;
-    const double p = (3.0 * L - M * M) * T;
-    const double q = (2.0 * M * M * M - 9.0 * M * L + 27.0 * K) / 27.0;
-    const double h = q / 2.0;
-    const double p3 = p / 3.0;
-    const double delta = p3 * p3 * p3 + h * h;
-    auto cbrtOf = [highQuality](double v) { return highQuality ? std::cbrt(v) : fastCubeRoot(v); };
-    auto inUnit = [](double t) { return t >= 0.0 && t <= 1.0; };
-
-    double t;
-    if (delta > 0.0)
-    {
-        const double s = std::sqrt(delta);
-        t = cbrtOf(s - h) - cbrtOf(s + h) - M * T;
-        if (!highQuality && !inUnit(t))
-            t = std::cbrt(s - h) - std::cbrt(s + h) - M * T;
-    }
-    else if (delta < 0.0)
-    {
-        const double pt = -p * T;
-        const double rr = std::sqrt(pt * pt * pt);
-        const double phi = std::acos(stateio::clampSafe(-q / (2.0 * rr), -1.0, 1.0));
-        const double m = 2.0 * cbrtOf(rr);
-        const double twoPi = 2.0 * juce::MathConstants<double>::pi;
-        const double t0 = m * std::cos(phi * T) - M * T;
-        const double t1 = m * std::cos((phi + twoPi) * T) - M * T;
-        const double t2 = m * std::cos((phi + 2.0 * twoPi) * T) - M * T;
-        t = inUnit(t0) ? t0 : (inUnit(t1) ? t1 : t2);
-    }
-    else
-    {
-        const double mag = highQuality ? std::cbrt(std::abs(h)) : fastCubeRoot(std::abs(h));
-        const double u = -h < 0.0 ? -mag : mag;
-        const double tA = 2.0 * u - M * T, tB = -u - M * T;
-        t = inUnit(tA) ? tA : tB;
-    }
+    const double t = bezierRoot(x0, pointX[c + 1], pointX[c + 2], r.a3, x, highQuality);
     return ((r.c1 * t + y0) + r.c2 * t * t) + r.c3 * t * t * t;
 }
 
@@ -459,7 +489,8 @@ void CV_CURVE::save(juce::ValueTree node, juce::UndoManager* undo) const
 
 bool CV_CURVE::load(const juce::ValueTree& node)
 {
-    if (!node.isValid() || node.getType() != KEYS::cv[(size_t)juce::jlimit(0, 6, kind)])
+    if (!node.isValid() ||
+        node.getType() != KEYS::cv[(size_t)juce::jlimit(0, curve_role::count - 1, kind)])
         return false;
 
     stateio::readBool(node, KEYS::IS_ON, isOn);

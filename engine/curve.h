@@ -2,10 +2,15 @@
 // A drawn curve y = f(x) on the unit square: main points joined by segments of nine shapes,
 // with grid, on/off and dry/wet. Everything downstream reads it through valueAt.
 //
-// Every array the audio thread reads (points, cached x/y, coefficient records) is fixed storage
-// held by value: an edit on the message thread rewrites values but never moves or frees memory
-// that an evaluation may be reading.
+// Two sides. The model (the points, and the caches valueAt reads, built from them by refresh and
+// load) belongs to whoever holds the state lock: the editor on the message thread, a load on the
+// host's thread, or the MIDI program switch on the audio thread. The audio thread and the
+// curve-table builders never read the model: every refresh and load ends by copying the caches
+// into an idle one of a few fixed evaluation copies and publishing it with one atomic store, and
+// readers pin the published copy for as long as they evaluate it (CV_SHAPE_READ), so a block or
+// a table build always sees one whole curve. Nothing allocates on either side.
 
+#include "core/roles.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
 #include <atomic>
@@ -127,13 +132,41 @@ struct CV_RECT
 // which callers detect by the root leaving 0..1.
 double fastCubeRoot(double v);
 
-class CV_CURVE
+// A curve as valueAt evaluates it, in flat arrays: point positions, each segment's shape and
+// coefficient record, and the peak of a transfer curve. A CV_CURVE is its own working copy (the
+// model's caches); the copies it publishes for other threads are never changed while published.
+struct CV_CURVE_SHAPE
 {
-  public:
     static constexpr int maxPoints = 128;
     // 3n - 2 points for n main points never exceeds 127.
     static constexpr int maxMainPoints = 43;
     static constexpr int maxSegments = maxMainPoints - 1;
+
+    // The curve at x, in 0..1. highQuality solves Bezier segments with exact cube roots. [any]
+    double valueAt(double x, bool highQuality) const;
+
+    // Number of valid entries in pointX/pointY: what valueAt evaluates.
+    int cachedCount = 0;
+    float pointX[maxPoints] = {};
+    float pointY[maxPoints] = {};
+    // Per segment k (starting at main point 3k): its shape and shape parameters.
+    int segmentType[maxMainPoints] = {};
+    float segmentPrm[maxMainPoints][4] = {};
+    // Number of valid records in bezierCoeffs.
+    int numCoeffs = 0;
+    std::array<CV_BEZIER_COEFFS, (size_t)maxSegments> bezierCoeffs{};
+    float peakX = 0.0f, peakValue = 0.0f;
+
+  private:
+    double valueInSegment(int c, double x, bool highQuality) const;
+};
+
+class CV_CURVE : public CV_CURVE_SHAPE
+{
+  public:
+    // The evaluation copies a curve keeps: the published one, one for each reader that may hold
+    // a pin at once (the audio thread and one curve-table builder), and one to write.
+    static constexpr int numShapeCopies = 4;
 
     CV_CURVE(); // [message]
     CV_CURVE(const CV_CURVE& other);
@@ -141,7 +174,8 @@ class CV_CURVE
     // kind, change callback, dry/wet scale, drag state and modulation amount. [message]
     CV_CURVE& operator=(const CV_CURVE& other);
 
-    void setKind(int newKind) { kind = juce::jlimit(0, 6, newKind); }
+    // The curve's role (curve_role). [message]
+    void setKind(int newKind) { kind = juce::jlimit(0, curve_role::count - 1, newKind); }
 
     // Default shape of the current kind, then the refresh chain. [message]
     void initDefault();
@@ -150,15 +184,15 @@ class CV_CURVE
     void initDiagonal();
     void initLfoShape();
 
-    // Coefficients, caches, peak (kinds 3 and 4), then onChange. The dynamics and shaper
-    // curves (kinds 3 and 4) have their first point put at (0, 0) first. [message]
+    // Coefficients, caches, peak (transfer curves), then onChange. The dynamics and shaper
+    // curves (curve_role::isTransfer) have their first point put at (0, 0) first. [message]
     void refresh();
     void computeBezierCoeffs();
     void cachePoints();
     void findPeak();
 
-    // The curve at x, in 0..1. highQuality solves Bezier segments with exact cube roots. [any]
-    double valueAt(double x, bool highQuality) const;
+    // valueAt (CV_CURVE_SHAPE) evaluates the model's caches: for whoever holds the model. Other
+    // threads read the published copy through CV_SHAPE_READ.
 
     // modAmount x dryWet x the applied global dry/wet. [any]
     float effectiveAmount() const;
@@ -206,14 +240,6 @@ class CV_CURVE
     bool snapX = true, snapY = true;
     int xGrid = 4, yGrid = 4;
     float snapToleranceX = 0.01f, snapToleranceY = 0.02f;
-    float peakX = 0.0f, peakValue = 0.0f;
-    std::array<CV_BEZIER_COEFFS, (size_t)maxSegments> bezierCoeffs{};
-    // Number of valid records in bezierCoeffs.
-    std::atomic<int> numCoeffs{0};
-    float pointX[maxPoints] = {};
-    float pointY[maxPoints] = {};
-    // Number of valid entries in pointX/pointY: what valueAt evaluates.
-    std::atomic<int> cachedCount{0};
     int kind = 0;
     std::atomic<bool> isOn{true};
     const std::atomic<float>* dryWetScale = nullptr;
@@ -226,18 +252,58 @@ class CV_CURVE
     CV_POINT_LIST<maxPoints> dragSnapshot;
 
   private:
-    // Kinds 3 and 4, the dynamics and shaper transfer curves.
-    bool isTransferCurve() const;
-    // The origin pin of a transfer curve, coefficients, point caches and peak: what refresh,
-    // load and copying share. [message], or [audio] inside a program-slot load
+    friend class CV_SHAPE_READ;
+
+    // The dynamics and shaper transfer curves.
+    bool isTransferCurve() const { return curve_role::isTransfer(kind); }
+    // The origin pin of a transfer curve, coefficients, point caches and peak, then the copy
+    // published: what refresh, load and copying share. [message], or [audio] inside a
+    // program-slot load
     void updateCaches();
+    // Copies the caches into a copy no reader holds and publishes it. One writer at a time: the
+    // holder of the state lock. [message], or [audio] inside a program-slot load
+    void publishShape();
+    // The published copy's index, counted as held until unpinShape. [any]
+    int pinShape() const;
+    void unpinShape(int index) const;
     void copyContentFrom(const CV_CURVE& other);
-    double valueInSegment(int c, double x, bool highQuality, int count) const;
     void placeTangent(int tangentIndex, int from, int to, float fraction);
     void applyRulesToSegment(int m);
     void keepOrder(int lo, int hi, float gap);
+    // The steps of dragPoint (curve_edit.cpp), in its order.
+    void dragLinearTangent(int i, float x, float y, int width, int height);
+    void dragStepTangent(int i, float x, float y, int width, int height, bool link);
     void dragTangentOfPeriodic(int i);
+    void constrainDrag(int i, bool fine, bool moveX, bool moveY, float& x, float& y) const;
+    void mirrorTangent(int other, int pivot, int placed, float ratio);
+    void placeFirstTangent(int i, float x, float y, bool link, float ratio);
+    void placeSecondTangent(int i, float x, float y, bool link, float ratio);
+    void moveMainPoint(int m, float x, float y);
     void snapValue(float& v, int divisions, float tolerance) const;
+
+    CV_CURVE_SHAPE shapeCopies[numShapeCopies];
+    std::atomic<int> publishedCopy{0};
+    // Readers holding each copy (a pin is taken before the published index is checked again).
+    mutable std::atomic<int> copyPins[numShapeCopies] = {};
+};
+
+// The curve's published evaluation copy, held whole while this object lives: what the audio
+// thread (LFOs, dynamics, shaper) and the curve-table builders evaluate, one pointer load per
+// block. Never allocates or waits. [any]
+class CV_SHAPE_READ
+{
+  public:
+    explicit CV_SHAPE_READ(const CV_CURVE& source) : curve(source), index(source.pinShape()) {}
+    ~CV_SHAPE_READ() { curve.unpinShape(index); }
+    CV_SHAPE_READ(const CV_SHAPE_READ&) = delete;
+    CV_SHAPE_READ& operator=(const CV_SHAPE_READ&) = delete;
+
+    const CV_CURVE_SHAPE& operator*() const { return curve.shapeCopies[index]; }
+    const CV_CURVE_SHAPE* operator->() const { return &curve.shapeCopies[index]; }
+
+  private:
+    const CV_CURVE& curve;
+    const int index;
 };
 
 // Process-wide jitter generator of curve code, seeded with 1; lock-free and allocation-free.

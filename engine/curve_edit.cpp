@@ -3,26 +3,23 @@
 // main, tangent, tangent order and, unless noted, ends with refresh().
 
 #include "engine/curve.h"
+#include "engine/cardano.h"
 #include "core/mouse_tracker.h"
-#include "core/state_io.h"
+#include "core/numeric.h"
 #include <cmath>
 
 namespace
 {
 float clamp01f(float v)
 {
-    return stateio::clampSafe(v, 0.0f, 1.0f);
+    return clampSafe(v, 0.0f, 1.0f);
 }
 
 // Keeps v within lo..hi; NaN goes to lo. When the neighbours leave no room (lo > hi) the
 // middle of the two is the only place that keeps the order.
 float keepWithin(float v, float lo, float hi)
 {
-    if (lo > hi)
-        return 0.5f * (lo + hi);
-    if (!(v >= lo))
-        return lo;
-    return v > hi ? hi : v;
+    return lo > hi ? 0.5f * (lo + hi) : clampSafe(v, lo, hi);
 }
 
 bool isMain(int i)
@@ -206,7 +203,7 @@ void CV_CURVE::makeRandomSteps(int n)
     for (int j = 0; j < count; ++j)
     {
         pointX[j] = (float)j / (float)(3 * n);
-        pointY[j] = (float)stateio::clampSafe(nextCurveJitter(), 0.01, 0.99);
+        pointY[j] = (float)clampSafe(nextCurveJitter(), 0.01, 0.99);
     }
     setPointsFromCache(false);
     for (int i = 0; i <= n; ++i)
@@ -570,40 +567,11 @@ void CV_CURVE::dragPoint(int i, float x, float y, int width, int height, bool li
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
 
-    // 2. A tangent of a linear segment carries both main points.
+    // 2.-4. Tangents of linear, step and periodic segments each have their own meaning.
     if (tangent && type == CV_LINEAR)
-    {
-        const float ddx = x - dragSnapshot[i].x, ddy = y - dragSnapshot[i].y;
-        // The leading point moves first so the trailing one is not held by its old position.
-        const int order[2] = {ddx > 0.0f ? m + 3 : m, ddx > 0.0f ? m : m + 3};
-        for (int p : order)
-            dragPoint(p, dragSnapshot[p].x + ddx, dragSnapshot[p].y + ddy, width, height, true,
-                      false, true, true);
-        return;
-    }
-
-    // 3. A tangent of a step segment sets the step level (and moves the segment sideways).
+        return dragLinearTangent(i, x, y, width, height);
     if (tangent && type == CV_STEP)
-    {
-        if (dragState != nullptr && dragState->horizontal)
-        {
-            const float ddx = x - dragSnapshot[i].x;
-            const int order[2] = {ddx > 0.0f ? m + 3 : m, ddx > 0.0f ? m : m + 3};
-            for (int p : order)
-                dragPoint(p, dragSnapshot[p].x + ddx, dragSnapshot[p].y, width, height, link, false,
-                          true, true);
-        }
-        float level = y;
-        if (snapY)
-            snapValue(level, yGrid, snapToleranceY);
-        level = clamp01f(level);
-        points[m + 1].y = level;
-        points[m + 2].y = level;
-        refresh();
-        return;
-    }
-
-    // 4. A tangent of a periodic segment edits the shape parameters.
+        return dragStepTangent(i, x, y, width, height, link);
     if (tangent && isPeriodicSegType(type))
     {
         dragTangentOfPeriodic(i);
@@ -611,128 +579,179 @@ void CV_CURVE::dragPoint(int i, float x, float y, int width, int height, bool li
         return;
     }
 
-    // 5. Axes, clamping and snapping.
+    constrainDrag(i, fine, moveX, moveY, x, y);
+    const float ratio = (width > 0 && height > 0) ? (float)width / (float)height : 1.0f;
+    if (i % 3 == 1)
+        placeFirstTangent(i, x, y, link, ratio);
+    else if (i % 3 == 2)
+        placeSecondTangent(i, x, y, link, ratio);
+    else
+        moveMainPoint(m, x, y);
+
+    // 9. Every point back inside the unit square, then the refresh chain.
+    clampPoints();
+    refresh();
+}
+
+// 2. A tangent of a linear segment carries both main points.
+void CV_CURVE::dragLinearTangent(int i, float x, float y, int width, int height)
+{
+    const int m = mainPointIndex(i);
+    const float ddx = x - dragSnapshot[i].x, ddy = y - dragSnapshot[i].y;
+    // The leading point moves first so the trailing one is not held by its old position.
+    const int order[2] = {ddx > 0.0f ? m + 3 : m, ddx > 0.0f ? m : m + 3};
+    for (int p : order)
+        dragPoint(p, dragSnapshot[p].x + ddx, dragSnapshot[p].y + ddy, width, height, true, false,
+                  true, true);
+}
+
+// 3. A tangent of a step segment sets the step level (and moves the segment sideways).
+void CV_CURVE::dragStepTangent(int i, float x, float y, int width, int height, bool link)
+{
+    const int m = mainPointIndex(i);
+    if (dragState != nullptr && dragState->horizontal)
+    {
+        const float ddx = x - dragSnapshot[i].x;
+        const int order[2] = {ddx > 0.0f ? m + 3 : m, ddx > 0.0f ? m : m + 3};
+        for (int p : order)
+            dragPoint(p, dragSnapshot[p].x + ddx, dragSnapshot[p].y, width, height, link, false,
+                      true, true);
+    }
+    float level = y;
+    if (snapY)
+        snapValue(level, yGrid, snapToleranceY);
+    level = clamp01f(level);
+    points[m + 1].y = level;
+    points[m + 2].y = level;
+    refresh();
+}
+
+// 5. Axes, clamping and snapping.
+void CV_CURVE::constrainDrag(int i, bool fine, bool moveX, bool moveY, float& x, float& y) const
+{
     if (!moveX)
         x = points[i].x;
     if (!moveY)
         y = points[i].y;
     x = clamp01f(x);
     y = clamp01f(y);
-    if (!fine)
+    if (fine)
+        return;
+    if (isMain(i) && snapX)
+        snapValue(x, xGrid, snapToleranceX);
+    if (snapY)
+        snapValue(y, yGrid, snapToleranceY);
+    if (isTransferCurve() && std::abs(y - x) < snapToleranceY)
+        y = x;
+}
+
+// Turns the tangent `other` to point straight away from main point `pivot`, opposite to the
+// tangent just placed at index `placed`, keeping its snapshot length in screen proportions
+// (ratio: width over height).
+void CV_CURVE::mirrorTangent(int other, int pivot, int placed, float ratio)
+{
+    const float vx = (points[placed].x - points[pivot].x) * ratio;
+    const float vy = points[placed].y - points[pivot].y;
+    const float len = std::sqrt(vx * vx + vy * vy);
+    if (len <= 0.0f)
+        return;
+    const float sx = (dragSnapshot[other].x - dragSnapshot[pivot].x) * ratio;
+    const float sy = dragSnapshot[other].y - dragSnapshot[pivot].y;
+    const float keep = std::sqrt(sx * sx + sy * sy);
+    points[other].x = points[pivot].x - vx / len * keep / ratio;
+    points[other].y = clamp01f(points[pivot].y - vy / len * keep);
+}
+
+// 6. Tangent 1, mirrored onto the previous segment's tangent 2 when linked.
+void CV_CURVE::placeFirstTangent(int i, float x, float y, bool link, float ratio)
+{
+    const int m = mainPointIndex(i);
+    const int type = points[m].segType;
+    points[i].x = keepWithin(x, points[m].x + tangentGap, points[m + 3].x - tangentGap);
+    points[i].y = y;
+    if (link && m >= 3 && type == CV_BEZIER2 && points[m - 3].segType == CV_BEZIER2)
     {
-        if (!tangent && snapX)
-            snapValue(x, xGrid, snapToleranceX);
-        if (snapY)
-            snapValue(y, yGrid, snapToleranceY);
-        if ((kind == 3 || kind == 4) && std::abs(y - x) < snapToleranceY)
-            y = x;
+        mirrorTangent(m - 1, m, i, ratio);
+        points[m - 1].x = keepWithin(points[m - 1].x, points[m - 3].x + tangentGap, points[m].x);
     }
-
-    const float ratio = (width > 0 && height > 0) ? (float)width / (float)height : 1.0f;
-    // Turns the tangent `other` to point straight away from main point `pivot`, opposite to the
-    // tangent just placed at index `placed`, keeping its snapshot length in screen proportions.
-    auto mirror = [&](int other, int pivot, int placed)
+    if (type == CV_BEZIER1)
+        points[m + 2] = points[m + 1];
+    else if (type == CV_STEP)
     {
-        const float vx = (points[placed].x - points[pivot].x) * ratio;
-        const float vy = points[placed].y - points[pivot].y;
-        const float len = std::sqrt(vx * vx + vy * vy);
-        if (len <= 0.0f)
-            return;
-        const float sx = (dragSnapshot[other].x - dragSnapshot[pivot].x) * ratio;
-        const float sy = dragSnapshot[other].y - dragSnapshot[pivot].y;
-        const float keep = std::sqrt(sx * sx + sy * sy);
-        points[other].x = points[pivot].x - vx / len * keep / ratio;
-        points[other].y = clamp01f(points[pivot].y - vy / len * keep);
-    };
+        points[m + 1].x = 0.5f * (points[m].x + points[m + 3].x);
+        points[m + 2] = points[m + 1];
+        if (m >= 3 && points[m - 3].segType == CV_STEP)
+            points[m].y = points[m + 1].y;
+    }
+}
 
-    if (i % 3 == 1)
+// 7. Tangent 2, mirrored onto the next segment's tangent 1 when linked.
+void CV_CURVE::placeSecondTangent(int i, float x, float y, bool link, float ratio)
+{
+    const int m = mainPointIndex(i);
+    const int type = points[m].segType;
+    const int count = points.size();
+    points[i].x = keepWithin(x, points[m].x + tangentGap, points[m + 3].x - tangentGap);
+    points[i].y = y;
+    const int next = m + 3;
+    if (link && next + 3 < count && type == CV_BEZIER2 && points[next].segType == CV_BEZIER2)
     {
-        // 6. Tangent 1.
-        points[i].x = keepWithin(x, points[m].x + tangentGap, points[m + 3].x - tangentGap);
-        points[i].y = y;
-        if (link && m >= 3 && type == CV_BEZIER2 && points[m - 3].segType == CV_BEZIER2)
-        {
-            mirror(m - 1, m, i);
-            points[m - 1].x =
-                keepWithin(points[m - 1].x, points[m - 3].x + tangentGap, points[m].x);
-        }
-        if (type == CV_BEZIER1)
+        mirrorTangent(next + 1, next, i, ratio);
+        points[next + 1].x =
+            keepWithin(points[next + 1].x, points[next].x, points[next + 3].x - tangentGap);
+    }
+    if (type == CV_BEZIER1)
+        points[m + 1] = points[m + 2];
+}
+
+// 8. A main point, with its neighbouring tangents.
+void CV_CURVE::moveMainPoint(int m, float x, float y)
+{
+    const int count = points.size();
+    const bool hasNext = m + 3 < count, hasPrev = m >= 3;
+    const float lo = hasPrev ? points[m - 3].x + mainPointGap : 0.0f;
+    const float hi = hasNext ? points[m + 3].x - mainPointGap : 1.0f;
+    points[m].x = keepWithin(x, lo, hi);
+    points[m].y = y;
+    const float mx = points[m].x - dragSnapshot[m].x, my = points[m].y - dragSnapshot[m].y;
+    if (hasNext)
+    {
+        CV_POINT& t1 = points[m + 1];
+        t1.x = keepWithin(dragSnapshot[m + 1].x + mx, points[m].x + tangentGap,
+                          points[m + 3].x - tangentGap);
+        if (points[m].segType != CV_STEP)
+            t1.y = dragSnapshot[m + 1].y + my;
+        points[m + 2].x = keepWithin(std::max(dragSnapshot[m + 2].x, points[m].x + tangentGap),
+                                     points[m].x + tangentGap, points[m + 3].x - tangentGap);
+    }
+    if (hasPrev)
+    {
+        CV_POINT& t2 = points[m - 1];
+        t2.x = keepWithin(dragSnapshot[m - 1].x + mx, points[m - 3].x + tangentGap,
+                          points[m].x - tangentGap);
+        t2.y = dragSnapshot[m - 1].y + my;
+        points[m - 2].x = keepWithin(std::min(dragSnapshot[m - 2].x, points[m].x - tangentGap),
+                                     points[m - 3].x + tangentGap, points[m].x - tangentGap);
+    }
+    if (hasNext)
+    {
+        if (points[m].segType == CV_BEZIER1)
             points[m + 2] = points[m + 1];
-        else if (type == CV_STEP)
+        else
+            applyRulesToSegment(m);
+        if (m == 0 && points[m].segType == CV_STEP)
         {
-            points[m + 1].x = 0.5f * (points[m].x + points[m + 3].x);
-            points[m + 2] = points[m + 1];
-            if (m >= 3 && points[m - 3].segType == CV_STEP)
-                points[m].y = points[m + 1].y;
+            points[m + 1].y = points[m].y;
+            points[m + 2].y = points[m].y;
         }
     }
-    else if (i % 3 == 2)
+    if (hasPrev)
     {
-        // 7. Tangent 2.
-        points[i].x = keepWithin(x, points[m].x + tangentGap, points[m + 3].x - tangentGap);
-        points[i].y = y;
-        const int next = m + 3;
-        if (link && next + 3 < count && type == CV_BEZIER2 && points[next].segType == CV_BEZIER2)
-        {
-            mirror(next + 1, next, i);
-            points[next + 1].x =
-                keepWithin(points[next + 1].x, points[next].x, points[next + 3].x - tangentGap);
-        }
-        if (type == CV_BEZIER1)
-            points[m + 1] = points[m + 2];
+        if (points[m - 3].segType == CV_BEZIER1)
+            points[m - 2] = points[m - 1];
+        else
+            applyRulesToSegment(m - 3);
     }
-    else
-    {
-        // 8. A main point, with its neighbouring tangents.
-        const bool hasNext = m + 3 < count, hasPrev = m >= 3;
-        const float lo = hasPrev ? points[m - 3].x + mainPointGap : 0.0f;
-        const float hi = hasNext ? points[m + 3].x - mainPointGap : 1.0f;
-        points[m].x = keepWithin(x, lo, hi);
-        points[m].y = y;
-        const float mx = points[m].x - dragSnapshot[m].x, my = points[m].y - dragSnapshot[m].y;
-        if (hasNext)
-        {
-            CV_POINT& t1 = points[m + 1];
-            t1.x = keepWithin(dragSnapshot[m + 1].x + mx, points[m].x + tangentGap,
-                              points[m + 3].x - tangentGap);
-            if (points[m].segType != CV_STEP)
-                t1.y = dragSnapshot[m + 1].y + my;
-            points[m + 2].x = keepWithin(std::max(dragSnapshot[m + 2].x, points[m].x + tangentGap),
-                                         points[m].x + tangentGap, points[m + 3].x - tangentGap);
-        }
-        if (hasPrev)
-        {
-            CV_POINT& t2 = points[m - 1];
-            t2.x = keepWithin(dragSnapshot[m - 1].x + mx, points[m - 3].x + tangentGap,
-                              points[m].x - tangentGap);
-            t2.y = dragSnapshot[m - 1].y + my;
-            points[m - 2].x = keepWithin(std::min(dragSnapshot[m - 2].x, points[m].x - tangentGap),
-                                         points[m - 3].x + tangentGap, points[m].x - tangentGap);
-        }
-        if (hasNext)
-        {
-            if (points[m].segType == CV_BEZIER1)
-                points[m + 2] = points[m + 1];
-            else
-                applyRulesToSegment(m);
-            if (m == 0 && points[m].segType == CV_STEP)
-            {
-                points[m + 1].y = points[m].y;
-                points[m + 2].y = points[m].y;
-            }
-        }
-        if (hasPrev)
-        {
-            if (points[m - 3].segType == CV_BEZIER1)
-                points[m - 2] = points[m - 1];
-            else
-                applyRulesToSegment(m - 3);
-        }
-    }
-
-    // 9.
-    clampPoints();
-    refresh();
 }
 
 void CV_CURVE::moveSelection(int first, int last, float dx, float dy, CV_RECT from, CV_RECT to,
@@ -746,7 +765,8 @@ void CV_CURVE::moveSelection(int first, int last, float dx, float dy, CV_RECT fr
     if (dragSnapshot.size() != count)
         takeDragSnapshot();
     const bool mapping = mapX || mapY;
-    if (mapping && (from.width == 0.0f || from.height == 0.0f))
+    // Only a mapped axis divides by its extent: a box flat in the other axis still scales.
+    if ((mapX && from.width == 0.0f) || (mapY && from.height == 0.0f))
         return;
 
     for (int i = first; i <= last; ++i)
@@ -755,8 +775,8 @@ void CV_CURVE::moveSelection(int first, int last, float dx, float dy, CV_RECT fr
         float nx, ny;
         if (mapping)
         {
-            nx = to.x + to.width * (sx - from.x) / from.width;
-            ny = 1.0f - (to.y + to.height * ((1.0f - sy) - from.y) / from.height);
+            nx = mapX ? to.x + to.width * (sx - from.x) / from.width : sx;
+            ny = mapY ? 1.0f - (to.y + to.height * ((1.0f - sy) - from.y) / from.height) : sy;
         }
         else
         {
@@ -811,39 +831,26 @@ double CV_CURVE::solveBezierT(double a, double b, double c, double d)
         e -= 1e-4;
         a += 1e-4;
     }
-    constexpr double T = 0.33333333333333;
-    const double L = (3.0 * b - 3.0 * a) / e;
-    const double M = (3.0 * c + (3.0 * a - 6.0 * b)) / e;
-    const double K = a / e;
-    const double p = (3.0 * L - M * M) * T;
-    const double q = (2.0 * M * M * M - 9.0 * M * L + 27.0 * K) / 27.0;
-    const double h = q / 2.0;
-    const double p3 = p / 3.0;
-    const double delta = p3 * p3 * p3 + h * h;
+    const CARDANO_CUBIC cubic(a, b, c, e);
     auto inUnit = [](double t) { return t >= 0.0 && t <= 1.0; };
 
-    if (delta > 0.0)
+    if (cubic.delta > 0.0)
+        return cubic.realRoot([](double v) { return std::cbrt(v); });
+    if (cubic.delta < 0.0)
     {
-        const double s = std::sqrt(delta);
-        return std::cbrt(s - h) - std::cbrt(s + h) - M * T;
-    }
-    if (delta < 0.0)
-    {
-        const double pt = -p * T;
-        const double r = std::sqrt(pt * pt * pt);
-        const double phi = std::acos(stateio::clampSafe(-q / (2.0 * r), -1.0, 1.0));
-        const double m = 2.0 * std::cbrt(r);
-        const double twoPi = 2.0 * juce::MathConstants<double>::pi;
+        const double radius = cubic.trigRadius();
+        const double angle = cubic.trigAngle(radius);
+        const double m = 2.0 * std::cbrt(radius);
         for (int k = 0; k < 3; ++k)
         {
-            const double t = m * std::cos((phi + twoPi * k) * T) - M * T;
+            const double t = cubic.trigRoot(m, angle, k);
             if (inUnit(t))
                 return t;
         }
         return 1.0;
     }
-    const double u = std::cbrt(-h);
-    const double tA = 2.0 * u - M * T, tB = -u - M * T;
+    const double u = std::cbrt(-cubic.h);
+    const double tA = cubic.repeatedRootA(u), tB = cubic.repeatedRootB(u);
     if (inUnit(tA))
         return tA;
     return inUnit(tB) ? tB : 1.0;

@@ -1,163 +1,45 @@
-// DATA_MANAGER::updateCurveTables: the per-bin phase, magnitude and correlation tables, the bin
-// positions on the curves' frequency axis and the per-slot copies.
+// The per-bin maths of the curve tables: bin positions on the curves' frequency axis, and each
+// table read off its curve.
 
-#include "core/data_manager.h"
-#include "core/state_io.h"
+#include "engine/curve_tables.h"
+#include "engine/curve.h"
 #include <cmath>
-#include <cstring>
 
-namespace
+float eqMaxRootOfDb(float eqMaxDb)
 {
-constexpr int numSlots = 12;
+    const float eqMaxGain = (float)std::pow(10.0, eqMaxDb / 20.0);
+    return (float)std::cbrt((double)eqMaxGain);
+}
 
-float gainOfValue(float v, float eqMaxRoot)
+float curveGainOfValue(float v, float eqMaxRoot)
 {
     const float level = v <= 0.5f ? 2.0f * v : (eqMaxRoot - 1.0f) * (v - 0.5f) * 2.0f + 1.0f;
     return level * level * level;
 }
 
-int requestBits(int which)
+void fillBinPositions(float* x, int bins, float binWidth, float minHz, float maxHz)
 {
-    switch (which)
-    {
-    case -1:
-        return CURVE_TABLES::ALL;
-    case 0:
-        return CURVE_TABLES::PHASE | CURVE_TABLES::COMMON;
-    case 1:
-        return CURVE_TABLES::MAG | CURVE_TABLES::COMMON;
-    case 2:
-        return CURVE_TABLES::CORR | CURVE_TABLES::COMMON;
-    default:
-        return CURVE_TABLES::COMMON;
-    }
-}
-} // namespace
-
-float DATA_MANAGER::curveGainFromValue(float v) const
-{
-    return gainOfValue(v, fftSettings.eqMaxRoot.load(std::memory_order_relaxed));
+    const float logMin = std::log10(minHz);
+    const float range = std::log10(maxHz) - logMin;
+    for (int i = 0; i < bins; ++i)
+        x[i] = (std::log10((float)i * binWidth) - logMin) / range;
 }
 
-void DATA_MANAGER::updateCurveTables(int which, int slot)
+void fillPhaseTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins, float pi)
 {
-    auto& t = curveTables;
-    t.requests.fetch_or(requestBits(which));
-    // Someone else is building: it takes our request before it lets go. A slot's copy is not
-    // deferred; the slot then simply stays as it was and the next load evaluates the curves.
-    if (t.building.test_and_set(std::memory_order_acquire))
-        return;
-
-    for (;;)
-    {
-        const int bits = t.requests.exchange(0);
-        if (bits != 0)
-            buildCurveTables(bits, slot);
-        slot = -1;
-        t.building.clear(std::memory_order_release);
-        if (t.requests.load() == 0 || t.building.test_and_set(std::memory_order_acquire))
-            return;
-    }
+    for (int i = 0; i < bins; ++i)
+        out[i] = (pi - (-pi)) * (float)curve.valueAt(x[i], false) + (-pi);
 }
 
-void DATA_MANAGER::buildCurveTables(int bits, int slot)
+void fillMagTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins, float shift,
+                  float eqMaxRoot)
 {
-    auto& fs = fftSettings;
-    auto& t = curveTables;
-    const int fftSize = juce::jlimit(512, 16384, stft.getFftSize());
-    const int bins = fftSize / 2 + 1;
-    const float binWidth = (float)(sampleRate / fftSize);
-    fs.binWidth.store(binWidth, std::memory_order_relaxed);
-    fs.updateDerivedGains();
+    for (int i = 0; i < bins; ++i)
+        out[i] = curveGainOfValue((float)curve.valueAt((float)(shift + x[i]), false), eqMaxRoot);
+}
 
-    // Tables built for another bin count or rate are no use to a later slot switch.
-    const bool layoutChanged = fftSize != t.builtFftSize || sampleRate != t.builtSampleRate;
-    const bool midiSwitching = switcher.useMidiIn.load(std::memory_order_relaxed);
-    if (layoutChanged || !midiSwitching)
-        for (auto& valid : slotTablesValid)
-            valid.store(false, std::memory_order_relaxed);
-
-    const bool validSlot = slot >= 0 && slot < numSlots;
-    if (validSlot && midiSwitching && slotTablesValid[slot].load(std::memory_order_relaxed))
-    {
-        auto& out = t.beginWrite();
-        std::memcpy(out.phase, slotPhaseTables[slot], sizeof(float) * (size_t)bins);
-        std::memcpy(out.mag, slotMagTables[slot], sizeof(float) * (size_t)bins);
-        std::memcpy(out.corr, slotCorrTables[slot], sizeof(float) * (size_t)bins);
-        t.publish();
-        tablesFromSlot.store(true, std::memory_order_relaxed);
-        return;
-    }
-
-    tablesFromSlot.store(false, std::memory_order_relaxed);
-    const float eqMaxGain =
-        (float)std::pow(10.0, fs.eqMaxDb.load(std::memory_order_relaxed) / 20.0);
-    const float eqMaxRoot = (float)std::cbrt((double)eqMaxGain);
-    fs.eqMaxRoot.store(eqMaxRoot, std::memory_order_relaxed);
-
-    // Bin positions depend only on the rate and the FFT size.
-    if (layoutChanged)
-    {
-        const float logMin = std::log10(fs.minFreq);
-        const float range = std::log10(fs.maxFreq) - logMin;
-        for (int i = 0; i < bins; ++i)
-            fs.xTable[i] = (std::log10((float)i * binWidth) - logMin) / range;
-        t.builtFftSize = fftSize;
-        t.builtSampleRate = sampleRate;
-    }
-    const float* x = fs.xTable;
-
-    if ((bits & (CURVE_TABLES::PHASE | CURVE_TABLES::MAG | CURVE_TABLES::CORR)) != 0)
-    {
-        auto& out = t.beginWrite();
-        if ((bits & CURVE_TABLES::PHASE) != 0)
-        {
-            const CV_CURVE& curve = curves[0];
-            const float pi = fs.pi;
-            if (curve.isOn.load(std::memory_order_relaxed))
-                for (int i = 0; i < bins; ++i)
-                    out.phase[i] = (pi - (-pi)) * (float)curve.valueAt(x[i], false) + (-pi);
-            else
-                std::fill(out.phase, out.phase + bins, 0.0f);
-        }
-        if ((bits & CURVE_TABLES::MAG) != 0)
-        {
-            const CV_CURVE& curve = curves[1];
-            if (curve.isOn.load(std::memory_order_relaxed))
-            {
-                const float e = (float)(modMatrix.getValue(MOD_CUTOFF, 0, false) * 0.5);
-                const int hop = juce::jmax(1, fftSize / juce::jmax(1, stft.getOverlap()));
-                modHistory[MOD_CUTOFF].pushConstant(stateio::clampSafe(e + 0.5f, 0.0f, 1.0f), hop);
-                fs.cutoffShift.store(e, std::memory_order_relaxed);
-                const float shift =
-                    (float)(-(e + fs.cutoffFader.load(std::memory_order_relaxed)) * 0.5);
-                for (int i = 0; i < bins; ++i)
-                    out.mag[i] =
-                        gainOfValue((float)curve.valueAt((float)(shift + x[i]), false), eqMaxRoot);
-            }
-            else
-                std::fill(out.mag, out.mag + bins, 1.0f);
-        }
-        if ((bits & CURVE_TABLES::CORR) != 0)
-        {
-            const CV_CURVE& curve = curves[2];
-            if (curve.isOn.load(std::memory_order_relaxed))
-                for (int i = 0; i < bins; ++i)
-                    out.corr[i] = (float)curve.valueAt(x[i], false);
-            else
-                std::fill(out.corr, out.corr + bins, 0.0f);
-        }
-        t.publish();
-        t.curveBuilds.fetch_add(1, std::memory_order_relaxed);
-    }
-
-    if (validSlot)
-    {
-        const auto& live = t.live();
-        std::memcpy(slotPhaseTables[slot], live.phase, sizeof(float) * (size_t)bins);
-        std::memcpy(slotMagTables[slot], live.mag, sizeof(float) * (size_t)bins);
-        std::memcpy(slotCorrTables[slot], live.corr, sizeof(float) * (size_t)bins);
-        slotTablesValid[slot].store(true, std::memory_order_relaxed);
-        tablesFromSlot.store(true, std::memory_order_relaxed);
-    }
+void fillCorrTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins)
+{
+    for (int i = 0; i < bins; ++i)
+        out[i] = (float)curve.valueAt(x[i], false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The per-frequency tables the spectral engine reads each hop, built from the phase, magnitude
-// and correlation curves by DATA_MANAGER::updateCurveTables.
+// and correlation curves by DATA_MANAGER::updateCurveTables with the per-bin functions at the end
+// of this header.
 //
 // Three sets are held by value. A rebuild writes a set that is neither published nor being read
 // by a hop and publishes it with one atomic index store, so a hop that brackets its reads with
@@ -9,12 +10,15 @@
 // of them builds at a time, and a request that finds a build running is left for that builder
 // to pick up before it finishes (nobody waits).
 
+#include "core/roles.h"
 #include <atomic>
 #include <cstring>
 
+struct CV_CURVE_SHAPE;
+
 struct CURVE_TABLE_SET
 {
-    static constexpr int numBins = 8193; // 16384 / 2 + 1, the largest FFT's bin count
+    static constexpr int numBins = kestrun_limits::maxBins;
 
     float phase[numBins]; // phase offset in radians, -pi..pi (0 when the curve is off)
     float mag[numBins];   // linear gain, 0..10^(EQ_max_db/20) (1 when off)
@@ -96,3 +100,19 @@ class CURVE_TABLES
     std::atomic<int> readerIndex{-1};
     int writeIndex = 0;
 };
+
+// ---- per-bin table maths (engine/curve_tables.cpp), for bins 0 .. bins-1 ----
+
+// The cube root of the linear gain of an EQ maximum in dB: what curveGainOfValue scales by.
+float eqMaxRootOfDb(float eqMaxDb);
+// Gain of the magnitude table for a curve value v: 0 silence, 0.5 unity, 1 the EQ maximum.
+float curveGainOfValue(float v, float eqMaxRoot);
+// Each bin's position on the curves' logarithmic frequency axis: 0 at minHz, 1 at maxHz.
+void fillBinPositions(float* x, int bins, float binWidth, float minHz, float maxHz);
+// The curve read at each bin's position x: as a phase offset in -pi..pi, as a gain with the curve
+// shifted by `shift` along the axis, and as a correlation amount. The builder passes each curve's
+// published copy (CV_SHAPE_READ).
+void fillPhaseTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins, float pi);
+void fillMagTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins, float shift,
+                  float eqMaxRoot);
+void fillCorrTable(float* out, const CV_CURVE_SHAPE& curve, const float* x, int bins);

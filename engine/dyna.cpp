@@ -1,5 +1,6 @@
 #include "engine/dyna.h"
 #include "core/keys.h"
+#include "core/state_io.h"
 
 DYNA::DYNA()
 {
@@ -26,14 +27,11 @@ void DYNA::applyTimes()
 {
     auto coefficient = [this](float ms)
     { return ms < 0.001f ? 0.0f : (float)std::exp(detector.expFactor / (double)ms); };
-    detector.attackMs =
-        stateio::clampSafe(attackMs.load(std::memory_order_relaxed), 0.0f, 10000.0f);
+    detector.attackMs = clampSafe(attackMs.load(std::memory_order_relaxed), 0.0f, 10000.0f);
     detector.attackCoef = coefficient(detector.attackMs);
-    detector.releaseMs =
-        stateio::clampSafe(releaseMs.load(std::memory_order_relaxed), 0.0f, 10000.0f);
+    detector.releaseMs = clampSafe(releaseMs.load(std::memory_order_relaxed), 0.0f, 10000.0f);
     detector.releaseCoef = coefficient(detector.releaseMs);
-    const double hold =
-        stateio::clampSafe((double)holdMs.load(std::memory_order_relaxed), 0.0, 10000.0);
+    const double hold = clampSafe((double)holdMs.load(std::memory_order_relaxed), 0.0, 10000.0);
     detector.holdSamples = (int64_t)(hold * 0.001 * detector.sampleRate);
     const int type = peakRms.load(std::memory_order_relaxed) ? 1 : 0;
     if (type != detector.levelType)

@@ -5,8 +5,8 @@
 //
 // Entry point for block processing ([audio]):
 //   process(block, curve, mono)  channel 0 and, unless mono, channel 1 of the block, in place.
-//   The caller pins the curve's first point at (0, 0) first (pinCurveOrigin). `curve` is the
-//   dynamics curve (cv_dyna) or anything with the same reading surface: valueAt(double x,
+//   `curve` is the dynamics curve (cv_dyna), whose published copy the block evaluates (it passes
+//   through the origin), or a stand-in with the same reading surface: valueAt(double x,
 //   bool highQuality) returning 0..1, peakValue, dryWet (atomic) and dryWetScale (pointer to the
 //   global factor).
 //
@@ -15,7 +15,7 @@
 // coefficients at its next block start, so they always arrive whole.
 
 #include "core/constants.h"
-#include "core/state_io.h"
+#include "core/numeric.h"
 #include "engine/env_detector.h"
 #include "engine/transfer_curve.h"
 #include <juce_data_structures/juce_data_structures.h>
@@ -41,7 +41,7 @@ struct DYNA_DETECTOR
 class DYNA
 {
   public:
-    static constexpr int displayLength = 4096;
+    static constexpr int displayLength = kestrun_limits::maxHostBlock;
 
     DYNA();
 
@@ -55,8 +55,8 @@ class DYNA
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
     void load(const juce::ValueTree& node);                         // [any]
 
-    // Output level (before the division into a gain) of channel 0 for the first 4096 samples of
-    // the last block; read by block processing on the audio thread for the scope.
+    // Output level (before the division into a gain) of channel 0 for the first displayLength
+    // samples of the last block; read by block processing on the audio thread for the scope.
     float display[displayLength] = {};
     std::atomic<float> attackMs{0.1f};   // "DYNA_ATTACK_MS"
     std::atomic<float> holdMs{10.0f};    // "DYNA_HOLD_MS"
@@ -94,8 +94,10 @@ void DYNA::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono)
     const float gi = (float)(std::pow(10.0, inDb.load(std::memory_order_relaxed) / 20.0) * d + e);
     const bool rms = detector.levelType == 1;
     const bool hq = hiQBezier.load(std::memory_order_relaxed);
+    const auto read = readTransferShape(curve);
+    const auto& shape = *read;
     const float makeUpDivisor =
-        makeUp.load(std::memory_order_relaxed) ? peakDivisor((float)curve.peakValue) : 1.0f;
+        makeUp.load(std::memory_order_relaxed) ? peakDivisor((float)shape.peakValue) : 1.0f;
     const float df = (float)d, ef = (float)e;
 
     const int channels = mono ? 1 : juce::jmin(2, (int)block.getNumChannels());
@@ -127,7 +129,7 @@ void DYNA::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono)
             env = (env - b) * c + b;
             const float L = rms ? std::sqrt(env) : env;
 
-            const float F = (float)curve.valueAt((double)L, hq) / makeUpDivisor;
+            const float F = (float)shape.valueAt((double)L, hq) / makeUpDivisor;
             const float G = (F * df + L * ef) * go;
             if (ch == 0 && s < displayLength)
                 display[s] = G;

@@ -1,5 +1,6 @@
 #include "engine/env_follower.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
 
 void ENV_PRE_FILTER::design(double sampleRate)
@@ -7,9 +8,9 @@ void ENV_PRE_FILTER::design(double sampleRate)
     const float fs = (float)sampleRate;
     if (!(fs > 0.0f))
         return;
-    const float f = stateio::clampSafe(freq.load(std::memory_order_relaxed), minFreq,
-                                       juce::jmin(maxFreq, maxFreqOverRate * fs));
-    const float Q = stateio::clampSafe(q.load(std::memory_order_relaxed), minQ, maxQ);
+    const float f = clampSafe(freq.load(std::memory_order_relaxed), minFreq,
+                              juce::jmin(maxFreq, maxFreqOverRate * fs));
+    const float Q = clampSafe(q.load(std::memory_order_relaxed), minQ, maxQ);
     const float w = juce::MathConstants<float>::pi * f / fs;
 
     switch (activeType.load(std::memory_order_relaxed))
@@ -131,7 +132,7 @@ void TENV_FOLLOWER::process(const juce::AudioBuffer<float>& block, bool sidechai
     for (int i = 0; i < n; ++i)
     {
         const float level = detector.processSample(0, mono[i]);
-        const float e = stateio::clampSafe(level * g, 0.0f, 1.0f);
+        const float e = clampSafe(level * g, 0.0f, 1.0f);
         env[i] = invert ? 1.0f - e : e;
     }
     if (n > 0)
@@ -139,6 +140,8 @@ void TENV_FOLLOWER::process(const juce::AudioBuffer<float>& block, bool sidechai
     history.pushBlock(env, n);
     delayRingPush(alignedDelay, env, n);
     delayRingPush(spectralDelay, env, n);
+    if (n > 0)
+        firstSpectralValue.store(spectralDelay.out[0], std::memory_order_relaxed);
 }
 
 float TENV_FOLLOWER::getCurrentValue(int dest) const
@@ -157,6 +160,16 @@ float TENV_FOLLOWER::getSampleValue(int dest, int sampleIndex, bool delayed) con
         return 0.0f;
     const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
     return r.map(delayed ? alignedDelay.out[i] : spectralDelay.out[i]);
+}
+
+float TENV_FOLLOWER::getFirstSampleValue(int dest) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    const auto& r = route(dest);
+    if (!r.affects.load(std::memory_order_relaxed))
+        return 0.0f;
+    return r.map(firstSpectralValue.load(std::memory_order_relaxed));
 }
 
 void TENV_FOLLOWER::save(juce::ValueTree node, juce::UndoManager* undo) const

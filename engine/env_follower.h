@@ -56,7 +56,7 @@ class ENV_PRE_FILTER
 class TENV_FOLLOWER : public Tmods
 {
   public:
-    static constexpr int maxBlock = 4096;
+    static constexpr int maxBlock = kestrun_limits::maxHostBlock;
     enum Source
     {
         SIDECHAIN = 0,
@@ -73,7 +73,7 @@ class TENV_FOLLOWER : public Tmods
     // Applies attackMs and releaseMs to the detector at the next block. [any]
     void updateTimes() { raise(timesDirty); }
 
-    // Follows one block (at most 4096 samples; channels 2 and 3 are the side-chain). Runs while
+    // Follows one block (at most maxBlock samples; channels 2 and 3 are the side-chain). Runs while
     // the follower is on and the host plays; env then holds the block's envelope. [audio]
     void process(const juce::AudioBuffer<float>& block, bool sidechainAvailable);
 
@@ -94,6 +94,8 @@ class TENV_FOLLOWER : public Tmods
     // Entry sampleIndex of the latency-aligned envelope (delayed) or of the one delayed by the
     // modulation delay, through the route of dest; 0 when the route does not affect dest. [audio]
     float getSampleValue(int dest, int sampleIndex, bool delayed) const override;
+    // Entry 0 of the envelope delayed by the modulation delay, as the last block left it. [any]
+    float getFirstSampleValue(int dest) const override;
 
     // The detector's coefficient for a time constant: exp(-2 pi 1000 / (rate * ms)), 0 below
     // 0.001 ms (the framework's ballistics filter).
@@ -118,6 +120,8 @@ class TENV_FOLLOWER : public Tmods
   private:
     // env[0] of the last block, for readers on the message thread.
     std::atomic<float> firstValue{0.0f};
+    // spectralDelay.out[0] of the last block, for readers off the audio thread.
+    std::atomic<float> firstSpectralValue{0.0f};
     BYTE_FLAG timesDirty{1};
     double sampleRate = 44100.0;
     int lastBlockSize = 0;

@@ -1,5 +1,6 @@
 #include "engine/gain_stage.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
 
 void PEAK_METER::prepare(const juce::dsp::ProcessSpec& spec)
@@ -49,7 +50,7 @@ float PEAK_METER::position() const
     if (!(peak > 0.0f))
         return 0.0f;
     const float pos = fastLog2(peak / floorLevel) / fastLog2(1.0f / floorLevel);
-    return stateio::clampSafe(pos, 0.0f, 1.0f);
+    return clampSafe(pos, 0.0f, 1.0f);
 }
 
 GAIN_STAGE::GAIN_STAGE(bool master) : isMaster(master), lmIsOn(master)
@@ -74,8 +75,8 @@ void GAIN_STAGE::prepare(const juce::dsp::ProcessSpec& spec)
     gain.prepare(spec);
     gain.setRampDurationSeconds(0.1);
     const bool muted = mute.load(std::memory_order_relaxed);
-    gain.setGainLinear(
-        muted ? 0.0f : stateio::clampSafe(volume.load(std::memory_order_relaxed), 0.0f, 4.0f));
+    gain.setGainLinear(muted ? 0.0f
+                             : clampSafe(volume.load(std::memory_order_relaxed), 0.0f, 4.0f));
     gain.reset(); // snaps the ramp to the target
     limiter.prepare(spec);
     takeFlag(limiterDirty);
@@ -98,8 +99,8 @@ void GAIN_STAGE::process(const juce::dsp::ProcessContextReplacing<float>& contex
         applyLimiterSettings();
 
     const bool muted = mute.load(std::memory_order_relaxed);
-    gain.setGainLinear(
-        muted ? 0.0f : stateio::clampSafe(volume.load(std::memory_order_relaxed), 0.0f, 4.0f));
+    gain.setGainLinear(muted ? 0.0f
+                             : clampSafe(volume.load(std::memory_order_relaxed), 0.0f, 4.0f));
     gain.process(context);
 
     if (lmIsOn.load(std::memory_order_relaxed))

@@ -1,9 +1,10 @@
 #include "engine/iir_shifter.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
 #include <cmath>
 
-IIR_SHIFTER::IIR_SHIFTER(const double* rateSource) : sampleRate(rateSource)
+IIR_SHIFTER::IIR_SHIFTER(const std::atomic<double>* rateSource) : sampleRate(rateSource)
 {
     params.sampleRate = rateSource;
     iirBank.params = &params;
@@ -28,7 +29,7 @@ IIR_SHIFTER::IIR_SHIFTER(const double* rateSource) : sampleRate(rateSource)
 
 double IIR_SHIFTER::rate() const
 {
-    const double sr = sampleRate != nullptr ? *sampleRate : 44100.0;
+    const double sr = sampleRate != nullptr ? sampleRate->load(std::memory_order_relaxed) : 44100.0;
     return sr > 0.0 ? sr : 44100.0;
 }
 
@@ -126,8 +127,8 @@ void IIR_SHIFTER::updateTptStages()
         params.smoothedFreq = tptBank.freq = f;
         const float s = f * spread * 0.5f;
         auto& filters = tptBank.stages[i].filters;
-        filters[0].setCutoffFrequency(stateio::clampSafe(f + s, 20.0f, top));
-        filters[1].setCutoffFrequency(stateio::clampSafe(f - s, 20.0f, top));
+        filters[0].setCutoffFrequency(clampSafe(f + s, 20.0f, top));
+        filters[1].setCutoffFrequency(clampSafe(f - s, 20.0f, top));
     }
 }
 
@@ -205,7 +206,7 @@ void IIR_SHIFTER::processBlocks(juce::dsp::AudioBlock<float>* left,
 
     if (mixDry)
     {
-        const float wet = stateio::clampSafe(amount, 0.0f, 1.0f);
+        const float wet = clampSafe(amount, 0.0f, 1.0f);
         dryWet[0].setWetMixProportion(wet);
         dryWet[0].mixWetSamples(*left);
         if (right != nullptr)

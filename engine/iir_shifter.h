@@ -26,7 +26,7 @@
 
 struct SHIFTER_PARAMS
 {
-    const double* sampleRate = nullptr;
+    const std::atomic<double>* sampleRate = nullptr;
     std::atomic<float> freq{50.0f}; // "FREQ": target cutoff, Hz
     std::atomic<float> q{0.7f};     // "Q": target resonance of the IIR stages
     float smoothedFreq = 50.0f;
@@ -68,7 +68,9 @@ class IIR_SHIFTER
   public:
     static constexpr int maxStages = 32;
 
-    explicit IIR_SHIFTER(const double* sampleRate);
+    // The engine's sample rate, which a re-preparation on the audio thread may change while a
+    // settings change on another thread reads it.
+    explicit IIR_SHIFTER(const std::atomic<double>* sampleRate);
 
     void prepare(const juce::dsp::ProcessSpec& spec); // [audio] or [message]
     void allocateBuffers(const juce::dsp::ProcessSpec& spec);
@@ -101,7 +103,7 @@ class IIR_SHIFTER
 
     const juce::StringArray tapTypeNames{"TPT", "IIR"};
     std::atomic<int> tapType{0}; // "TAP_TYPE": 0 TPT, 1 IIR
-    const double* sampleRate;
+    const std::atomic<double>* sampleRate;
     std::atomic<bool> isOn{false};              // "IS_ON"
     std::atomic<bool> evenIfSpectralOff{false}; // "EVEN_IF_SPECTRAL_OFF"
     std::atomic<int> poles{4};                  // "POLES", 1..32

@@ -1,6 +1,8 @@
 #include "engine/lfos.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
+#include "core/state_kind.h"
 #include "engine/clocks.h"
 #include "engine/curve.h"
 #include "engine/transient_detector.h"
@@ -23,12 +25,23 @@ float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed) const
 {
     if (dest < 0 || dest >= MOD_DEST_COUNT)
         return 0.0f;
+    const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
+    return routedValue(dest, delayed ? valueDelay.out[i] : values[i]);
+}
+
+float TLFOS::Tlfo::getFirstSampleValue(int dest) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    return routedValue(dest, firstValue.load(std::memory_order_relaxed));
+}
+
+float TLFOS::Tlfo::routedValue(int dest, float v) const
+{
     const auto& r = route(dest);
     if (curve == nullptr || !curve->isOn.load(std::memory_order_relaxed) ||
         !r.affects.load(std::memory_order_relaxed))
         return 0.0f;
-    const int i = juce::jlimit(0, maxBlock - 1, sampleIndex);
-    const float v = delayed ? valueDelay.out[i] : values[i];
     const float routed = r.map(v);
     float depth = curve->dryWet.load(std::memory_order_relaxed);
     if (curve->dryWetScale != nullptr)
@@ -39,7 +52,7 @@ float TLFOS::Tlfo::getSampleValue(int dest, int sampleIndex, bool delayed) const
 
 void TLFOS::Tlfo::setRate(int index)
 {
-    const int i = juce::jlimit(0, 17, index);
+    const int i = juce::jlimit(0, kestrun_limits::syncRateCount - 1, index);
     syncIndex.store(i, std::memory_order_relaxed);
     if (clock != nullptr)
         clock->setCycleBeats(syncRateBeats[i]);
@@ -60,17 +73,18 @@ bool TLFOS::Tlfo::toggleOn()
 void TLFOS::Tlfo::restart()
 {
     clock->sampleCounter = 0;
-    clock->blockPhase = 0.0;
+    clock->blockPhase.store(0.0, std::memory_order_relaxed);
     clock->cyclePosSamples = 0.0;
     clock->positionBeats = 0.0;
 }
 
 void TLFOS::Tlfo::setTrigMode(int mode)
 {
-    trigMode = juce::jlimit(0, numTrigModes - 1, mode);
-    activeTrigMode.store(trigMode, std::memory_order_relaxed);
+    const int chosen = juce::jlimit(0, numTrigModes - 1, mode);
+    trigMode.store(chosen, std::memory_order_relaxed);
+    activeTrigMode.store(chosen, std::memory_order_relaxed);
     if (clock != nullptr)
-        clock->loop = trigMode == 0;
+        clock->loop = chosen == trig_mode::loop;
 }
 
 TLFOS::TLFOS()
@@ -80,16 +94,18 @@ TLFOS::TLFOS()
 
 double TLFOS::clockRate() const
 {
-    return lfo[0].clock != nullptr ? lfo[0].clock->sampleRate : 44100.0;
+    return lfo[0].clock != nullptr ? lfo[0].clock->sampleRate.load(std::memory_order_relaxed)
+                                   : 44100.0;
 }
 
 void TLFOS::updateLookAhead(double sampleRate)
 {
     // The seconds in float, the product in double: 2.5 ms at 96 kHz is 239 samples, not 240.
-    // Held within the look-ahead delay line's 16384 samples, so the reported latency and the
+    // Held within the look-ahead delay line's length, so the reported latency and the
     // delay stay equal at any rate.
     const float seconds = lookAheadMs / 1000.0f;
-    const double samples = stateio::clampSafe((double)seconds * sampleRate, 0.0, 16384.0);
+    const double samples =
+        clampSafe((double)seconds * sampleRate, 0.0, (double)kestrun_limits::maxDelaySamples);
     lookAheadSamples.store((int)samples, std::memory_order_relaxed);
 }
 
@@ -101,7 +117,7 @@ void TLFOS::updateSmoothing(double sampleRate)
 
 void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
 {
-    node.setProperty(KEYS::Audio_Src_CHOICE, audioSrc, undo);
+    node.setProperty(KEYS::Audio_Src_CHOICE, audioSrc.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::SHOW_TRANSPORT, showTransport, undo);
     node.setProperty(KEYS::SC_LISTEN, scListen.load(std::memory_order_relaxed), undo);
     node.setProperty(KEYS::LOOK_HEAD_MS, (double)lookAheadMs, undo);
@@ -120,7 +136,7 @@ void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
         }
         const auto& l = lfo[(size_t)i];
         child.setProperty(KEYS::SYNC_CHOICE, l.syncIndex.load(std::memory_order_relaxed), undo);
-        child.setProperty(KEYS::TRIG_MODE_CHOICE, l.trigMode, undo);
+        child.setProperty(KEYS::TRIG_MODE_CHOICE, l.trigMode.load(std::memory_order_relaxed), undo);
         l.saveMods(child.getOrCreateChildWithName(KEYS::MODS, undo), undo);
     }
 }
@@ -128,10 +144,10 @@ void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
 void TLFOS::load(const juce::ValueTree& node, int kind)
 {
     if (stateio::readChoice(node, KEYS::Audio_Src_CHOICE, audioSrc, numAudioSrcs))
-        activeAudioSrc.store(audioSrc, std::memory_order_relaxed);
+        activeAudioSrc.store(audioSrc.load(std::memory_order_relaxed), std::memory_order_relaxed);
 
     // A program-slot load keeps the look-ahead, smoothing and display options.
-    if (kind != 2)
+    if (kind != KIND_SLOT)
     {
         // Longer look-aheads would overrun the delay rings.
         if (stateio::readFloat(node, KEYS::LOOK_HEAD_MS, lookAheadMs, 0.1f, 10.0f))
@@ -148,9 +164,9 @@ void TLFOS::load(const juce::ValueTree& node, int kind)
         if (!child.isValid())
             continue;
         auto& l = lfo[(size_t)i];
-        stateio::readChoice(child, KEYS::SYNC_CHOICE, l.syncIndex, 18);
+        stateio::readChoice(child, KEYS::SYNC_CHOICE, l.syncIndex, kestrun_limits::syncRateCount);
         stateio::readChoice(child, KEYS::TRIG_MODE_CHOICE, l.trigMode, numTrigModes);
-        l.setTrigMode(l.trigMode);
+        l.setTrigMode(l.trigMode.load(std::memory_order_relaxed));
         const auto mods = child.getChildWithName(KEYS::MODS);
         if (mods.isValid())
             l.loadMods(mods);
@@ -162,10 +178,10 @@ void TLFOS::updateBlock(int modDelay)
     for (auto& l : lfo)
     {
         auto& c = *l.clock;
-        c.loop = l.activeTrigMode.load(std::memory_order_relaxed) == 0;
+        c.loop = l.activeTrigMode.load(std::memory_order_relaxed) == trig_mode::loop;
         c.setSamplePosition(modDelay);
-        c.setCycleBeats(
-            syncRateBeats[juce::jlimit(0, 17, l.syncIndex.load(std::memory_order_relaxed))]);
+        c.setCycleBeats(syncRateBeats[juce::jlimit(0, kestrun_limits::syncRateCount - 1,
+                                                   l.syncIndex.load(std::memory_order_relaxed))]);
         l.valueDelay.setLength(modDelay);
         l.markDelay.setLength(modDelay);
     }
@@ -176,12 +192,10 @@ void TLFOS::updateBlockPhases(double totalLatency)
     for (auto& l : lfo)
     {
         auto& c = *l.clock;
-        if (!(c.cycleSamples > 0.0))
-            c.blockPhase = 0.0;
-        else if (c.loop)
-            c.blockPhase = c.loopPhaseAt(totalLatency);
-        else
-            c.blockPhase = (double)c.sampleCounter / c.cycleSamples;
+        double phase = 0.0;
+        if (c.cycleSamples > 0.0)
+            phase = c.loop ? c.loopPhaseAt(totalLatency) : (double)c.sampleCounter / c.cycleSamples;
+        c.blockPhase.store(phase, std::memory_order_relaxed);
     }
 }
 
@@ -195,22 +209,29 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
     int modes[2];
     for (int k = 0; k < 2; ++k)
         modes[k] = lfo[(size_t)k].activeTrigMode.load(std::memory_order_relaxed);
-    const bool midiTrig = midi != nullptr && (modes[0] == 1 || modes[1] == 1);
-    const bool audioTrig = detector != nullptr && (modes[0] >= 2 || modes[1] >= 2);
+    const bool midiTrig =
+        midi != nullptr && (modes[0] == trig_mode::midi || modes[1] == trig_mode::midi);
+    const bool audioTrig =
+        detector != nullptr && (modes[0] >= trig_mode::audio || modes[1] >= trig_mode::audio);
+    // Each LFO's curve as published, held whole for the block.
+    const CV_SHAPE_READ read0(*lfo[0].curve), read1(*lfo[1].curve);
+    const CV_CURVE_SHAPE* const shapes[2] = {&*read0, &*read1};
 
     for (int i = 0; i < n; ++i)
     {
         if (midiTrig && midi[i].noteOn != 0 && midi[i].channel == 2)
             for (int k = 0; k < 2; ++k)
-                if (modes[k] == 1)
+                if (modes[k] == trig_mode::midi)
                     lfo[(size_t)k].restart();
         if (audioTrig && detector->trigger(detector->delay.out[i]))
             for (int k = 0; k < 2; ++k)
-                if (modes[k] >= 2 && lfo[(size_t)k].clock->sampleCounter >= audioRetriggerHold)
+                if (modes[k] >= trig_mode::audio &&
+                    lfo[(size_t)k].clock->sampleCounter >= audioRetriggerHold)
                     lfo[(size_t)k].restart();
 
-        for (auto& l : lfo)
+        for (int k = 0; k < 2; ++k)
         {
+            auto& l = lfo[(size_t)k];
             auto& c = *l.clock;
             double x;
             if (c.loop)
@@ -226,7 +247,7 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
                 raise(l.wrapped);
             c.lastPhase = ph;
             l.marks[i] = mark ? 1 : 0;
-            l.values[i] = (float)l.curve->valueAt(ph, false);
+            l.values[i] = (float)shapes[k]->valueAt(ph, false);
         }
     }
 

@@ -14,8 +14,8 @@ struct TRANSIENT_DETECTOR;
 class TLFOS
 {
   public:
-    static constexpr int maxBlock = 4096;
-    static constexpr int numTrigModes = 3, numAudioSrcs = 2;
+    static constexpr int maxBlock = kestrun_limits::maxHostBlock;
+    static constexpr int numTrigModes = trig_mode::count, numAudioSrcs = 2;
     // An LFO restarted by audio ignores further transients for this many samples.
     static constexpr int64_t audioRetriggerHold = 256;
 
@@ -25,6 +25,7 @@ class TLFOS
         Tlfo();
         float getCurrentValue(int dest) const override;
         float getSampleValue(int dest, int sampleIndex, bool delayed) const override; // [audio]
+        float getFirstSampleValue(int dest) const override;                           // [any]
         void setRate(int index) override;
         int getRate() const override { return syncIndex.load(std::memory_order_relaxed); }
         bool isOn() const override;
@@ -37,18 +38,24 @@ class TLFOS
         // Read by the audio thread at every block; written by the rate menu and loads.
         std::atomic<int> syncIndex{defaultSyncIndex};
         std::atomic<int> activeTrigMode{0};
-        int trigMode = 0;
+        // The stored mode; a MIDI slot switch loads it on the audio thread while the menu reads it.
+        std::atomic<int> trigMode{0};
         BYTE_FLAG wrapped{0};
         uint8_t triggered = 0;
         CV_CURVE* curve = nullptr;
         TCLOCK* clock = nullptr;
         uint8_t marks[maxBlock] = {};
         float values[maxBlock] = {};
-        // values[0] of the last block, for readers on the message thread (the grid's live
-        // value) while the audio thread rewrites values.
+        // values[0] of the last block, for readers off the audio thread (the grid's live value,
+        // the curve tables' Cutoff shift) while the audio thread rewrites values.
         std::atomic<float> firstValue{0.0f};
         DELAY_RING<uint8_t> markDelay;
         DELAY_RING<float> valueDelay;
+
+      private:
+        // An output v through the route of dest at the LFO's depth; 0 while the LFO is off or
+        // the route does not affect dest.
+        float routedValue(int dest, float v) const;
     };
 
     TLFOS();
@@ -65,9 +72,9 @@ class TLFOS
     void updateBlock(int modDelay);
     // Each LFO clock's phase at the block start, counting back totalLatency samples. [audio]
     void updateBlockPhases(double totalLatency);
-    // The per-sample run of both LFOs over n samples (n at most 4096): triggers from the delayed
-    // MIDI notes (midi may be null) and the delayed detector envelope (detector may be null),
-    // phases, marks, values, then the delay rings and the histories. [audio]
+    // The per-sample run of both LFOs over n samples (n at most maxBlock): triggers from the
+    // delayed MIDI notes (midi may be null) and the delayed detector envelope (detector may be
+    // null), phases, marks, values, then the delay rings and the histories. [audio]
     void process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETECTOR* detector);
 
     const juce::StringArray trigModeNames{"Loop", "Midi (ch 2)", "Audio"};
@@ -75,7 +82,8 @@ class TLFOS
     const juce::StringArray transportStyleNames{"off", "simple", "fx"};
     std::array<Tlfo, 2> lfo;
     std::atomic<int> activeAudioSrc{0};
-    int audioSrc = 0;
+    // The stored source; a MIDI slot switch loads it on the audio thread while the menu reads it.
+    std::atomic<int> audioSrc{0};
     int showTransport = 1;
     std::atomic<bool> scListen{false};
     float lookAheadMs = 1.0f;

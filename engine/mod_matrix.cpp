@@ -1,5 +1,6 @@
 #include "engine/mod_matrix.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
 
 // ---- MOD_HISTORY ------------------------------------------------------------------------------
@@ -83,6 +84,10 @@ float Tmods::getCurrentValue(int) const
     return 0.0f;
 }
 float Tmods::getSampleValue(int, int, bool) const
+{
+    return 0.0f;
+}
+float Tmods::getFirstSampleValue(int) const
 {
     return 0.0f;
 }
@@ -178,7 +183,16 @@ float MOD_MATRIX::getValue(int dest, int sampleIndex, bool delayed) const
     float sum = 0.0f;
     for (int i = 0; i < list.count; ++i)
         sum += sources[(size_t)list.source[i]]->getSampleValue(dest, at, delayed);
-    return stateio::clampSafe(sum, -1.0f, 1.0f);
+    return clampSafe(sum, -1.0f, 1.0f);
+}
+
+float MOD_MATRIX::getFirstValue(int dest) const
+{
+    const RouteList list = routeList(dest);
+    float sum = 0.0f;
+    for (int i = 0; i < list.count; ++i)
+        sum += sources[(size_t)list.source[i]]->getFirstSampleValue(dest);
+    return clampSafe(sum, -1.0f, 1.0f);
 }
 
 void MOD_MATRIX::getBlock(int dest, float* out, int n, bool delayed) const
@@ -190,7 +204,7 @@ void MOD_MATRIX::getBlock(int dest, float* out, int n, bool delayed) const
         float sum = 0.0f;
         for (int i = 0; i < list.count; ++i)
             sum += sources[(size_t)list.source[i]]->getSampleValue(dest, each ? k : 0, delayed);
-        out[k] = stateio::clampSafe(sum, -1.0f, 1.0f);
+        out[k] = clampSafe(sum, -1.0f, 1.0f);
     }
 }
 

@@ -91,7 +91,11 @@ class Tmods
     // 0 when the route of dest does not affect it; else the output at sampleIndex of the current
     // block mapped through the route. delayed selects the source's delayed output. [audio]
     virtual float getSampleValue(int dest, int sampleIndex, bool delayed) const;
-    // Tempo-sync rate as an index into the sync table, clamped to 0..17.
+    // getSampleValue(dest, 0, false) as of the last block the source ran, from a copy its block
+    // leaves at the end: what the curve tables read, from any thread, while the audio thread
+    // rewrites the block's outputs. [any]
+    virtual float getFirstSampleValue(int dest) const;
+    // Tempo-sync rate as an index into the sync table, clamped into the table.
     virtual void setRate(int rateIndex);
     virtual int getRate() const;
     virtual bool isOn() const;
@@ -138,6 +142,9 @@ class MOD_MATRIX
     // Sum of the routed sources at sampleIndex (sample 0 unless perSample), clamped to -1..1
     // (not a number gives -1). Never allocates. [any]
     float getValue(int dest, int sampleIndex, bool delayed) const;
+    // getValue(dest, 0, false) from the sources' copies of their first sample: the same sum,
+    // readable from any thread. [any]
+    float getFirstValue(int dest) const;
     // getValue for samples 0..n-1 into out, with the list read once. [audio]
     void getBlock(int dest, float* out, int n, bool delayed) const;
 

@@ -1,5 +1,6 @@
 #include "engine/recorder.h"
 #include "core/keys.h"
+#include "core/numeric.h"
 #include "core/state_io.h"
 #include <cmath>
 
@@ -7,7 +8,7 @@ void TRECORDER::prepare(const juce::dsp::ProcessSpec&) {}
 
 int TRECORDER::pointsForSync(int index)
 {
-    const float beats = syncRateBeats[juce::jlimit(0, 17, index)];
+    const float beats = syncRateBeats[juce::jlimit(0, kestrun_limits::syncRateCount - 1, index)];
     return (int)((float)(beats * 0.25f) * 128.0f);
 }
 
@@ -20,7 +21,7 @@ int TRECORDER::pointIndex(int count, float position)
 
 void TRECORDER::setRate(int rateIndex)
 {
-    const int index = juce::jlimit(0, 17, rateIndex);
+    const int index = juce::jlimit(0, kestrun_limits::syncRateCount - 1, rateIndex);
     syncIndex.store(index, std::memory_order_relaxed);
     if (clock != nullptr)
         clock->setCycleBeats(syncRateBeats[index]);
@@ -44,9 +45,8 @@ void TRECORDER::process(int numSamples)
     for (int i = 0; i < n; ++i)
     {
         // The unpinned position: the scope's indices stop at its history's end, loops need not.
-        pos = cycle > 0.0
-                  ? (float)stateio::clampSafe((double)clock->positionFromMark[i] / cycle, 0.0, 1.0)
-                  : 0.0f;
+        pos = cycle > 0.0 ? (float)clampSafe((double)clock->positionFromMark[i] / cycle, 0.0, 1.0)
+                          : 0.0f;
         const int k = pointIndex(count, pos);
         if (rec)
             points[(size_t)k].store(level, std::memory_order_relaxed);
@@ -57,6 +57,8 @@ void TRECORDER::process(int numSamples)
         raise(pathDirty);
     playPos.store(pos, std::memory_order_relaxed);
     currentValue.store(v, std::memory_order_relaxed);
+    if (n > 0)
+        firstValue.store(values[0], std::memory_order_relaxed);
     history.pushBlock(values, n);
 }
 
@@ -71,10 +73,22 @@ float TRECORDER::getSampleValue(int dest, int sampleIndex, bool) const
 {
     if (dest < 0 || dest >= MOD_DEST_COUNT)
         return 0.0f;
+    return smoothedValue(dest, values[juce::jlimit(0, maxBlock - 1, sampleIndex)]);
+}
+
+float TRECORDER::getFirstSampleValue(int dest) const
+{
+    if (dest < 0 || dest >= MOD_DEST_COUNT)
+        return 0.0f;
+    return smoothedValue(dest, firstValue.load(std::memory_order_relaxed));
+}
+
+float TRECORDER::smoothedValue(int dest, float played) const
+{
     const auto& r = route(dest);
     if (!r.affects.load(std::memory_order_relaxed))
         return 0.0f;
-    const float v = r.map(values[juce::jlimit(0, maxBlock - 1, sampleIndex)]);
+    const float v = r.map(played);
     const float smoothed = v * 0.25f + smoothState.load(std::memory_order_relaxed) * 0.75f;
     smoothState.store(smoothed, std::memory_order_relaxed);
     return smoothed;
@@ -160,7 +174,7 @@ void TRECORDER::load(const juce::ValueTree& node)
 
     stateio::readBool(node, KEYS::IS_ON, on);
     int sync = getRate();
-    stateio::readChoice(node, KEYS::SYNC_CHOICE, sync, 18);
+    stateio::readChoice(node, KEYS::SYNC_CHOICE, sync, kestrun_limits::syncRateCount);
     setRate(sync);
 
     int count = 0; // a missing size means no points

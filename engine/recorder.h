@@ -1,7 +1,7 @@
 #pragma once
 // The curve recorder ("Rec", the third modulation source): a step curve of up to 512 values,
-// played in a loop whose length is a tempo-sync value on clock 4, and recorded live from the
-// panel's level fader while it is held.
+// played in a loop whose length is a tempo-sync value on the recorder's clock, and recorded live
+// from the panel's level fader while it is held.
 //
 // The points are shared with the panel without a lock: each is a relaxed atomic, so a point
 // written by both threads at once keeps whichever write came last.
@@ -17,12 +17,12 @@ class TRECORDER : public Tmods
 {
   public:
     static constexpr int maxPoints = 512;
-    static constexpr int maxBlock = 4096;
+    static constexpr int maxBlock = kestrun_limits::maxHostBlock;
     static constexpr int defaultSyncIndex = 14; // "bar", 4 beats
 
     void prepare(const juce::dsp::ProcessSpec& spec); // [audio] or [message]
 
-    // Plays (and, while recording, writes) one block from clock 4's positions. Runs while the
+    // Plays (and, while recording, writes) one block from its clock's positions. Runs while the
     // recorder is on and the host plays; values then holds the block's played values. [audio]
     void process(int numSamples);
 
@@ -36,7 +36,7 @@ class TRECORDER : public Tmods
         on.store(!isOn(), std::memory_order_relaxed);
         return isOn();
     }
-    // Loop length: also sets clock 4's cycle and the number of points (32 per beat). [message]
+    // Loop length: also sets its clock's cycle and the number of points (32 per beat). [message]
     void setRate(int rateIndex) override;
     int getRate() const override { return syncIndex.load(std::memory_order_relaxed); }
     // The point played last, through the route of dest. [any]
@@ -45,6 +45,8 @@ class TRECORDER : public Tmods
     // 0.75 old) whose state every call shares; 0 when the route does not affect dest. There is
     // one output buffer, so delayed is not used. [audio], and [message] for the curve tables
     float getSampleValue(int dest, int sampleIndex, bool delayed) const override;
+    // The same for entry 0 of the last block played, through the same smoothing. [any]
+    float getFirstSampleValue(int dest) const override;
 
     // Points for a loop of the given sync choice: 32 per beat, 512 for "4 bars".
     static int pointsForSync(int syncIndex);
@@ -74,6 +76,11 @@ class TRECORDER : public Tmods
     float values[maxBlock] = {};
 
   protected:
+    // An output v through the route of dest, smoothed; 0 when the route does not affect dest.
+    float smoothedValue(int dest, float v) const;
+
     // The one-pole smoothing shared by every getSampleValue call.
     mutable std::atomic<float> smoothState{0.0f};
+    // values[0] of the last block played, for readers off the audio thread.
+    std::atomic<float> firstValue{0.0f};
 };

@@ -1,5 +1,6 @@
 #include "engine/shaper.h"
 #include "core/keys.h"
+#include "core/state_io.h"
 
 OVERSAMPLERS::OVERSAMPLERS()
 {
@@ -35,6 +36,18 @@ void SHAPER::setOversampling(bool monoSetChosen)
     if (factor < 1 || factor > 3)
         factor = 0;
     wanted.store((monoSetChosen ? 4 : 0) + factor, std::memory_order_relaxed);
+}
+
+float SHAPER::updateGains(float peakValue)
+{
+    inGain =
+        std::pow(10.0f, clampSafe(inGainDb.load(std::memory_order_relaxed), -48.0f, 48.0f) / 20.0f);
+    outGain = std::pow(10.0f,
+                       clampSafe(outGainDb.load(std::memory_order_relaxed), -48.0f, 48.0f) / 20.0f);
+    const float q = autoCompensate.load(std::memory_order_relaxed) ? peakDivisor(peakValue) : 1.0f;
+    inGainSmoothed = 0.9f * inGainSmoothed + 0.1f * inGain;
+    outGainSmoothed = 0.9f * outGainSmoothed + 0.1f * outGain;
+    return outGainSmoothed / q;
 }
 
 void SHAPER::pickUpOversampler()

@@ -5,9 +5,10 @@
 //
 // Entry point for block processing ([audio]):
 //   process(block, curve, mono, mod)  channel 0 and, unless mono, channel 1 of the block, in
-//   place. It pins the curve's first point at (0, 0) itself (pinCurveOrigin).
-//   `curve` is the shaper curve (cv_shaper) or anything with its reading surface: valueAt(double,
-//   bool), peakValue, dryWet, dryWetScale and modAmount (atomics). `mod` carries the Drive and
+//   place. `curve` is the shaper curve (cv_shaper), whose published copy the block evaluates (it
+//   passes through the origin, so the odd transfer has no jump at zero), or a stand-in with its
+//   reading surface: valueAt(double, bool), peakValue, dryWet, dryWetScale and modAmount
+//   (atomics). `mod` carries the Drive and
 //   Shaper modulation, one value per base-rate sample, and receives their display histories.
 //
 // Threads: settings are atomics written by the options menu, the toolbar's mono toggle or load().
@@ -15,7 +16,7 @@
 // its next block, so one block is always up- and down-sampled by the same oversampler and no
 // lock is taken anywhere.
 
-#include "core/state_io.h"
+#include "core/numeric.h"
 #include "engine/env_detector.h"
 #include "engine/transfer_curve.h"
 #include <juce_data_structures/juce_data_structures.h>
@@ -82,6 +83,9 @@ class SHAPER
   private:
     // Takes the wanted oversampler at a block start. [audio]
     void pickUpOversampler();
+    // The block's input and output gains, each smoothed once per block; returns the output gain
+    // over the auto-compensation divisor of a curve peaking at peakValue. [audio]
+    float updateGains(float peakValue);
 
     // Index of the wanted oversampler: set (0 stereo, 4 mono) + factor index.
     std::atomic<int> wanted{0};
@@ -101,23 +105,14 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
     pickUpOversampler();
     auto base = block.getSubsetChannelBlock(0, (size_t)channels);
 
-    inGain = std::pow(
-        10.0f, stateio::clampSafe(inGainDb.load(std::memory_order_relaxed), -48.0f, 48.0f) / 20.0f);
-    outGain = std::pow(
-        10.0f,
-        stateio::clampSafe(outGainDb.load(std::memory_order_relaxed), -48.0f, 48.0f) / 20.0f);
-
     const bool oversample = oversamplingOn.load(std::memory_order_relaxed);
     juce::dsp::AudioBlock<float> work = oversample ? current->processSamplesUp(base) : base;
     const int k = oversample ? (int)current->getOversamplingFactor() : 1;
     activeFactor.store(k, std::memory_order_relaxed);
 
-    pinCurveOrigin(curve);
-    const float q =
-        autoCompensate.load(std::memory_order_relaxed) ? peakDivisor((float)curve.peakValue) : 1.0f;
-    inGainSmoothed = 0.9f * inGainSmoothed + 0.1f * inGain;
-    outGainSmoothed = 0.9f * outGainSmoothed + 0.1f * outGain;
-    const float o = outGainSmoothed / q;
+    const auto read = readTransferShape(curve);
+    const auto& shape = *read;
+    const float o = updateGains((float)shape.peakValue);
 
     const bool hq = hiQBezier.load(std::memory_order_relaxed);
     const float scale =
@@ -139,20 +134,19 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
                 float m = 0.0f;
                 if (mod.drive != nullptr)
                 {
-                    m = stateio::clampSafe(mod.drive[j], -1.0f, 1.0f);
+                    m = clampSafe(mod.drive[j], -1.0f, 1.0f);
                     drive = inGainSmoothed * std::pow(10.0f, 12.0f * m / 20.0f);
                 }
                 if (mod.shaper != nullptr)
                 {
-                    modAmount = stateio::clampSafe(mod.shaper[j], 0.0f, 1.0f);
+                    modAmount = clampSafe(mod.shaper[j], 0.0f, 1.0f);
                     a = modAmount * dryWetFactor;
                 }
                 if (c == 0)
                 {
                     if (mod.driveHistory != nullptr)
                         mod.driveHistory[j] =
-                            mod.drive != nullptr ? stateio::clampSafe((m + 1.0f) * 0.5f, 0.0f, 1.0f)
-                                                 : 1.0f;
+                            mod.drive != nullptr ? clampSafe((m + 1.0f) * 0.5f, 0.0f, 1.0f) : 1.0f;
                     if (mod.shaperHistory != nullptr)
                         mod.shaperHistory[j] = a;
                 }
@@ -161,7 +155,7 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
             const float v = in * drive;
             if (baseSample)
                 inputMeter.process(c, std::abs(juce::jlimit(-1.0f, 1.0f, v)));
-            const float shaped = (float)curve.valueAt((double)std::abs(v), hq);
+            const float shaped = (float)shape.valueAt((double)std::abs(v), hq);
             const float F = v > 0.0f ? shaped : (v < 0.0f ? -shaped : 0.0f);
             const float y = F * o * a + in * (1.0f - a);
             if (baseSample)

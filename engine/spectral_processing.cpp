@@ -16,6 +16,7 @@
 
 #include "engine/stft.h"
 #include "core/data_manager.h"
+#include "core/numeric.h"
 #include "engine/stft_kernels.h"
 #include <algorithm>
 #include <cmath>
@@ -26,17 +27,9 @@ namespace
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-float effectiveAmount(const CV_CURVE& c)
-{
-    const float scale =
-        c.dryWetScale != nullptr ? c.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
-    return c.modAmount.load(std::memory_order_relaxed) * c.dryWet.load(std::memory_order_relaxed) *
-           scale;
-}
-
 float clamp01(float v)
 {
-    return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
+    return clampSafe(v, 0.0f, 1.0f);
 }
 
 // How many of the lowest bins can reach the octave: source bin k feeds target bin
@@ -108,25 +101,25 @@ void STFT_ENGINE::gatherHopSettings(HOP& h, int sampleIndex)
         return;
 
     const auto& matrix = owner.modMatrix;
-    static constexpr int amountDests[3] = {MOD_PHASE, MOD_FREQ, MOD_CORR};
-    for (int i = 0; i < 3; ++i)
+    static constexpr std::pair<int, int> amountDests[] = {
+        {curve_role::phase, MOD_PHASE}, {curve_role::freq, MOD_FREQ}, {curve_role::corr, MOD_CORR}};
+    for (const auto& [curve, d] : amountDests)
     {
-        const int d = amountDests[i];
         const float amount =
             matrix.isDestinationActive(d) ? clamp01(matrix.getValue(d, sampleIndex, false)) : 1.0f;
-        curves[i].modAmount.store(amount, std::memory_order_relaxed);
+        curves[curve].modAmount.store(amount, std::memory_order_relaxed);
         owner.modHistory[d].pushConstant(amount, f.hopSize);
     }
     if (matrix.isDestinationActive(MOD_CUTOFF))
-        owner.updateCurveTables(1, -1);
+        owner.updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
     updateBandGains(sampleIndex, f.hopSize);
 
-    const bool phaseOn = curves[0].isOn.load(std::memory_order_relaxed);
-    const bool freqOn = curves[1].isOn.load(std::memory_order_relaxed);
-    const bool corrOn = curves[2].isOn.load(std::memory_order_relaxed);
-    h.phaseAmount = effectiveAmount(curves[0]);
-    h.freqAmount = effectiveAmount(curves[1]);
-    h.corrAmount = effectiveAmount(curves[2]);
+    const bool phaseOn = curves[curve_role::phase].isOn.load(std::memory_order_relaxed);
+    const bool freqOn = curves[curve_role::freq].isOn.load(std::memory_order_relaxed);
+    const bool corrOn = curves[curve_role::corr].isOn.load(std::memory_order_relaxed);
+    h.phaseAmount = curves[curve_role::phase].effectiveAmount();
+    h.freqAmount = curves[curve_role::freq].effectiveAmount();
+    h.corrAmount = curves[curve_role::corr].effectiveAmount();
 
     const auto& fir = owner.firPhase;
     const bool rotate = fir.firOn.load(std::memory_order_relaxed) && phaseOn;

@@ -11,7 +11,7 @@ void SPECTROGRAM::writeColumn(const STFT_ENGINE& stft, int hopSize)
         !viewerAttached.load(std::memory_order_relaxed) || hopSize <= 0)
         return;
 
-    const double loopSamples = owner.clocks.clocks[0].cycleSamples;
+    const double loopSamples = owner.clocks.clocks[clock_role::host].cycleSamples;
     if (!(loopSamples >= 1.0))
         return;
     const int width = std::max(1, (int)std::lround(loopSamples / hopSize));

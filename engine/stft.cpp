@@ -17,7 +17,7 @@ constexpr int parallelMinFftSize = 2048;
 
 int clampFftSize(int n)
 {
-    int size = 512;
+    int size = kestrun_limits::minFftSize;
     while (size < STFT_ENGINE::maxFftSize && size < n)
         size *= 2;
     return size;
@@ -267,7 +267,7 @@ void STFT_ENGINE::applyRequest(std::unique_lock<std::mutex>& lock)
     installFraming(std::move(next));
     // The tables map bins to frequencies: rebuild them for the new N while the per-bin pass is
     // still held off by `pending`.
-    owner.updateCurveTables(-1, -1);
+    owner.updateCurveTables(DATA_MANAGER::allCurves, DATA_MANAGER::noSlot);
     owner.updateTiltTable();
 
     lock.lock();

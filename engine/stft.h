@@ -82,12 +82,12 @@ struct STFT_FRAMING
 class STFT_ENGINE
 {
   public:
-    static constexpr int maxFftSize = 16384;
-    static constexpr int maxBins = maxFftSize / 2 + 1;
+    static constexpr int maxFftSize = kestrun_limits::maxFftSize;
+    static constexpr int maxBins = kestrun_limits::maxBins;
     static constexpr int debounceMs = 200;
 
     explicit STFT_ENGINE(DATA_MANAGER& owner); // [message]
-    virtual ~STFT_ENGINE();                    // [message]
+    ~STFT_ENGINE();                            // [message]
 
     STFT_ENGINE(const STFT_ENGINE&) = delete;
     STFT_ENGINE& operator=(const STFT_ENGINE&) = delete;
@@ -103,7 +103,7 @@ class STFT_ENGINE
 
     // Records a change, applied once it is 200 ms old; a newer request replaces a pending one
     // and restarts the wait. Sizes are clamped into 512..16384 (powers of two), the overlap
-    // into 1..N/32 (hops of at least 32 samples, smaller than N) and the window into 0..4, so
+    // into 2..N/32 (hops from N/2 down to 32 samples) and the window into 0..4, so
     // nothing from stored state can break the fixed per-bin arrays. [message]
     void requestSettings(int fftSize, int overlap, int windowType);
     // As requestSettings, but only when the values differ from what the engine is heading
@@ -133,8 +133,6 @@ class STFT_ENGINE
     // --- Per-block switches, set by block processing before processSamples ---
     std::atomic<bool> process{true};
     std::atomic<bool> analyseSc{false};
-    // The host block length of the current call; informational, the engine needs no block size.
-    int blockSize = 0;
 
     // --- Analysis results (audio side: the hop's tasks write them, the hop driver reads) ---
     STFT_BAND bands[3];

@@ -1,6 +1,7 @@
 #include "engine/stft_settings.h"
 #include "core/keys.h"
 #include "core/state_io.h"
+#include "core/state_kind.h"
 #include "engine/stft.h"
 #include <cmath>
 
@@ -52,7 +53,7 @@ STFT_SETTINGS::STFT_SETTINGS()
 
 int STFT_SETTINGS::fftSizeOfChoice(int choice)
 {
-    return 512 << juce::jlimit(0, numFftSizes - 1, choice);
+    return kestrun_limits::minFftSize << juce::jlimit(0, numFftSizes - 1, choice);
 }
 
 int STFT_SETTINGS::getHopSize() const
@@ -96,7 +97,7 @@ void STFT_SETTINGS::load(const juce::ValueTree& node, int kind)
     bandSplit.load(node.getChildWithName(KEYS::bands));
 
     // A program-slot switch can run on the audio thread: it never reconfigures the engine.
-    if (kind == 2)
+    if (kind == KIND_SLOT)
         return;
 
     stateio::readFloat(node, KEYS::min_screen_db, minScreenDb, -120.0f, -24.0f);

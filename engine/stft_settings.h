@@ -2,6 +2,7 @@
 // Spectral settings: FFT size, hop and window choices, the mono switch, the magnitude curve's
 // range and cutoff, the spectrum display's range and the band split. Stored as the "fft" node.
 
+#include "core/roles.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
 #include <atomic>
@@ -57,13 +58,13 @@ class BAND_SPLIT
 class STFT_SETTINGS
 {
   public:
-    static constexpr int numBins = 8193;
+    static constexpr int numBins = kestrun_limits::maxBins;
     static constexpr int numFftSizes = 6, numHopSizes = 8, numWindows = 5;
 
     STFT_SETTINGS();
 
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
-    // A program-slot switch (kind 2) takes only the magnitude range, cutoff and bands; other
+    // A program-slot switch (KIND_SLOT) takes only the magnitude range, cutoff and bands; other
     // kinds also take the FFT configuration and ask the engine to reconfigure when it differs.
     void load(const juce::ValueTree& node, int kind); // [any]
 

@@ -1,30 +1,27 @@
 #pragma once
-// Helpers for the drawn transfer curves of the dynamics (curve 3) and the shaper (curve 4).
+// Helpers for the drawn transfer curves of the dynamics and the shaper.
 
 #include "engine/curve.h"
 #include <cmath>
 
-// Puts the curve's first point at (0, 0), in its points and in the caches valueAt reads, so the
-// odd-symmetric transfer passes through the origin. Every change of these curves already pins
-// the point before its coefficients and peak are computed (CV_CURVE::refresh and load), so this
-// finds it in place and writes nothing; it only reads an untouched curve. [audio]
-inline void pinCurveOrigin(CV_CURVE& curve)
+// What a block of the dynamics or the shaper evaluates: a drawn curve's published copy, held for
+// the block (its first point is at (0, 0): refresh and load pin it there before any copy is
+// published), or a stand-in curve of tests and benchmarks, which is its own evaluation. [audio]
+inline CV_SHAPE_READ readTransferShape(const CV_CURVE& curve)
 {
-    if (curve.cachedCount.load(std::memory_order_relaxed) > 0 &&
-        (curve.pointX[0] != 0.0f || curve.pointY[0] != 0.0f))
-    {
-        curve.pointX[0] = 0.0f;
-        curve.pointY[0] = 0.0f;
-    }
-    if (!curve.points.empty() && (curve.points[0].x != 0.0f || curve.points[0].y != 0.0f))
-    {
-        curve.points[0].x = 0.0f;
-        curve.points[0].y = 0.0f;
-    }
+    return CV_SHAPE_READ(curve);
 }
 
-// Stand-in curves without points (tests, benchmarks) have nothing to pin.
-template <typename Curve> void pinCurveOrigin(Curve&) {}
+template <typename Curve> struct STAND_IN_SHAPE_READ
+{
+    const Curve& curve;
+    const Curve& operator*() const { return curve; }
+};
+
+template <typename Curve> STAND_IN_SHAPE_READ<Curve> readTransferShape(const Curve& curve)
+{
+    return {curve};
+}
 
 // What the dynamics' make-up and the shaper's compensation divide by: the curve's peak, however
 // small, or 1 (no make-up) when the peak is zero or not finite, as for a curve that is 0

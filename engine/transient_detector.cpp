@@ -3,7 +3,7 @@
 
 void TRANSIENT_DETECTOR::prepare(double sampleRate)
 {
-    const juce::dsp::ProcessSpec spec{sampleRate, 4096, 1};
+    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)maxBlock, 1};
     fast.prepare(spec);
     slow.prepare(spec);
     fast.setAttackTime(0.0001f);
@@ -22,7 +22,7 @@ void TRANSIENT_DETECTOR::setRelease(float ms)
 
 void TRANSIENT_DETECTOR::analyse(const float* x, int n)
 {
-    n = juce::jlimit(0, 4096, n);
+    n = juce::jlimit(0, maxBlock, n);
     if (const float ms = releaseMs.load(std::memory_order_relaxed); ms != appliedReleaseMs)
         setRelease(ms);
     const float sc = scale.load(std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 // Detects transients that retrigger the LFOs in "Audio" mode: the difference of a fast and a
 // slow envelope, squared into a smoothed level.
 
+#include "core/roles.h"
 #include "engine/delay_ring.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>
@@ -9,7 +10,9 @@
 
 struct TRANSIENT_DETECTOR
 {
-    TRANSIENT_DETECTOR() { delay.setLength(4096); }
+    static constexpr int maxBlock = kestrun_limits::maxHostBlock;
+
+    TRANSIENT_DETECTOR() { delay.setLength(maxBlock); }
     void prepare(double sampleRate); // [audio] or [message]
     // Release time of both envelopes, in ms. The menu writes releaseMs; the next analyse applies
     // it on the audio thread, so the filters are never changed while they run. [audio]
@@ -23,7 +26,7 @@ struct TRANSIENT_DETECTOR
     bool wasAbove = false;
     juce::dsp::BallisticsFilter<float> fast;
     juce::dsp::BallisticsFilter<float> slow;
-    float envelope[4096] = {};
+    float envelope[maxBlock] = {};
     DELAY_RING<float> delay;
     float difference = 0.0f;
     std::atomic<float> scale{0.5f};

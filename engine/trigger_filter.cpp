@@ -1,8 +1,8 @@
 #include "engine/trigger_filter.h"
-#include "core/state_io.h"
+#include "core/numeric.h"
 #include <cmath>
 
-TRIGGER_FILTER::TRIGGER_FILTER(const double* rate) : sampleRate(rate)
+TRIGGER_FILTER::TRIGGER_FILTER(const std::atomic<double>* rate) : sampleRate(rate)
 {
     // The one coefficient object the filter keeps for life; redesigns overwrite its values.
     filter.coefficients =
@@ -22,10 +22,11 @@ void TRIGGER_FILTER::prepare(const juce::dsp::ProcessSpec& spec)
 
 void TRIGGER_FILTER::updateCoefficients()
 {
-    const double rate = sampleRate != nullptr && *sampleRate > 0.0 ? *sampleRate : 44100.0;
+    const double source =
+        sampleRate != nullptr ? sampleRate->load(std::memory_order_relaxed) : 44100.0;
+    const double rate = source > 0.0 ? source : 44100.0;
     // Keep the design below Nyquist and Q positive whatever the settings hold.
-    const float f =
-        stateio::clampSafe(freq.load(std::memory_order_relaxed), 1.0f, (float)(0.49 * rate));
+    const float f = clampSafe(freq.load(std::memory_order_relaxed), 1.0f, (float)(0.49 * rate));
     float qv = q.load(std::memory_order_relaxed);
     if (!(qv >= 0.01f))
         qv = 0.01f;

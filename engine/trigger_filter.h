@@ -10,7 +10,8 @@
 class TRIGGER_FILTER
 {
   public:
-    explicit TRIGGER_FILTER(const double* sampleRate);
+    // The engine's sample rate (see IIR_SHIFTER).
+    explicit TRIGGER_FILTER(const std::atomic<double>* sampleRate);
     // Sizes the analysis buffer, designs the filter and resets it. [audio] or [message]
     void prepare(const juce::dsp::ProcessSpec& spec);
     // Designs the biquad from type, freq, q and the sample rate, writing the coefficients in place
@@ -23,7 +24,7 @@ class TRIGGER_FILTER
     // Runs the filter over the first n samples of the analysis buffer. [audio]
     void filterAnalysis(int n);
 
-    const double* sampleRate;
+    const std::atomic<double>* sampleRate;
     const juce::StringArray typeNames{"HP", "LP", "BP", "AP"};
     juce::dsp::IIR::Filter<float> filter;
     juce::AudioBuffer<float> analysis;

@@ -1,49 +1,288 @@
 #pragma once
-// The curve editor: draws and edits the current curve. Wired by the editor window; the drawing
-// and the interaction arrive with the curve editor's own work.
+// The curve editor: draws and edits the curve of the current module (DATA_MANAGER::currentCurve)
+// through the visible range of the curve area's zoom bar, with the analysis displays of the
+// spectral modules behind it. Every edit of points is one CV_CURVE operation; every press records
+// one undo step (kind 1) first. Message thread only.
+//
+// The work is split by concern: mapping, hit tests and insertion (cv_editor.cpp), the mouse
+// gestures (cv_editor_mouse.cpp), painting (cv_editor_paint.cpp), the rubber-band selection
+// (cv_selection.cpp), the spectrum displays (cv_spectrum.cpp) and the curve menu
+// (cv_editor_menu.cpp).
+
+#include "core/roles.h"
+#include "engine/curve.h"
+#include "engine/spectrogram.h"
+#include "kit/cv_selection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
+#include <cstring>
 #include <vector>
 
 class DATA_MANAGER;
 class ZOOM_H;
 
-// The curve editor's rubber-band selection, in editor pixels; the segment strip also writes a
-// box into it to select a whole segment.
-struct CV_SELECTION
+// A text made from numbers, rebuilt only when the numbers change: the painter draws it on every
+// frame without building a string each time.
+template <size_t N> class CV_CACHED_TEXT
 {
-    bool active = false;
-    bool ready = false;
-    bool moving = false;
-    float minSize = 15.0f;
-    juce::Rectangle<float> box;
-    juce::Rectangle<float> startBox;
-    juce::Rectangle<float> clearMarker;
-    std::array<juce::Rectangle<float>, 8> handles{};
-    int grabbedHandle = -1;
-    // Indices of the selected points, ascending.
-    std::vector<int> selected;
+  public:
+    template <typename BUILD>
+    const juce::String& get(const std::array<double, N>& key, BUILD&& build)
+    {
+        // Compared bit for bit, so a NaN key does not rebuild on every frame.
+        if (!valid || std::memcmp(key.data(), lastKey.data(), sizeof(double) * N) != 0)
+        {
+            text = build();
+            lastKey = key;
+            valid = true;
+        }
+        return text;
+    }
+
+  private:
+    std::array<double, N> lastKey{};
+    bool valid = false;
+    juce::String text;
 };
 
 class CV_EDITOR : public juce::Component
 {
   public:
+    static constexpr int numBins = 8193;
+
     CV_EDITOR();
+    ~CV_EDITOR() override;
+
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint(juce::Graphics& g) override;
+    void resized() override;
 
-    // Fills the selection from its box (the box grown by a pixel on each side); with no point
-    // inside, the selection is cleared.
-    void collectSelectedPoints();
-    // Opens the curve menu: the whole menu (full) or the point menu of a main point.
+    // ---- mapping (curve space x, y in 0..1 with y up; pixels with y down) ----
+    // The zoom bar's visible range; the whole axis without a zoom bar.
+    double zoomStart() const;
+    double zoomEnd() const;
+    juce::Point<float> curveToScreen(float x, float y) const;
+    // A point of the bound curve, its index clamped into the list.
+    juce::Point<float> pointToScreen(int index) const;
+    float screenToCurveX(float mx) const;
+    float screenToCurveY(float my) const;
+    // An un-zoomed pixel position P through the zoom: (P - W start) / (end - start).
+    float zoomX(float unzoomedPixel) const;
+
+    // ---- operations other panels call ----
+    // Takes DATA_MANAGER::currentCurve; false when there is none.
+    bool bindCurve();
+    // hoveredIndex := the nearest point within hitRadius of mousePos (main or tangent), or -1.
+    void findNearestPoint();
+    // The point a right click would insert at mousePos, into insertPreview; with insert, also
+    // inserts it. Returns the new main point's index, or -1.
+    int insertPointAtMouse(bool insert);
+    void updateMouseCursor();
+    void repaintSegEditor();
+    // The curve menu: the whole menu (full) or the point menu of main point pointIndex.
     void showCurveMenu(int pointIndex, bool full);
+    // The point menu of a tangent's main point.
+    void showCurveMenuAt(int pointIndex);
 
+    // ---- selection (kit/cv_selection.cpp) ----
+    void setSelectionFromDrag(bool fullHeight);
+    void collectSelectedPoints();
+    void hitTestSelectionHandles();
+    void moveSelectionBox();
+    void resizeSelectionBox();
+    void clampSelectionBox();
+    void layoutSelectionHandles();
+    void resetSelection();
+    void deleteSelectedPoints();
+    void selectAllPoints();
+
+    // ---- spectrum displays (kit/cv_spectrum.cpp) ----
+    // displayTilt for the FFT size in force (the engine's tilt routine).
+    void updateTiltTable();
+    // binPixelX and the corrolometer's per-bin x and colours for the width, FFT size and bin
+    // width in force.
+    void updateBinPixelTable();
+    // The per-frame work of the spectrogram: takes the columns the engine queued and paints them
+    // into spectroImage, recreated when the column width changes. Called by the refresh.
+    void drainSpectrogram();
+
+    // ---- state (the order of the design) ----
+    int draggedBand = -1;
+    int bandGrabX = 0;
+    bool cutoffDrag = false;
+    juce::Rectangle<int> flashBox{5, 5, 10, 10};
+    juce::Rectangle<float> cutoffBox;
     DATA_MANAGER* data = nullptr;
     ZOOM_H* zoom = nullptr;
+    juce::ColourGradient lfo1Gradient, lfo2Gradient;
+    int cornerSize = 10;
+    float smoothedCorrelation[numBins] = {};
+    float smoothedSpectrum[numBins] = {};
+    float binPixelX[numBins] = {};
+    int lastFftSize = 4096;
+    juce::Rectangle<int> bounds;
+    int width = 0, height = 0;
+    juce::Point<int> mousePos;
+    juce::Point<float> downPos;
+    bool hover = false;
+    int hoveredIndex = -1;
+    bool editing = false;
+    juce::Point<float> insertPreview;
+    juce::Path wetPath, curvePath;
+    CV_CURVE* curve = nullptr;
+    CV_POINT_LIST<CV_CURVE::maxPoints>* points = nullptr;
+    int pointCount = 0, segmentCount = 0, mainPointCount = 0;
     // The segment editor's pick (main point, segment, and whether a pick is held), for the
     // segment highlight.
     const int* segPressedPoint = nullptr;
     const int* segPressedSegment = nullptr;
     const bool* segPicked = nullptr;
+    juce::Rectangle<int> readoutBox;
+    juce::String readoutText;
+    float readoutAlpha = 0.0f;
+    float hitRadius = 30.0f;
+    float selectedPointSize = 10.0f;
+    float segmentLineWidth = 4.0f;
+    float insertDotSize = 5.0f;
+    float hoverSize = 25.0f;
+    float hoverTangentSize = 10.0f;
+    float mainPointSize = 8.0f;
+    float tangentPointSize = 6.0f;
+    float curveLineWidth = 2.0f;
     CV_SELECTION selection;
+
+    // The spectrogram as drawn: owned here, written only by drainSpectrogram.
+    juce::Image spectroImage;
+
+  private:
+    // The mouse gestures' parts (cv_editor_mouse.cpp).
+    void pressGesture(const juce::MouseEvent& e, int& menuPoint, bool& fullMenu, bool& tangentMenu);
+    void dragGesture(const juce::MouseEvent& e);
+    bool pressCutoffOrBand(const juce::MouseEvent& e);
+    bool drawAtMouse(const juce::MouseEvent& e);
+    void dragCutoff();
+    void dragBandEdge();
+    void showTangentReadout(int index);
+    void showSegTypeReadout(int index, float eventY);
+    void reportCutoffToHost();
+    void readCursorPosition(juce::Point<int> position);
+    // The bound curve is on; the current curve is on (read without binding).
+    bool curveIsOn() const;
+    bool currentCurveIsOn() const;
+    bool isLaidOut() const { return width > 0 && height > 0; }
+    int currentModule() const;
+
+    // Painting (cv_editor_paint.cpp).
+    void paintGrid(juce::Graphics& g);
+    void paintCursorReadout(juce::Graphics& g);
+    void buildWetCurvePath();
+    void buildCurvePath(juce::Graphics& g);
+    void paintTangentLines(juce::Graphics& g);
+    void paintPoints(juce::Graphics& g);
+    void paintCurve(juce::Graphics& g);
+    void paintPeakAndMeters(juce::Graphics& g);
+    void paintHoverHandle(juce::Graphics& g);
+    void paintSelection(juce::Graphics& g);
+    void paintSegmentHighlight(juce::Graphics& g);
+    void paintLfoPlayhead(juce::Graphics& g);
+    void paintLfoTrail(juce::Graphics& g);
+    void paintReadout(juce::Graphics& g);
+    float lfoPlayheadX() const;
+    float mixedY(float screenX, float screenY, float amount) const;
+    float neutralLevel() const;
+
+    // Spectrum displays (cv_spectrum.cpp).
+    void paintSpectrum(juce::Graphics& g);
+    void paintCorrolometer(juce::Graphics& g);
+    void paintBandCorrelation(juce::Graphics& g);
+    void paintSpectrogram(juce::Graphics& g);
+    void paintBandSplit(juce::Graphics& g);
+    void paintCutoffBox(juce::Graphics& g);
+    float norm(float hz) const;
+    void updateCorrelationAmounts(int bins);
+
+    // Built once: the frequency labels, the phase and level labels, the fixed overlay texts.
+    struct HERTZ_LABEL
+    {
+        float hz;
+        juce::String text;
+    };
+    std::array<HERTZ_LABEL, 20> hertzLabels;
+    std::array<juce::String, 5> phaseLabels;
+    std::array<juce::String, 5> levelLabels;
+    juce::Font peakFont{11.0f};
+    // The band-edge labels keep their 65 x 20 box at every window size.
+    juce::Font bandLabelFont{14.0f};
+    juce::Font bandMeterFont;
+    float bandMeterFontScale = -1.0f;
+    // The level axes' labels and the cursor cross's texts sit in boxes of fixed pixel size: the
+    // grid font, but never taller than fits them.
+    juce::Font levelFont;
+    float levelFontHeight = -1.0f;
+    const juce::Font& fittedLevelFont();
+
+    // Texts that follow numbers (see CV_CACHED_TEXT).
+    CV_CACHED_TEXT<3> cursorText;
+    CV_CACHED_TEXT<1> gainTagText;
+    CV_CACHED_TEXT<1> crossInText, crossOutText;
+    CV_CACHED_TEXT<1> peakValueText, peakXText;
+    std::array<CV_CACHED_TEXT<1>, 4> meterTexts;
+    std::array<CV_CACHED_TEXT<2>, 4> bandMeterLabels;
+    std::array<CV_CACHED_TEXT<1>, 3> bandEdgeLabels;
+
+    // The LFO trail's two gradients; the paint moves their ends to the play head.
+    juce::ColourGradient trailGlowGradient, trailCurveGradient;
+
+    // Paths reused from paint to paint, so their storage is kept.
+    juce::Path fillPath, samplePath;
+
+    // Band-edge labels drawn by the last band-split paint: only these are hit.
+    std::array<bool, 3> bandLabelShown{};
+
+    // The corrolometer: per-bin un-zoomed x and colours (from updateBinPixelTable), and curve 2's
+    // amount per bin, rebuilt when curve 2 or the bin layout changes.
+    float corroPixelX[numBins] = {};
+    juce::uint32 corroColourOut[numBins] = {};
+    juce::uint32 corroColourIn[numBins] = {};
+    float corrAmount[numBins] = {};
+    double corrAmountKey = -1.0;
+    int corrAmountBins = 0;
+    float tableBinWidth = 0.0f;
+    int tableWidth = 0;
+
+    // A cutoff edit made under the state lock, for the host once the lock is released.
+    bool cutoffReportDue = false;
+
+    // Where the spectrogram's columns land before they are painted.
+    SPECTRO_COLUMN spectroColumn;
+
+    // The spectrogram as it appears on screen: its visible part resampled to device pixels (at
+    // the paint's 0.99 scale), so a frame blits it instead of resampling 1024 rows. Kept up to
+    // date by the refresh; the painter resamples the image itself while it does not match.
+    struct SPECTRO_VIEW
+    {
+        juce::Image image;
+        // What it was made for: editor size, scope zoom, source width; the visible logical x.
+        int width = 0, height = 0, sourceWidth = 0;
+        float zoomStart = 0.0f, zoomEnd = 0.0f;
+        float left = 0.0f;
+        // Source rows averaged into each device row.
+        std::vector<int> rowFirst, rowEnd;
+        bool matches(const CV_EDITOR& e, int source, float s, float z) const
+        {
+            return image.isValid() && width == e.width && height == e.height &&
+                   sourceWidth == source && zoomStart == s && zoomEnd == z;
+        }
+    } spectroView;
+    void updateSpectrogramView(bool whole, int firstColumn, int lastColumn);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CV_EDITOR)
 };

@@ -167,6 +167,8 @@ void SEG_EDITOR::mouseDown(const juce::MouseEvent& e)
     if (curve == nullptr)
         return;
     recordUndoStep();
+    // The edits below write the curve, which a load on another thread may write too.
+    const juce::ScopedLock hold(data->pgm.stateLock);
     mousePos = pressPos = e.getPosition();
     curve->takeDragSnapshot();
     repaint();
@@ -267,6 +269,7 @@ void SEG_EDITOR::mouseDrag(const juce::MouseEvent& e)
     auto* curve = editableCurve();
     if (curve == nullptr || width <= 0)
         return;
+    const juce::ScopedLock hold(data->pgm.stateLock);
     mousePos = e.getPosition();
     const double zoomSpan = zoom != nullptr ? zoom->visibleSpan() : 1.0;
     const auto curveDx = (float)((double)(mousePos.x - pressPos.x) / (double)width * zoomSpan);
@@ -329,6 +332,8 @@ void SEG_EDITOR::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWhee
         return;
     const float k = 0.05f * wheel.deltaY;
     const auto at = e.getPosition();
+    // The stretches read and write the curve, which a load on another thread may write too.
+    const juce::ScopedLock hold(data->pgm.stateLock);
     placeCurveBar();
     if (curveBar.contains(at))
     {
@@ -375,6 +380,7 @@ void SEG_EDITOR::mouseDoubleClick(const juce::MouseEvent& e)
 {
     if (!e.mods.isLeftButtonDown() || editableCurve() == nullptr)
         return;
+    const juce::ScopedLock hold(data->pgm.stateLock);
     pressPos = e.getPosition();
     pressedSegment = findSegmentAtMouse();
     if (pressedSegment < 0)
@@ -411,6 +417,7 @@ void SEG_EDITOR::mouseMove(const juce::MouseEvent& e)
 {
     if (editableCurve() == nullptr || !hovered)
         return;
+    const juce::ScopedLock hold(data->pgm.stateLock);
     mousePos = e.getPosition();
     updateCursor();
 }

@@ -10,6 +10,7 @@
 // has been laid out. Message thread only.
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <cmath>
 #include <functional>
 
 struct MOUSE_TRACKER;

@@ -14,8 +14,8 @@ template <typename T> class zub_binding
     zub_binding(std::nullptr_t) {}
     zub_binding(T* field) : plain(field) {}
     zub_binding(std::atomic<T>* field) : shared(field) {}
-    zub_binding(std::function<T()> getter, std::function<void(T)> setter)
-        : getter(std::move(getter)), setter(std::move(setter))
+    zub_binding(std::function<T()> getterToUse, std::function<void(T)> setterToUse)
+        : getter(std::move(getterToUse)), setter(std::move(setterToUse))
     {
     }
 

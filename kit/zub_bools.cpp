@@ -6,9 +6,9 @@ const juce::String onText{" on"};
 const juce::String offSwitchText{" off"};
 } // namespace
 
-zub_bool::zub_bool(const juce::String& label, zub_binding<bool> target,
-                   std::function<void(bool)> onChange)
-    : target(std::move(target)), onChange(std::move(onChange))
+zub_bool::zub_bool(const juce::String& label, zub_binding<bool> targetToUse,
+                   std::function<void(bool)> onChangeToUse)
+    : target(std::move(targetToUse)), onChange(std::move(onChangeToUse))
 {
     text = label;
     setLabelTitle(label);
@@ -44,12 +44,12 @@ std::unique_ptr<juce::AccessibilityHandler> zub_bool::createAccessibilityHandler
 {
     struct Handler : juce::AccessibilityHandler
     {
-        explicit Handler(zub_bool& item)
+        explicit Handler(zub_bool& toggled)
             : juce::AccessibilityHandler(
-                  item, juce::AccessibilityRole::toggleButton,
+                  toggled, juce::AccessibilityRole::toggleButton,
                   juce::AccessibilityActions().addAction(juce::AccessibilityActionType::toggle,
-                                                         [&item] { item.toggle(); })),
-              item(item)
+                                                         [&toggled] { toggled.toggle(); })),
+              item(toggled)
         {
         }
         juce::AccessibleState getCurrentState() const override
@@ -62,9 +62,9 @@ std::unique_ptr<juce::AccessibilityHandler> zub_bool::createAccessibilityHandler
     return std::make_unique<Handler>(*this);
 }
 
-zub_bool_onoff::zub_bool_onoff(const juce::String& label, zub_binding<bool> target,
-                               std::function<void(bool)> onChange)
-    : zub_bool(label, std::move(target), std::move(onChange))
+zub_bool_onoff::zub_bool_onoff(const juce::String& label, zub_binding<bool> targetToUse,
+                               std::function<void(bool)> onChangeToUse)
+    : zub_bool(label, std::move(targetToUse), std::move(onChangeToUse))
 {
     // One space of the label's font (an Arial-metric space is 0.278 em). Measured from the metric
     // rather than the typeface: a font measured before the editor's look is installed would keep
@@ -108,11 +108,12 @@ void zub_bool_2_names::paint(juce::Graphics& g)
                        juce::Justification(justification));
 }
 
-zub_dual_bool::zub_dual_bool(const juce::String& labelLeft, const juce::String& labelRight,
-                             zub_binding<bool> targetLeft, zub_binding<bool> targetRight,
-                             std::function<void()> onChange)
-    : targetLeft(std::move(targetLeft)), targetRight(std::move(targetRight)), labelLeft(labelLeft),
-      labelRight(labelRight), onChange(std::move(onChange))
+zub_dual_bool::zub_dual_bool(const juce::String& labelLeftToUse,
+                             const juce::String& labelRightToUse, zub_binding<bool> targetLeftToUse,
+                             zub_binding<bool> targetRightToUse,
+                             std::function<void()> onChangeToUse)
+    : targetLeft(std::move(targetLeftToUse)), targetRight(std::move(targetRightToUse)),
+      labelLeft(labelLeftToUse), labelRight(labelRightToUse), onChange(std::move(onChangeToUse))
 {
     setTitle(labelLeft.trim() + " / " + labelRight.trim());
 }

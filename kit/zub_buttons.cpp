@@ -5,9 +5,9 @@ namespace
 const juce::String closeGlyph{"X"};
 }
 
-zub_button::zub_button(const juce::String& label, zub_binding<bool> target,
-                       std::function<void()> onChange)
-    : target(std::move(target)), onChange(std::move(onChange))
+zub_button::zub_button(const juce::String& label, zub_binding<bool> targetToUse,
+                       std::function<void()> onChangeToUse)
+    : target(std::move(targetToUse)), onChange(std::move(onChangeToUse))
 {
     text = label;
     setLabelTitle(label);
@@ -78,8 +78,8 @@ void zub_button_close::paint(juce::Graphics& g)
     g.drawText(closeGlyph, closeBox, juce::Justification::centred, false);
 }
 
-zub_button_cb::zub_button_cb(const juce::String& label, std::function<void()> onChange)
-    : onChange(std::move(onChange))
+zub_button_cb::zub_button_cb(const juce::String& label, std::function<void()> onChangeToUse)
+    : onChange(std::move(onChangeToUse))
 {
     text = label;
     setLabelTitle(label);

@@ -1,9 +1,10 @@
 #include "kit/zub_choosers.h"
 
-zub_index_chooser::zub_index_chooser(const juce::String& prefix, zub_binding<int> index,
-                                     juce::StringArray items, std::function<void(int)> onChoice)
-    : index(std::move(index)), items(std::move(items)), onChoice(std::move(onChoice)),
-      prefix(prefix)
+zub_index_chooser::zub_index_chooser(const juce::String& prefixToUse, zub_binding<int> indexToUse,
+                                     juce::StringArray itemsToUse,
+                                     std::function<void(int)> onChoiceToUse)
+    : index(std::move(indexToUse)), items(std::move(itemsToUse)),
+      onChoice(std::move(onChoiceToUse)), prefix(prefixToUse)
 {
     setLabelTitle(prefix);
 }
@@ -127,10 +128,12 @@ void zub_listbox::paint(juce::Graphics& g)
 }
 
 //==================================================================================================
-zub_mx::zub_mx(const juce::String& prefix, zub_binding<int> index, juce::StringArray items,
-               int columns, int rows, bool columnMajor, std::function<void(int)> onChoice)
-    : zub_index_chooser(prefix, std::move(index), std::move(items), std::move(onChoice)),
-      columns(columns), rows(rows), columnMajor(columnMajor)
+zub_mx::zub_mx(const juce::String& prefixToUse, zub_binding<int> indexToUse,
+               juce::StringArray itemsToUse, int columnCount, int rowCount, bool fillColumnsFirst,
+               std::function<void(int)> onChoiceToUse)
+    : zub_index_chooser(prefixToUse, std::move(indexToUse), std::move(itemsToUse),
+                        std::move(onChoiceToUse)),
+      columns(columnCount), rows(rowCount), columnMajor(fillColumnsFirst)
 {
 }
 
@@ -248,8 +251,8 @@ void zub_mx_folder::paintOverChildren(juce::Graphics& g)
 }
 
 //==================================================================================================
-zub_infoInt::zub_infoInt(const juce::String& label, zub_binding<int> value)
-    : value(std::move(value))
+zub_infoInt::zub_infoInt(const juce::String& label, zub_binding<int> valueToUse)
+    : value(std::move(valueToUse))
 {
     text = label;
     setLabelTitle(label);

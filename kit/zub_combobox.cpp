@@ -2,10 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-zub_combobox::zub_combobox(const juce::String& prefix, zub_binding<int> index,
-                           juce::StringArray items, std::function<void(int)> onChoice)
-    : index(std::move(index)), items(std::move(items)), onChoice(std::move(onChoice)),
-      prefix(prefix)
+zub_combobox::zub_combobox(const juce::String& prefixToUse, zub_binding<int> indexToUse,
+                           juce::StringArray itemsToUse, std::function<void(int)> onChoiceToUse)
+    : index(std::move(indexToUse)), items(std::move(itemsToUse)),
+      onChoice(std::move(onChoiceToUse)), prefix(prefixToUse)
 {
     setLabelTitle(prefix);
     rebuildText();

@@ -40,8 +40,9 @@ juce::String integerText(double v)
 // A ranged value for screen readers, over any slider's get and set.
 struct RangedValue : juce::AccessibilityRangedNumericValueInterface
 {
-    RangedValue(std::function<double()> get, std::function<void(double)> set, double lo, double hi)
-        : get(std::move(get)), set(std::move(set)), lo(lo), hi(hi)
+    RangedValue(std::function<double()> getter, std::function<void(double)> setter, double low,
+                double high)
+        : get(std::move(getter)), set(std::move(setter)), lo(low), hi(high)
     {
     }
     bool isReadOnly() const override { return false; }
@@ -187,12 +188,13 @@ void zub_slider_base::paint(juce::Graphics& g)
 }
 
 //==================================================================================================
-zub_slider::zub_slider(const juce::String& label, zub_binding<float> value, float min, float max,
-                       float defaultValue, bool logarithmic, std::function<void()> onChange)
-    : value(std::move(value)), min(min), max(max), defaultValue(defaultValue),
-      logarithmic(logarithmic)
+zub_slider::zub_slider(const juce::String& label, zub_binding<float> valueToUse, float minimum,
+                       float maximum, float defaultValueToUse, bool logarithmicToUse,
+                       std::function<void()> onChangeToUse)
+    : value(std::move(valueToUse)), min(minimum), max(maximum), defaultValue(defaultValueToUse),
+      logarithmic(logarithmicToUse)
 {
-    this->onChange = std::move(onChange);
+    onChange = std::move(onChangeToUse);
     text = label;
     setLabelTitle(label);
     showValue();
@@ -321,10 +323,11 @@ std::unique_ptr<juce::AccessibilityHandler> zub_slider::createAccessibilityHandl
 }
 
 //==================================================================================================
-zub_slider_Tilt::zub_slider_Tilt(const juce::String& label, zub_binding<float> value, float min,
-                                 float max, float defaultValue, bool,
-                                 std::function<void()> onChange)
-    : zub_slider(label, std::move(value), min, max, defaultValue, false, std::move(onChange))
+zub_slider_Tilt::zub_slider_Tilt(const juce::String& label, zub_binding<float> valueToUse,
+                                 float minimum, float maximum, float defaultValueToUse, bool,
+                                 std::function<void()> onChangeToUse)
+    : zub_slider(label, std::move(valueToUse), minimum, maximum, defaultValueToUse, false,
+                 std::move(onChangeToUse))
 {
     updateValueText();
 }
@@ -343,12 +346,13 @@ double zub_slider_Tilt::typedValue(const juce::String& typed) const
 }
 
 //==================================================================================================
-zub_sliderInt::zub_sliderInt(const juce::String& label, zub_binding<int> value, int min, int max,
-                             int defaultValue, bool logarithmic, std::function<void()> onChange)
-    : value(std::move(value)), min(min), max(max), defaultValue(defaultValue),
-      logarithmic(logarithmic)
+zub_sliderInt::zub_sliderInt(const juce::String& label, zub_binding<int> valueToUse, int minimum,
+                             int maximum, int defaultValueToUse, bool logarithmicToUse,
+                             std::function<void()> onChangeToUse)
+    : value(std::move(valueToUse)), min(minimum), max(maximum), defaultValue(defaultValueToUse),
+      logarithmic(logarithmicToUse)
 {
-    this->onChange = std::move(onChange);
+    onChange = std::move(onChangeToUse);
     text = label;
     setLabelTitle(label);
     showValue();

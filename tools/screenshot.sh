@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
 dir=$(bash tools/build.sh release Kestrun_VST3 kestrun_host)
-host="$dir/tools/host/kestrun_host_artefacts/Release/kestrun_host"
-bundle="$dir/Kestrun_artefacts/Release/VST3/Kestrun.vst3"
+# Sets kestrun_host and kestrun_vst3, as the build wrote them.
+. "$dir/artefacts.sh"
 
 out=${1:-docs/editor.png}
 shift $(( $# > 0 ? 1 : 0 ))
 mkdir -p "$(dirname "$out")"
-xvfb-run -a -s "-noreset -screen 0 1920x1200x24" "$host" snapshot "$bundle" "$out" "$@"
+xvfb-run -a -s "-noreset -screen 0 1920x1200x24" "$kestrun_host" snapshot "$kestrun_vst3" "$out" "$@"

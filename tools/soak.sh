@@ -24,7 +24,9 @@ esac
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
+# The soak drives the plug-in as a host that never shows its editor: JUCE's VST3 wrapper then
+# meets the host's calls on its own thread (tests/host/juce_vst3_threads.supp says where).
+export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1:suppressions=$PWD/tests/host/juce_vst3_threads.supp}
 
 dir=$(bash tools/build.sh "$flavour" kestrun_host_tests)
 again="${KESTRUN_SOAK_BUILD:+KESTRUN_SOAK_BUILD=$flavour }bash tools/soak.sh $minutes $seed"

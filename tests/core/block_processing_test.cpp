@@ -1,56 +1,14 @@
 #include "support/alloc_counter.h"
 #include "support/play_head_stub.h"
 #include "support/processor_fixture.h"
+#include "support/sample_checks.h"
+#include "support/signals.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
 
 namespace
 {
-struct Render
-{
-    std::vector<float> left, right;
-};
-
-// Renders `input` (both main channels; the side-chain stays silent) in blocks of `block`,
-// advancing the play head after each block when one is given.
-Render render(KestrunAudioProcessor& p, const std::vector<float>& input, int block,
-              PlayHeadStub* head = nullptr)
-{
-    Render out;
-    juce::MidiBuffer midi;
-    for (size_t start = 0; start < input.size(); start += (size_t)block)
-    {
-        const int n = (int)std::min<size_t>((size_t)block, input.size() - start);
-        juce::AudioBuffer<float> buffer(4, n);
-        buffer.clear();
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom(ch, 0, input.data() + start, n);
-        p.processBlock(buffer, midi);
-        out.left.insert(out.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
-        out.right.insert(out.right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + n);
-        if (head != nullptr)
-            head->advance(n);
-    }
-    return out;
-}
-
-std::vector<float> impulse(int length, int at = 0)
-{
-    std::vector<float> x((size_t)length, 0.0f);
-    x[(size_t)at] = 1.0f;
-    return x;
-}
-
-std::vector<float> sine(int length, double rate, double freq = 441.0, float amp = 0.5f)
-{
-    std::vector<float> x((size_t)length);
-    for (int i = 0; i < length; ++i)
-        x[(size_t)i] =
-            amp * (float)std::sin(2.0 * juce::MathConstants<double>::pi * freq * i / rate);
-    return x;
-}
-
 int peakIndex(const std::vector<float>& x)
 {
     int best = 0;
@@ -72,7 +30,7 @@ double rms(const std::vector<float>& x, size_t from)
 std::unique_ptr<KestrunAudioProcessor> makeQuietProcessor(double rate = 44100.0, int block = 512)
 {
     auto p = makeProcessor(rate, block);
-    p->data.curves[5].isOn = false;
+    p->data.curves[curve_role::lfo1].isOn = false;
     return p;
 }
 
@@ -125,9 +83,9 @@ TEST(BlockLatency, AnImpulseComesOutExactlyTheReportedLatencyLater)
         }
         p->data.stft.configure(row.fftSize, 16, 2);
         p->data.removeLatency = row.removeLatency;
-        p->data.curves[0].isOn = row.phaseOn;
+        p->data.curves[curve_role::phase].isOn = row.phaseOn;
         p->data.bypass = row.bypass;
-        const auto out = render(*p, impulse(row.expected + 2000, 100), row.block);
+        const auto out = renderBlocks(*p, signals::impulse(row.expected + 2000, 100), row.block);
         EXPECT_EQ(p->getLatencySamples(), row.expected);
         EXPECT_EQ(peakIndex(out.left), 100 + row.expected);
         // Hann frames at overlap 16 add back to 1 up to the symmetric window's ripple.
@@ -147,7 +105,7 @@ TEST(BlockLatency, ChangedRateOrChannelsReprepareInsideTheBlock)
     EXPECT_EQ(p->data.sampleRate, 96000.0);
     EXPECT_EQ(p->data.lastSpec.sampleRate, 96000.0);
     EXPECT_EQ(p->data.lastSpec.numChannels, 2u);
-    EXPECT_EQ(p->data.clocks.clocks[2].sampleRate, 96000.0);
+    EXPECT_EQ(p->data.clocks.clocks[clock_role::lfo1].sampleRate, 96000.0);
 }
 
 TEST(BlockMidi, ChannelOneNotesSwitchProgramSlots)
@@ -238,15 +196,15 @@ TEST(BlockMidi, LongHostBlocksAreSplitWithTheirNotesInPlace)
         PlayHeadStub head;
         p->setPlayHead(&head);
         p->data.removeLatency = true;
-        p->data.curves[5].isOn = true;
-        p->data.lfos.lfo[0].setTrigMode(1);
-        p->data.clocks.clocks[2].sampleCounter = 100000;
+        p->data.curves[curve_role::lfo1].isOn = true;
+        p->data.lfos.lfo[0].setTrigMode(trig_mode::midi);
+        p->data.clocks.clocks[clock_role::lfo1].sampleCounter = 100000;
         juce::AudioBuffer<float> buffer(4, 8192);
         buffer.clear();
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::noteOn(2, 60, (juce::uint8)90), row.position);
         p->processBlock(buffer, midi);
-        EXPECT_EQ(p->data.clocks.clocks[2].sampleCounter, row.expectedCounter);
+        EXPECT_EQ(p->data.clocks.clocks[clock_role::lfo1].sampleCounter, row.expectedCounter);
         p->setPlayHead(nullptr);
     }
 }
@@ -259,33 +217,35 @@ TEST(BlockTransport, StoppedHostFreezesScopeRecorderAndClocks)
     p->setPlayHead(&head);
     auto& d = p->data;
     d.recorder.on = true;
-    for (int i = 0; i < 512; ++i)
+    for (size_t i = 0; i < 512; ++i)
         d.recorder.points[i] = (float)(i + 1) / 512.0f;
-    const auto input = sine(512 * 20, 44100.0);
-    render(*p, input, 512, &head);
+    const auto input = signals::sine(512 * 20, 441.0, 44100.0);
+    renderBlocks(*p, input, 512, &head);
 
-    const int64_t stopped[3] = {d.clocks.clocks[0].sampleCounter, d.clocks.clocks[1].sampleCounter,
-                                d.clocks.clocks[4].sampleCounter};
-    render(*p, input, 512, &head);
-    EXPECT_EQ(d.clocks.clocks[0].sampleCounter, stopped[0]);
-    EXPECT_EQ(d.clocks.clocks[1].sampleCounter, stopped[1]);
-    EXPECT_EQ(d.clocks.clocks[4].sampleCounter, stopped[2]);
+    const int64_t stopped[3] = {d.clocks.clocks[clock_role::host].sampleCounter,
+                                d.clocks.clocks[clock_role::scopeHz].sampleCounter,
+                                d.clocks.clocks[clock_role::recorder].sampleCounter};
+    renderBlocks(*p, input, 512, &head);
+    EXPECT_EQ(d.clocks.clocks[clock_role::host].sampleCounter, stopped[0]);
+    EXPECT_EQ(d.clocks.clocks[clock_role::scopeHz].sampleCounter, stopped[1]);
+    EXPECT_EQ(d.clocks.clocks[clock_role::recorder].sampleCounter, stopped[2]);
     EXPECT_EQ(d.recorder.values[100], 0.0f);
     float scopeSum = 0.0f;
     for (int c = 0; c < DATA_MANAGER::scopeChannels; ++c)
         for (int i = 0; i < DATA_MANAGER::scopeLength; i += 97)
-            scopeSum += std::abs(d.scopeHistory[c][i]);
+            scopeSum += std::abs(d.scopeHistory[c][i].load());
     EXPECT_EQ(scopeSum, 0.0f);
 
     head.playing = true;
-    const int64_t before1 = d.clocks.clocks[1].sampleCounter;
-    render(*p, input, 512, &head);
-    EXPECT_EQ(d.clocks.clocks[1].sampleCounter, before1 + (int64_t)input.size());
+    const int64_t before1 = d.clocks.clocks[clock_role::scopeHz].sampleCounter;
+    renderBlocks(*p, input, 512, &head);
+    EXPECT_EQ(d.clocks.clocks[clock_role::scopeHz].sampleCounter, before1 + (int64_t)input.size());
     EXPECT_GT(d.recorder.values[100], 0.0f);
     // Channel 0 of the scope is the main left signal while no side-chain plays.
     const int idx = d.scopeWriteIndex.load();
-    EXPECT_EQ(d.scopeHistory[0][idx], d.scopeHistory[4][idx]);
-    EXPECT_NE(d.scopeHistory[4][idx], 0.0f);
+    EXPECT_EQ(d.scopeHistory[scope_channel::sumLeft][idx].load(),
+              d.scopeHistory[scope_channel::mainLeft][idx].load());
+    EXPECT_NE(d.scopeHistory[scope_channel::mainLeft][idx].load(), 0.0f);
     p->setPlayHead(nullptr);
 }
 
@@ -325,11 +285,11 @@ TEST(BlockChain, MonoCopiesChannelZeroAndANewPlayingInstanceIsNotSilent)
         }
         p->processBlock(buffer, midi);
         head.advance(480);
+        ASSERT_TRUE(
+            sample_checks::sameSamples(buffer.getReadPointer(1), buffer.getReadPointer(0), 480))
+            << "block " << block;
         for (int i = 0; i < 480; ++i)
-        {
-            ASSERT_EQ(buffer.getSample(1, i), buffer.getSample(0, i));
             outEnergy += (double)buffer.getSample(0, i) * buffer.getSample(0, i);
-        }
     }
     EXPECT_GT(std::sqrt(outEnergy / (200.0 * 480.0)), 0.01);
     p->setPlayHead(nullptr);
@@ -340,7 +300,7 @@ TEST(BlockChain, StereoKeepsTheChannelsApart)
     auto p = makeQuietProcessor(44100.0, 512);
     p->data.mono = false;
     juce::MidiBuffer midi;
-    double diff = 0.0;
+    std::vector<float> left, right;
     for (int block = 0; block < 20; ++block)
     {
         juce::AudioBuffer<float> buffer(4, 512);
@@ -352,19 +312,20 @@ TEST(BlockChain, StereoKeepsTheChannelsApart)
         }
         p->processBlock(buffer, midi);
         if (block >= 10) // past the latency of 4140 samples
-            for (int i = 0; i < 512; ++i)
-            {
-                EXPECT_FLOAT_EQ(buffer.getSample(0, i), 0.5f);
-                EXPECT_FLOAT_EQ(buffer.getSample(1, i), -0.25f);
-            }
+        {
+            left.insert(left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 512);
+            right.insert(right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + 512);
+        }
     }
+    EXPECT_TRUE(sample_checks::allEqualTo(left.data(), (int)left.size(), 0.5f)) << "left";
+    EXPECT_TRUE(sample_checks::allEqualTo(right.data(), (int)right.size(), -0.25f)) << "right";
 }
 
 TEST(BlockChain, EnvelopeListenIsSilentWhenTheFollowerDidNotRun)
 {
     auto p = makeQuietProcessor();
     p->data.envFollower.listen = true; // follower off: nothing was taken in
-    const auto out = render(*p, sine(4096 * 3, 44100.0), 512);
+    const auto out = renderBlocks(*p, signals::sine(4096 * 3, 441.0, 44100.0), 512);
     EXPECT_EQ(rms(out.left, 0), 0.0);
     EXPECT_EQ(rms(out.right, 0), 0.0);
 }
@@ -376,18 +337,19 @@ TEST(BlockChain, ShifterFadeStaysWithinUnityAndRestartsAtExactlyTwoFadeLengths)
     d.removeLatency = true;
     d.iirShifter.isOn = true;
     d.iirShifter.evenIfSpectralOff = true;
-    d.curves[0].dryWet = 0.0f; // the shifter's output fully dry: what remains is the fade
+    // The shifter's output fully dry: what remains is the fade.
+    d.curves[curve_role::phase].dryWet = 0.0f;
     // A new instance fades the shifter out over F and in over the next F.
     const int F = (int)(44100.0 * 0.125);
-    const auto out = render(*p, std::vector<float>((size_t)(3 * F), 1.0f), 16);
-    float lowest = 1.0f;
+    const auto out = renderBlocks(*p, std::vector<float>((size_t)(3 * F), 1.0f), 16);
     // From 100 ms on, once the shifter's dry/wet mixer has glided to fully dry.
-    for (size_t i = 4410; i < out.left.size(); ++i)
-    {
-        ASSERT_LE(out.left[i], 1.0f) << i;
-        ASSERT_GE(out.left[i], 0.0f) << i;
-        lowest = std::min(lowest, out.left[i]);
-    }
+    constexpr int glided = 4410;
+    EXPECT_TRUE(sample_checks::everySample(
+        (int)out.left.size(),
+        [&](int i)
+        { return i < glided || (out.left[(size_t)i] >= 0.0f && out.left[(size_t)i] <= 1.0f); },
+        [&](int i) { return testing::Message() << out.left[(size_t)i] << ", outside 0..1"; }));
+    const float lowest = *std::min_element(out.left.begin() + glided, out.left.end());
     EXPECT_LT(lowest, 0.01f);
     EXPECT_EQ(d.iirShifter.fadeLength, F);
 
@@ -424,8 +386,8 @@ TEST(BlockBadInput, AnyBlockRateMidiAndPlayHeadGivesFiniteOutput)
         for (auto& c : d.curves)
             c.isOn = true;
         d.mono = false;
-        d.lfos.lfo[0].setTrigMode(2);
-        d.lfos.lfo[1].setTrigMode(1);
+        d.lfos.lfo[0].setTrigMode(trig_mode::audio);
+        d.lfos.lfo[1].setTrigMode(trig_mode::midi);
         d.lfos.visualizeEnv = true;
         d.recorder.on = true;
         d.envFollower.on = true;
@@ -472,9 +434,9 @@ TEST(BlockRealTime, PlayingWithLfosAndTriggersDoesNotAllocate)
     head.sampleRate = 48000.0;
     p->setPlayHead(&head);
     p->data.mono = false;
-    p->data.lfos.lfo[0].setTrigMode(2);
-    p->data.lfos.lfo[1].setTrigMode(1);
-    p->data.curves[6].isOn = true;
+    p->data.lfos.lfo[0].setTrigMode(trig_mode::audio);
+    p->data.lfos.lfo[1].setTrigMode(trig_mode::midi);
+    p->data.curves[curve_role::lfo2].isOn = true;
     p->data.lfos.visualizeEnv = true;
     juce::AudioBuffer<float> buffer(4, 512);
     juce::MidiBuffer midi;

@@ -25,9 +25,9 @@ TEST(CurveParameters, SwitchesAndCutoffRebuildTheirTables)
 {
     auto p = makeProcessor();
     auto& d = p->data;
-    setLevel(d.curves[0], 1.0f);
-    setLevel(d.curves[1], 1.0f);
-    setLevel(d.curves[2], 1.0f);
+    setLevel(d.curves[curve_role::phase], 1.0f);
+    setLevel(d.curves[curve_role::freq], 1.0f);
+    setLevel(d.curves[curve_role::corr], 1.0f);
     ASSERT_FLOAT_EQ(d.curveTables.live().phase[300], 0.0f) << "off: no rotation";
 
     struct Row
@@ -65,9 +65,9 @@ TEST(CurveParameters, CutoffMovesTheMagnitudeCurve)
 {
     auto p = makeProcessor();
     auto& d = p->data;
-    d.curves[1].isOn = true;
+    d.curves[curve_role::freq].isOn = true;
     // A ramp: each bin reads back (through the gain mapping) where it sampled the curve.
-    auto& c = d.curves[1];
+    auto& c = d.curves[curve_role::freq];
     for (auto& pt : c.points)
         pt.y = pt.x;
     c.points[0].segType = CV_LINEAR;

@@ -1,6 +1,8 @@
 // After every kind of load the 25 host parameters hold the engine's values and the host has been
-// told. A stale parameter is not cosmetic: JUCE's VST3 wrapper drops a host change equal to the
-// parameter's current value, so automation that sends the pre-load value would be lost.
+// told, unless the host restored the session itself: it then reads the values, and is not told
+// them back as if they were edits. A stale parameter is not cosmetic: JUCE's VST3 wrapper drops a
+// host change equal to the parameter's current value, so automation that sends the pre-load
+// value would be lost.
 
 #include "support/processor_fixture.h"
 #include <gtest/gtest.h>
@@ -68,7 +70,7 @@ void setEngine(DATA_MANAGER& d, const Values& v)
     d.inputGain.volume = v[5];
     d.masterGain.mute = v[6] != 0;
     d.masterGain.volume = v[7];
-    for (int c = 0; c < 7; ++c)
+    for (int c = 0; c < curve_role::count; ++c)
     {
         d.curves[c].dryWet = v[(size_t)(8 + 2 * c)];
         d.curves[c].isOn = v[(size_t)(9 + 2 * c)] != 0;
@@ -166,6 +168,7 @@ TEST(ParameterPublishing, EveryKindOfLoadLeavesTheParametersOnTheEngineValues)
     {
         const char* name;
         Step prepare, load;
+        bool hostReadsItself = false;
     };
     const Case cases[] = {
         {"preset file",
@@ -217,7 +220,7 @@ TEST(ParameterPublishing, EveryKindOfLoadLeavesTheParametersOnTheEngineValues)
              setEngine(p.data, valuesB);
              p.getStateInformation(blob);
          },
-         [&](auto& p) { p.setStateInformation(blob.getData(), (int)blob.getSize()); }},
+         [&](auto& p) { p.setStateInformation(blob.getData(), (int)blob.getSize()); }, true},
         {"host restore on the host's own thread",
          [&](auto& p)
          {
@@ -230,7 +233,8 @@ TEST(ParameterPublishing, EveryKindOfLoadLeavesTheParametersOnTheEngineValues)
                  .join();
              // The host asks for the values right after a restore: they are there already.
              EXPECT_FLOAT_EQ(p.outputVolParam->get(), valuesB[7]);
-         }},
+         },
+         true},
     };
 
     for (const auto& c : cases)
@@ -245,13 +249,20 @@ TEST(ParameterPublishing, EveryKindOfLoadLeavesTheParametersOnTheEngineValues)
 
         c.load(*p);
         EXPECT_NE(p->data.masterGain.volume.load(), valuesA[7]) << "the load changed nothing";
-        waitForParameters(*p, ear);
+        if (c.hostReadsItself)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        else
+            waitForParameters(*p, ear);
         for (int i = 0; i < numParameters; ++i)
         {
             auto& param = parameter(*p, i);
             SCOPED_TRACE(param.getParameterID());
             EXPECT_NEAR(param.convertFrom0to1(param.getValue()), engineValue(p->data, i), 1e-5f);
-            EXPECT_EQ(ear.last(i), param.getValue()) << "the host was not told";
+            if (c.hostReadsItself)
+                EXPECT_EQ(ear.last(i), param.convertTo0to1(valuesA[(size_t)i]))
+                    << "the restore was told back to the host";
+            else
+                EXPECT_EQ(ear.last(i), param.getValue()) << "the host was not told";
         }
         p->removeListener(&ear);
     }

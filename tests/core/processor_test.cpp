@@ -89,7 +89,7 @@ TEST(Processor, MinimumLatencyDropsTheFftSizeOnlyWhenSpectralPathIsIdle)
         SCOPED_TRACE(row.name);
         auto p = makeProcessor();
         p->data.removeLatency = row.removeLatency;
-        p->data.curves[0].isOn = row.phaseOn;
+        p->data.curves[curve_role::phase].isOn = row.phaseOn;
         p->data.bypass = row.bypass;
         processSilence(*p, 256);
         EXPECT_EQ(p->getLatencySamples(), row.expected);
@@ -175,7 +175,7 @@ TEST(Parameters, HostAutomationWritesTheEngineSettings)
     EXPECT_FLOAT_EQ(d.masterGain.volume, 0.5f);
 
     hostSetsFromAudioThread(*p->cvPhaseOnParam, 0.7f);
-    EXPECT_TRUE(d.curves[0].isOn.load()) << "a bool set to 0.7 reads as on";
+    EXPECT_TRUE(d.curves[curve_role::phase].isOn.load()) << "a bool set to 0.7 reads as on";
 
     hostSetsFromAudioThread(*p->monoParam, 0.0f);
     EXPECT_FALSE(d.mono.load());
@@ -201,7 +201,7 @@ TEST(HostState, RestoredIntoAFreshInstanceSavesBackIdentical)
 {
     auto a = makeProcessor();
     a->data.masterGain.volume = 0.4f;
-    a->data.curves[1].isOn = true;
+    a->data.curves[curve_role::freq].isOn = true;
     a->data.lastSizeX = 1200;
     a->data.switcher.selectedId = 3;
     a->data.switcher.slots[3].setProperty(KEYS::SLOT_NAME, "verse", nullptr);
@@ -210,7 +210,7 @@ TEST(HostState, RestoredIntoAFreshInstanceSavesBackIdentical)
     auto b = makeProcessor();
     b->setStateInformation(blob.getData(), (int)blob.getSize());
     EXPECT_FLOAT_EQ(b->data.masterGain.volume, 0.4f);
-    EXPECT_TRUE(b->data.curves[1].isOn.load());
+    EXPECT_TRUE(b->data.curves[curve_role::freq].isOn.load());
     EXPECT_EQ(b->data.lastSizeX, 1200);
     EXPECT_EQ(b->data.switcher.selectedId, 3);
     EXPECT_EQ(b->data.switcher.slots[3][KEYS::SLOT_NAME].toString(), "verse");
@@ -276,14 +276,14 @@ TEST(Parameters, StartFromTheEngineSoAHostChangeToTheDefaultIsApplied)
     hostSetsFromAudioThread(*p->monoParam, 0.0f);
     EXPECT_FALSE(p->data.mono.load());
     hostSetsFromAudioThread(*p->cvLfo1OnParam, 0.0f);
-    EXPECT_FALSE(p->data.curves[5].isOn.load());
+    EXPECT_FALSE(p->data.curves[curve_role::lfo1].isOn.load());
 }
 
 TEST(Parameters, HostRestoreBringsTheParametersAlong)
 {
     auto a = makeProcessor();
     a->data.masterGain.volume = 0.5f;
-    a->data.curves[3].isOn = true;
+    a->data.curves[curve_role::dyna].isOn = true;
     const auto blob = saveState(*a);
 
     auto b = makeProcessor();

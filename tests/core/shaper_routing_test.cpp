@@ -1,5 +1,5 @@
-#include "support/play_head_stub.h"
 #include "support/processor_fixture.h"
+#include "support/signals.h"
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -12,7 +12,7 @@ double shapedLevel(bool driveRouted)
     auto& d = p->data;
     PlayHeadStub head;
     p->setPlayHead(&head);
-    d.curves[4].isOn = true;
+    d.curves[curve_role::shaper].isOn = true;
     auto& routes = d.lfos.lfo[0].routes;
     routes[MOD_VOL].affects = false;
     // vmin = vmax = 1: the Drive sum is +1 whatever the LFO's value.
@@ -21,26 +21,11 @@ double shapedLevel(bool driveRouted)
     routes[MOD_DRIVE].vmax = 1.0f;
     d.modMatrix.refresh();
 
+    const auto out = renderBlocks(*p, signals::sine(40 * 512, 441.0, 44100.0, 0.005f), 512, &head);
     double sum = 0.0;
     int counted = 0;
-    for (int block = 0; block < 40; ++block)
-    {
-        juce::AudioBuffer<float> buffer(4, 512);
-        buffer.clear();
-        for (int i = 0; i < 512; ++i)
-        {
-            const float x = 0.005f * (float)std::sin(2.0 * juce::MathConstants<double>::pi * 441.0 *
-                                                     (block * 512 + i) / 44100.0);
-            buffer.setSample(0, i, x);
-            buffer.setSample(1, i, x);
-        }
-        juce::MidiBuffer midi;
-        p->processBlock(buffer, midi);
-        head.advance(512);
-        if (block >= 20)
-            for (int i = 0; i < 512; ++i, ++counted)
-                sum += (double)buffer.getSample(0, i) * buffer.getSample(0, i);
-    }
+    for (size_t i = 20 * 512; i < out.left.size(); ++i, ++counted)
+        sum += (double)out.left[i] * out.left[i];
     p->setPlayHead(nullptr);
     return std::sqrt(sum / counted);
 }
@@ -76,8 +61,8 @@ TEST(ShaperRouting, DriveAndShaperHistoriesRunWithOrWithoutRoutes)
         auto& d = p->data;
         PlayHeadStub head;
         p->setPlayHead(&head);
-        d.curves[4].isOn = true;
-        d.curves[4].dryWet = 0.5f;
+        d.curves[curve_role::shaper].isOn = true;
+        d.curves[curve_role::shaper].dryWet = 0.5f;
         auto& routes = d.lfos.lfo[0].routes;
         routes[MOD_VOL].affects = false;
         routes[MOD_DRIVE] = {row.routed, 0.0f, 0.0f};

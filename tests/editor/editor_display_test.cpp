@@ -43,7 +43,11 @@ TEST(EditorDisplay, KeystrokesOffLeavesTheKeyboardToTheHost)
     {
         SCOPED_TRACE(row.clicked->getComponentID() + (row.keystrokes ? " keys on" : " keys off"));
         h.data().keystrokes = row.keystrokes;
-        gui_events::peerClick(*row.clicked, {5.0f, 5.0f});
+        // The editor itself is clicked on its status line: its corner is the scope's, and two
+        // clicks there in a row would be a double click, which toggles compact view.
+        const auto at = row.clicked == &editor ? editor.getStatusArea().getCentre().toFloat()
+                                               : juce::Point<float>(5.0f, 5.0f);
+        gui_events::peerClick(*row.clicked, at);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         EXPECT_EQ(editorHoldsFocus(editor), row.keystrokes);
     }

@@ -166,7 +166,9 @@ TEST_F(EditorTest, PotsReachTheHostAsOneGestureWithoutEcho)
         EXPECT_EQ(host.ends, row.sent ? 1 : 0);
         EXPECT_EQ(host.changes, row.sent ? 1 : 0);
         if (row.sent)
+        {
             EXPECT_FLOAT_EQ(row.parameter->getValue(), row.expected);
+        }
         EXPECT_FLOAT_EQ(d.inputGain.volume.load(), 0.7f);
         EXPECT_FLOAT_EQ(d.masterGain.volume.load(), 0.7f);
         EXPECT_EQ(d.hostParamChanged.load(), 0);

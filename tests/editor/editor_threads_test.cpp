@@ -1,12 +1,47 @@
 // The editor while a host's audio thread runs: blocks with MIDI program switches and parameter
-// automation on one thread, the editor refreshing, resizing, reporting to the host and being
-// closed and reopened on the message thread. Run under ThreadSanitizer by tools/test.sh.
+// automation on one thread, the editor refreshing, painting (the scope's history too), resizing,
+// reporting to the host, editing the modules through the selector and their option menus, and
+// being closed and reopened on the message thread. Run under
+// ThreadSanitizer by tools/test.sh.
 
+#include "kit/zub_combobox.h"
 #include "support/editor_fixture.h"
 #include "support/play_head_stub.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
+
+namespace
+{
+// One module's option menu built and every item wheeled once, a trigger mode chosen, and the
+// selector's lamp, fader and wheel used and painted, as a user would while the host plays.
+void editModules(KestrunAudioProcessorEditor& editor, int round)
+{
+    auto& selector = editor.cvContainer.selector;
+    const int tab = round % CV_SELECTOR::numTabs;
+    {
+        auto kit = selector.buildOptionsMenu(tab);
+        for (int i = 1; i < kit.numItems(); ++i)
+        {
+            auto& item = kit.item(i);
+            item.setSize(CV_SELECTOR::menuItemWidth, 25);
+            gui_events::wheel(item, {75.0f, 12.0f}, (round + i) % 2 == 0 ? 1.0f : -1.0f);
+        }
+        if (curve_role::isLfo(tab))
+            if (auto* mode = dynamic_cast<zub_combobox*>(&kit.item(1)))
+                mode->applyChoice(round % 3 + 1);
+    }
+    const auto fader = selector.faderArea[(size_t)tab].getCentre();
+    gui_events::wheel(selector, fader, round % 2 == 0 ? 1.0f : -1.0f);
+    gui_events::down(selector, fader);
+    gui_events::drag(selector, fader, fader + juce::Point<float>(0.0f, 6.0f));
+    gui_events::up(selector, fader, fader);
+    if (round % 5 == 0)
+        gui_events::click(selector, selector.lampArea[(size_t)tab].getCentre());
+    selector.createComponentSnapshot(selector.getLocalBounds());
+}
+} // namespace
 
 TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
 {
@@ -28,6 +63,15 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
     takeFlag(d.switcher.slotChangedByMidi);
     // The refresh also draws the FPS counter and, after each switch's load, the flash.
     d.showFps = true;
+    // A playing host, so the scope history is written while the scope draws all it can: left
+    // and right of main, side-chain and sum, and in Hz mode at times (the overlay tunes the Hz
+    // clock from the message thread).
+    PlayHeadStub head;
+    p.setPlayHead(&head);
+    d.scopeSettings.chanChoice = 4;
+    d.scopeSettings.showSum = true;
+    d.scopeSettings.showTransport = true;
+    d.fftSettings.noteFreq = 330.0f;
     h.open();
 
     // The output volume is also the one the editor's pot sends to the host meanwhile.
@@ -63,6 +107,7 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
                 parameter->setValue(random.nextFloat());
                 const int selectedBefore = d.switcher.selectedId;
                 p.processBlock(buffer, midi);
+                head.advance(blockSize);
                 if (d.switcher.selectedId != selectedBefore)
                     switches.fetch_add(1);
             }
@@ -71,6 +116,7 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
 
     int64_t now = 0;
     int iteration = 0;
+    int moduleEdits = 0;
     while (!audioDone.load())
     {
         auto& editor = *h.editor;
@@ -102,6 +148,14 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
             // A click on a cell ends MIDI selection: the notes go on switching.
             d.switcher.useMidiIn = true;
         }
+        if (iteration % 30 == 0)
+        {
+            d.scopeSettings.hzMode = !d.scopeSettings.hzMode.load();
+            gui_events::wheel(editor.scopeOverlay, {40.0f, 20.0f},
+                              iteration % 60 == 0 ? 0.4f : -0.4f);
+        }
+        if (iteration % 7 == 3)
+            editModules(editor, moduleEdits++);
         if (iteration % 60 == 59)
         {
             h.open();
@@ -111,10 +165,12 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
         ++iteration;
     }
     audio.join();
+    p.setPlayHead(nullptr);
     h.editor->refreshFromEngine();
 
     EXPECT_GE(switches.load(), 3) << "the MIDI switch ran while the editor was open";
     EXPECT_GE(reopens.load(), 2);
+    EXPECT_GE(moduleEdits, CV_SELECTOR::numTabs) << "every module was edited while audio ran";
     EXPECT_EQ(d.switcher.slotChangedByMidi.load(), 0) << "the refresh took the last switch";
     EXPECT_EQ(d.gui.editor, h.editor.get());
     EXPECT_TRUE(d.spectrogram.viewerAttached.load());
@@ -229,4 +285,82 @@ TEST(EditorThreads, RightColumnWorksWhileTheSourcesRun)
     EXPECT_GE(iteration, minIterations);
     h.close();
     p.setPlayHead(nullptr);
+}
+
+// The curve editor painted in every module, its spectrogram drained and its spectrum read, while
+// the audio thread runs the spectral engine and loads program slots by MIDI (which rewrite the
+// curves the painter reads).
+TEST(EditorThreads, CurveEditorPaintsEveryModuleWhileMidiLoadsSlots)
+{
+    constexpr int blockSize = 256;
+    constexpr int blocksPerModule = 320;
+    constexpr int noteEvery = 100;
+
+    EditorHarness h;
+    auto& p = *h.processor;
+    auto& d = h.data();
+    for (int slot = 0; slot < SWITCHER_STATE::numSlots; ++slot)
+    {
+        for (int c = 0; c < curve_role::count; ++c)
+        {
+            d.curves[c].initDefault();
+            d.curves[c].insertPoint(0.3f + 0.03f * (float)slot, 0.2f + 0.05f * (float)slot);
+            d.curves[c].isOn = c != curve_role::dyna || slot % 2 == 0;
+        }
+        d.pgm.storeSlot(slot);
+    }
+    d.switcher.useMidiIn = true;
+    d.fftSettings.isMono = false;
+    d.spectrogram.showSpectro = true;
+    d.lfos.showTransport = 2;
+    h.open();
+    h.editor->setSizeWithinLimits(1200, 800);
+    auto& curveEditor = h.editor->cvContainer.editor;
+
+    int64_t now = 0;
+    std::atomic<int> switches{0};
+    for (int module : {curve_role::phase, curve_role::freq, curve_role::corr, curve_role::dyna,
+                       curve_role::lfo1})
+    {
+        d.currentCurve = &d.curves[module];
+        d.currentCurveIndex = module;
+        std::atomic<bool> audioDone{false};
+        std::thread audio(
+            [&]
+            {
+                juce::AudioBuffer<float> buffer(
+                    juce::jmax(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()),
+                    blockSize);
+                juce::MidiBuffer midi;
+                juce::Random random(11);
+                for (int block = 0; block < blocksPerModule; ++block)
+                {
+                    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                            buffer.setSample(ch, i, 0.3f * (random.nextFloat() - 0.5f));
+                    midi.clear();
+                    if (block % noteEvery == 3)
+                        midi.addEvent(
+                            juce::MidiMessage::noteOn(1, 60 + block / noteEvery, (juce::uint8)100),
+                            blockSize / 2);
+                    if (block % 7 == 0)
+                        static_cast<juce::AudioProcessorParameter*>(p.cutoffParam)
+                            ->setValue(random.nextFloat());
+                    const int selectedBefore = d.switcher.selectedId;
+                    p.processBlock(buffer, midi);
+                    if (d.switcher.selectedId != selectedBefore)
+                        switches.fetch_add(1);
+                }
+                audioDone = true;
+            });
+        while (!audioDone.load())
+        {
+            h.editor->acceptFrame(now += 16);
+            curveEditor.createComponentSnapshot(curveEditor.getLocalBounds());
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        }
+        audio.join();
+    }
+    EXPECT_GE(switches.load(), 5) << "slots were loaded while the editor painted";
+    EXPECT_TRUE(std::isfinite(d.fftSettings.noteFreq.load()));
 }

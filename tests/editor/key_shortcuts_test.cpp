@@ -142,8 +142,10 @@ TEST(KeyShortcutsDelete, HoveredPointGoesOnlyIfTheSelectionDeletionLeftIt)
         deleteHoveredAfterSelection(c, row.hovered, selection);
         EXPECT_EQ(c.numMainPoints(), row.mainPointsAfter);
         if (row.hovered >= 0)
+        {
             for (int i = 0; i < c.points.size(); i += 3)
                 EXPECT_FALSE(c.points[i].x == hoveredBefore.x && c.points[i].y == hoveredBefore.y);
+        }
     }
 
     // A hovered tangent resets its segment's tangents to the middle of the segment.

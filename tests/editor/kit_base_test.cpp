@@ -165,7 +165,9 @@ TEST(KitItem, ConfinedPointerPositions)
         const auto moved = confinedPointerPosition(bounds, row.at);
         ASSERT_EQ(moved.has_value(), row.moves);
         if (moved)
+        {
             EXPECT_EQ(*moved, row.to);
+        }
     }
     EXPECT_FALSE(confinedPointerPosition({}, {10.0f, 10.0f})) << "an empty item holds nothing";
 }

@@ -293,7 +293,7 @@ struct MENU_DRIVER
     juce::Component& window;
     std::vector<juce::String> clicks;
     size_t next = 0;
-    juce::Component::SafePointer<juce::Component> lastClicked;
+    juce::Component::SafePointer<juce::Component> lastClicked{};
     int polls = 0;
 
     void start()
@@ -320,7 +320,10 @@ struct MENU_DRIVER
             gui_events::down(*item, {10.0f, 10.0f});
             ++next;
         }
-        start();
+        // No poll is left pending after the last click: the test may end before it would run,
+        // and its timer would leak.
+        if (next < clicks.size())
+            start();
     }
 };
 } // namespace

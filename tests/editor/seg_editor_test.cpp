@@ -94,7 +94,9 @@ class SegEditorTest : public EditorTest
             EXPECT_GE(points[i].x, 0.0f);
             EXPECT_LE(points[i].x, 1.0f);
             if (i > 0)
+            {
                 EXPECT_GE(points[i].x, points[i - 1].x) << i;
+            }
         }
     }
 };

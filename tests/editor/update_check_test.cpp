@@ -284,8 +284,10 @@ TEST(UpdateCheck, RepliesGiveNoteVerdictAndButtons)
         EXPECT_EQ(buttonTexts(v), row.buttons);
         EXPECT_TRUE(v.message.contains("Your build:    1.1.04\r\nOnline build: "));
         if (row.note.isEmpty())
+        {
             EXPECT_TRUE(v.message.endsWith(row.newer ? "Do you want to download ?"
                                                      : "Your version is latest one :)"));
+        }
     }
     // The request: a POST of the product's name as a form parameter.
     server.setReply(200, buildReply("1"));

@@ -11,7 +11,7 @@ std::unique_ptr<TCLOCKS> makeClocks(double rate = 44100.0)
 {
     auto c = std::make_unique<TCLOCKS>();
     c->setSampleRate(rate);
-    for (int i : {0, 2, 3, 4})
+    for (int i : {clock_role::host, clock_role::lfo1, clock_role::lfo2, clock_role::recorder})
         c->clocks[(size_t)i].applyTempo(120.0);
     return c;
 }
@@ -140,20 +140,20 @@ TEST(Transport, ClocksFollowTheHostLessTheInputLatency)
         head.timeInSamples = row.timeInSamples;
         clocks->update(row.latency, &head);
         EXPECT_TRUE(clocks->isPlaying);
-        EXPECT_NEAR(clocks->clocks[0].cyclePos, row.expectedBeats, 1e-9);
-        EXPECT_EQ(clocks->clocks[0].sampleCounter, row.expectedCounter);
-        EXPECT_EQ(clocks->clocks[4].sampleCounter, row.expectedCounter);
+        EXPECT_NEAR(clocks->clocks[clock_role::host].cyclePos, row.expectedBeats, 1e-9);
+        EXPECT_EQ(clocks->clocks[clock_role::host].sampleCounter, row.expectedCounter);
+        EXPECT_EQ(clocks->clocks[clock_role::recorder].sampleCounter, row.expectedCounter);
         // A looping LFO clock takes the same position; a triggered one keeps its own.
-        EXPECT_NEAR(clocks->clocks[2].cyclePos, row.expectedBeats, 1e-9);
+        EXPECT_NEAR(clocks->clocks[clock_role::lfo1].cyclePos, row.expectedBeats, 1e-9);
     }
 
     auto clocks = makeClocks();
-    clocks->clocks[3].loop = false;
-    clocks->clocks[3].cyclePos = 0.125;
+    clocks->clocks[clock_role::lfo2].loop = false;
+    clocks->clocks[clock_role::lfo2].cyclePos = 0.125;
     PlayHeadStub head;
     head.ppq = 7.5;
     clocks->update(0, &head);
-    EXPECT_EQ(clocks->clocks[3].cyclePos, 0.125);
+    EXPECT_EQ(clocks->clocks[clock_role::lfo2].cyclePos, 0.125);
 }
 
 TEST(Transport, MissingOrBrokenHostPositionsChangeNothing)
@@ -163,12 +163,12 @@ TEST(Transport, MissingOrBrokenHostPositionsChangeNothing)
     head.ppq = 1.25;
     head.timeInSamples = 1000;
     clocks->update(0, &head);
-    const double before = clocks->clocks[0].cyclePos;
+    const double before = clocks->clocks[clock_role::host].cyclePos;
 
     clocks->update(0, nullptr);
     head.hasPosition = false;
     clocks->update(0, &head);
-    EXPECT_EQ(clocks->clocks[0].cyclePos, before);
+    EXPECT_EQ(clocks->clocks[clock_role::host].cyclePos, before);
 
     // Non-finite tempo and position are ignored; the last good values stay.
     head.hasPosition = true;
@@ -177,23 +177,23 @@ TEST(Transport, MissingOrBrokenHostPositionsChangeNothing)
     clocks->update(0, &head);
     EXPECT_EQ(clocks->transport.bpm, 120.0);
     EXPECT_EQ(clocks->transport.ppqPosition, 1.25);
-    EXPECT_TRUE(std::isfinite(clocks->clocks[0].cyclePos));
+    EXPECT_TRUE(std::isfinite(clocks->clocks[clock_role::host].cyclePos));
 }
 
 TEST(Transport, FreeRunningIs150BpmWhateverTheSettings)
 {
     auto clocks = makeClocks(48000.0);
-    clocks->clocks[0].sampleCounter = 48000; // 1 s = 2.5 beats at 150 bpm
-    clocks->clocks[2].sampleCounter = 19200; // 0.4 s = 1 beat
-    clocks->clocks[2].loop = false;
+    clocks->clocks[clock_role::host].sampleCounter = 48000; // 1 s = 2.5 beats at 150 bpm
+    clocks->clocks[clock_role::lfo1].sampleCounter = 19200; // 0.4 s = 1 beat
+    clocks->clocks[clock_role::lfo1].loop = false;
     clocks->runFree();
-    for (int c : {0, 2, 3})
+    for (int c : {clock_role::host, clock_role::lfo1, clock_role::lfo2})
     {
         EXPECT_EQ(clocks->clocks[(size_t)c].bpm, 150.0);
         EXPECT_DOUBLE_EQ(clocks->clocks[(size_t)c].samplesPerBeat, 19200.0);
     }
-    EXPECT_NEAR(clocks->clocks[0].positionBeats, 2.5, 1e-9);
-    EXPECT_NEAR(clocks->clocks[0].cyclePos, 0.5, 1e-9);
-    EXPECT_TRUE(clocks->clocks[2].loop);
-    EXPECT_NEAR(clocks->clocks[2].positionBeats, 1.0, 1e-9);
+    EXPECT_NEAR(clocks->clocks[clock_role::host].positionBeats, 2.5, 1e-9);
+    EXPECT_NEAR(clocks->clocks[clock_role::host].cyclePos, 0.5, 1e-9);
+    EXPECT_TRUE(clocks->clocks[clock_role::lfo1].loop);
+    EXPECT_NEAR(clocks->clocks[clock_role::lfo1].positionBeats, 1.0, 1e-9);
 }

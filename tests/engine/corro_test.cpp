@@ -1,11 +1,12 @@
 #include "engine/corro.h"
 #include "core/keys.h"
 #include "support/alloc_counter.h"
+#include "support/sample_checks.h"
+#include "support/signals.h"
 #include <gtest/gtest.h>
 #include <array>
 #include <cmath>
 #include <memory>
-#include <random>
 
 namespace
 {
@@ -94,20 +95,20 @@ TEST(Corro, AmountZeroLeavesTheSignalUnchanged)
     corro->useHaas = true;
     corro->msBalance = 0.6f;
     corro->invertR = true;
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    signals::NoiseSource noise(5, 1.0f);
     juce::AudioBuffer<float> buffer(2, 512), input(2, 512);
     for (int b = 0; b < 10; ++b) // the Haas mixer ramps to dry within 50 ms
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 512; ++i)
-                input.setSample(c, i, noise(rng));
+                input.setSample(c, i, noise.next());
         buffer.makeCopyOf(input, true);
         corro->process(juce::dsp::AudioBlock<float>(buffer), 0.0f);
     }
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 512; ++i)
-            ASSERT_NEAR(buffer.getSample(c, i), input.getSample(c, i), 1e-6f);
+        EXPECT_TRUE(sample_checks::sameSamples(buffer.getReadPointer(c), input.getReadPointer(c),
+                                               512, 1e-6f))
+            << "channel " << c;
 }
 
 TEST(Corro, PanReachesThePannerAtTheNextBlockAndZeroSkipsIt)
@@ -194,7 +195,7 @@ TEST(Corro, ProcessingAllocatesNothingAtAnyBlockSize)
     corro->msBalance = -0.3f;
     juce::AudioBuffer<float> buffer(2, 4096);
     buffer.clear();
-    for (int n : {4096, 1, 37, 512})
+    for (int n : {kestrun_limits::maxHostBlock, 1, 37, 512})
     {
         SCOPED_TRACE(n);
         corro->haasDelayMs = 1.0f + (float)(n % 7);

@@ -19,7 +19,7 @@ CV_CURVE makeKind(int kind)
 // Three main points at x = 0, 0.5, 1.
 CV_CURVE threeMain()
 {
-    CV_CURVE c = makeKind(0);
+    CV_CURVE c = makeKind(curve_role::phase);
     c.points[3].y = 0.8f;
     c.refresh();
     return c;
@@ -71,7 +71,7 @@ TEST(CurveEdit, SegmentTypesPlaceTheirTangents)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        CV_CURVE c = makeKind(4); // (0,0) (0.25,0.25) (0.75,0.75) (1,1)
+        CV_CURVE c = makeKind(curve_role::shaper); // (0,0) (0.25,0.25) (0.75,0.75) (1,1)
         int changes = 0;
         c.onChange = [&changes] { ++changes; };
         c.setSegType(0, row.type);
@@ -83,14 +83,14 @@ TEST(CurveEdit, SegmentTypesPlaceTheirTangents)
         EXPECT_EQ(c.getSegType(2), row.type);
         EXPECT_EQ(c.lastSegType, row.type);
     }
-    CV_CURVE c = makeKind(4);
+    CV_CURVE c = makeKind(curve_role::shaper);
     c.setSegType(99, CV_STEP);
     EXPECT_EQ(c.getSegType(99), 0) << "out of range";
 }
 
 TEST(CurveEdit, InsertPoint)
 {
-    CV_CURVE c = makeKind(4);
+    CV_CURVE c = makeKind(curve_role::shaper);
     EXPECT_EQ(c.insertPoint(0.5f, 0.2f), 3);
     EXPECT_EQ(c.points.size(), 7);
     EXPECT_NEAR(c.valueAt(0.5, true), 0.2, 1e-6) << "the curve passes through the new point";
@@ -110,12 +110,12 @@ TEST(CurveEdit, InsertPoint)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        CV_CURVE d = makeKind(4);
+        CV_CURVE d = makeKind(curve_role::shaper);
         EXPECT_EQ(d.insertPoint(row.x, 0.5f), row.expected);
         expectSound(d);
     }
 
-    CV_CURVE full = makeKind(4);
+    CV_CURVE full = makeKind(curve_role::shaper);
     for (int i = 0; full.points.size() < 127; ++i)
         ASSERT_GE(full.insertPoint(0.01f + 0.0223f * (float)i, 0.5f), 0) << i;
     EXPECT_EQ(full.insertPoint(0.999f, 0.5f), -1) << "a full curve refuses";
@@ -143,7 +143,7 @@ TEST(CurveEdit, DeletePoint)
 
 TEST(CurveEdit, RandomStepsEndAtZero)
 {
-    CV_CURVE c = makeKind(5);
+    CV_CURVE c = makeKind(curve_role::lfo1);
     c.makeRandomSteps(16);
     ASSERT_EQ(c.points.size(), 49);
     for (int m = 0; m < 48; m += 3)
@@ -164,7 +164,7 @@ TEST(CurveEdit, RandomStepsEndAtZero)
 
 TEST(CurveEdit, DoubleSizePlaysTheCurveTwice)
 {
-    CV_CURVE c = makeKind(4); // ends differ: a joining jump
+    CV_CURVE c = makeKind(curve_role::shaper); // ends differ: a joining jump
     c.doubleSize();
     ASSERT_EQ(c.points.size(), 10);
     EXPECT_NEAR(c.valueAt(0.25, true), 0.5, 2e-3);
@@ -186,7 +186,7 @@ TEST(CurveEdit, DoubleSizePlaysTheCurveTwice)
 
 TEST(CurveEdit, InversionsMirrorTheCurve)
 {
-    const CV_CURVE original = makeKind(5);
+    const CV_CURVE original = makeKind(curve_role::lfo1);
     CV_CURVE flippedX = original;
     flippedX.invertX();
     CV_CURVE flippedY = original;
@@ -209,17 +209,17 @@ TEST(CurveEdit, DragSnapsToGridAndDiagonal)
         float x, y;
         float wantX, wantY;
     } rows[] = {
-        {"shaper point near the diagonal", 4, 0.3f, 0.31f, 0.3f, 0.3f},
-        {"y 0.51 snaps to 0.5", 0, 0.3f, 0.51f, 0.3f, 0.5f},
-        {"y 0.53 does not", 0, 0.3f, 0.53f, 0.3f, 0.53f},
-        {"x snaps on the shaper", 4, 0.495f, 0.9f, 0.5f, 0.9f},
+        {"shaper point near the diagonal", curve_role::shaper, 0.3f, 0.31f, 0.3f, 0.3f},
+        {"y 0.51 snaps to 0.5", curve_role::phase, 0.3f, 0.51f, 0.3f, 0.5f},
+        {"y 0.53 does not", curve_role::phase, 0.3f, 0.53f, 0.3f, 0.53f},
+        {"x snaps on the shaper", curve_role::shaper, 0.495f, 0.9f, 0.5f, 0.9f},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         CV_CURVE c = makeKind(row.kind);
-        c.snapX = row.kind != 0;
-        if (row.kind == 0)
+        c.snapX = row.kind != curve_role::phase;
+        if (row.kind == curve_role::phase)
             c.insertPoint(0.4f, 0.5f);
         c.takeDragSnapshot();
         c.dragPoint(3, row.x, row.y, 400, 300, false, false, true, true);
@@ -231,7 +231,7 @@ TEST(CurveEdit, DragSnapsToGridAndDiagonal)
 
 TEST(CurveEdit, FineDragMovesByMouseSteps)
 {
-    CV_CURVE c = makeKind(4);
+    CV_CURVE c = makeKind(curve_role::shaper);
     c.insertPoint(0.5f, 0.4f);
     MOUSE_TRACKER mouse;
     mouse.dx = 10;
@@ -275,7 +275,7 @@ TEST(CurveEdit, PeriodicTangentsEditTheShape)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        CV_CURVE c = makeKind(4);
+        CV_CURVE c = makeKind(curve_role::shaper);
         c.setSegType(0, CV_SINUS);
         MOUSE_TRACKER mouse;
         mouse.dx = row.dx;
@@ -320,7 +320,7 @@ TEST(CurveEdit, LinkedTangentsStayOpposite)
 
 TEST(CurveEdit, DrawingSetsHeights)
 {
-    CV_CURVE corr = makeKind(2); // first main point at x = 0.2
+    CV_CURVE corr = makeKind(curve_role::corr); // first main point at x = 0.2
     corr.drawValueAt(0.05f, 0.3f);
     EXPECT_FLOAT_EQ(corr.points[0].y, 0.3f) << "left of the first point edits the first segment";
     expectSound(corr);
@@ -393,6 +393,48 @@ TEST(CurveEdit, MoveSelectionShiftsAndMaps)
     EXPECT_FLOAT_EQ(d.points[3].x, 0.75f);
     EXPECT_FLOAT_EQ(d.points[3].y, 0.8f);
     expectSound(d);
+
+    // A box without height still scales x, and one without width still scales y.
+    struct Row
+    {
+        const char* name;
+        CV_RECT from, to;
+        bool mapX, mapY;
+        float x3, y3;
+    } rows[] = {
+        {"flat box, x mapped",
+         {0.0f, 0.5f, 1.0f, 0.0f},
+         {0.5f, 0.5f, 0.5f, 0.0f},
+         true,
+         false,
+         0.75f,
+         0.8f},
+        {"thin box, y mapped",
+         {0.5f, 0.0f, 0.0f, 1.0f},
+         {0.5f, 0.5f, 0.0f, 0.5f},
+         false,
+         true,
+         0.5f,
+         0.4f},
+        {"flat box, y mapped: refused",
+         {0.0f, 0.5f, 1.0f, 0.0f},
+         {0.0f, 0.0f, 1.0f, 1.0f},
+         false,
+         true,
+         0.5f,
+         0.8f},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CV_CURVE e = threeMain();
+        e.snapX = e.snapY = false;
+        e.takeDragSnapshot();
+        e.moveSelection(0, 6, 0.0f, 0.0f, row.from, row.to, row.mapX, row.mapY);
+        EXPECT_FLOAT_EQ(e.points[3].x, row.x3);
+        EXPECT_FLOAT_EQ(e.points[3].y, row.y3);
+        expectSound(e);
+    }
 }
 
 TEST(CurveEdit, SolveBezierTFindsTheRootInTheUnitInterval)
@@ -426,7 +468,7 @@ TEST(CurveEdit, RandomEditSequencesKeepTheCurveSound)
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int run = 0; run < 21; ++run)
     {
-        const int kind = run % 7;
+        const int kind = run % curve_role::count;
         std::mt19937 rng((unsigned)(1234 + run));
         SCOPED_TRACE(testing::Message() << "kind " << kind << " run " << run);
         CV_CURVE c = makeKind(kind);

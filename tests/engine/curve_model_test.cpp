@@ -151,7 +151,7 @@ TEST(CurveModel, PeriodicParametersShapeAmplitudeAndFades)
 TEST(CurveModel, BoundariesAndMainPointsPickTheRightSegment)
 {
     CV_CURVE c;
-    c.setKind(0);
+    c.setKind(curve_role::phase);
     c.initDefault();
     // Two segments: a step from 0.5 then a linear one.
     c.points[3].y = 0.3f;
@@ -184,13 +184,16 @@ TEST(CurveModel, DefaultShapesOfEveryKind)
         std::vector<std::pair<double, double>> samples; // x, expected value
         double tolerance;
     } rows[] = {
-        {0, 7, {{0.0, 0.5}, {0.4, 0.5}, {0.9, 0.5}}, 1e-6},
-        {1, 7, {{0.1, 0.5}, {0.6, 0.5}}, 1e-6},
-        {2, 4, {{0.1, 1.0}, {0.199, 1.0}, {0.4, 0.0}, {0.8, 0.0}}, 1e-6},
-        {3, 4, {{0.1, 0.1}, {0.5, 0.5}, {0.9, 0.9}}, 2e-3},
-        {4, 4, {{0.2, 0.2}, {0.7, 0.7}}, 2e-3},
-        {5, 10, {{0.05, 0.0}, {0.5, 1.0}, {0.8, 1.0}, {0.95, 1.0}, {1.0, 0.0}}, 1e-6},
-        {6, 10, {{0.1, 0.0}, {0.6, 1.0}}, 1e-6},
+        {curve_role::phase, 7, {{0.0, 0.5}, {0.4, 0.5}, {0.9, 0.5}}, 1e-6},
+        {curve_role::freq, 7, {{0.1, 0.5}, {0.6, 0.5}}, 1e-6},
+        {curve_role::corr, 4, {{0.1, 1.0}, {0.199, 1.0}, {0.4, 0.0}, {0.8, 0.0}}, 1e-6},
+        {curve_role::dyna, 4, {{0.1, 0.1}, {0.5, 0.5}, {0.9, 0.9}}, 2e-3},
+        {curve_role::shaper, 4, {{0.2, 0.2}, {0.7, 0.7}}, 2e-3},
+        {curve_role::lfo1,
+         10,
+         {{0.05, 0.0}, {0.5, 1.0}, {0.8, 1.0}, {0.95, 1.0}, {1.0, 0.0}},
+         1e-6},
+        {curve_role::lfo2, 10, {{0.1, 0.0}, {0.6, 1.0}}, 1e-6},
     };
     for (const auto& row : rows)
     {
@@ -203,7 +206,7 @@ TEST(CurveModel, DefaultShapesOfEveryKind)
             EXPECT_NEAR(c.valueAt(x, false), y, row.tolerance) << "x = " << x;
     }
     CV_CURVE corr;
-    corr.setKind(2);
+    corr.setKind(curve_role::corr);
     corr.initDefault();
     const double mid = corr.valueAt(0.3, false);
     EXPECT_GT(mid, 0.05);
@@ -213,7 +216,7 @@ TEST(CurveModel, DefaultShapesOfEveryKind)
 TEST(CurveModel, PeakSearch)
 {
     CV_CURVE c;
-    c.setKind(4);
+    c.setKind(curve_role::shaper);
     c.initDefault();
     EXPECT_FLOAT_EQ(c.peakX, 1.0f);
     EXPECT_NEAR(c.peakValue, 1.0f, 1e-6f);
@@ -248,7 +251,7 @@ TEST(CurveModel, FastCubeRootTracksTheExactRoot)
 TEST(CurveModel, EvaluationDoesNotAllocate)
 {
     CV_CURVE c;
-    c.setKind(5);
+    c.setKind(curve_role::lfo1);
     c.initDefault();
     double sum = 0.0;
     alloc_counter::start();
@@ -256,4 +259,41 @@ TEST(CurveModel, EvaluationDoesNotAllocate)
         sum += c.valueAt(i / 999.0, i % 2 == 0);
     EXPECT_EQ(alloc_counter::stop(), 0u);
     EXPECT_GT(sum, 0.0);
+}
+
+// Other threads evaluate the copy a curve publishes. Every change publishes a new one, without
+// allocating, and never writes into a copy a reader holds: two readers may each hold one (the
+// audio thread and a table builder) while the curve keeps changing.
+TEST(CurveModel, PublishedCopyStaysWholeWhileHeldAndFollowsEveryChange)
+{
+    CV_CURVE c;
+    c.setKind(curve_role::shaper);
+    makeSegment(c, CV_LINEAR, 0.5f, 0.5f, 0.5f, 0.5f);
+    auto sameAsModel = [&c](const CV_CURVE_SHAPE& shape)
+    {
+        for (int i = 0; i <= 64; ++i)
+            if (shape.valueAt(i / 64.0, false) != c.valueAt(i / 64.0, false))
+                return false;
+        return shape.peakValue == c.peakValue;
+    };
+
+    const CV_SHAPE_READ first(c);
+    ASSERT_TRUE(sameAsModel(*first));
+    const double firstMiddle = first->valueAt(0.5, false);
+
+    alloc_counter::start();
+    makeSegment(c, CV_SINUS, 0.25f, 0.35f, 0.75f, 0.65f, {1.0f, 0.0f, 0.3f, 1.0f});
+    const auto allocations = alloc_counter::stop();
+    EXPECT_EQ(allocations, 0u);
+    const CV_SHAPE_READ second(c);
+    EXPECT_TRUE(sameAsModel(*second));
+
+    for (int type : {CV_BEZIER2, CV_STEP, CV_QUADRATIC, CV_SAW, CV_LINEAR})
+    {
+        makeSegment(c, type, 0.3f, 0.9f, 0.6f, 0.1f);
+        EXPECT_TRUE(sameAsModel(*CV_SHAPE_READ(c))) << "type " << type;
+    }
+    EXPECT_EQ(first->valueAt(0.5, false), firstMiddle) << "a held copy was rewritten";
+    EXPECT_EQ(first->segmentType[0], CV_LINEAR);
+    EXPECT_EQ(second->segmentType[0], CV_SINUS);
 }

@@ -43,7 +43,9 @@ void expectSamePoints(const CV_CURVE& a, const CV_CURVE& b)
         EXPECT_EQ(a.points[i].x, b.points[i].x);
         EXPECT_EQ(a.points[i].y, b.points[i].y);
         if (i % 3 == 0)
+        {
             EXPECT_EQ(a.points[i].segType, b.points[i].segType);
+        }
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(a.points[i].prm[k], b.points[i].prm[k]);
     }
@@ -53,7 +55,7 @@ void expectSamePoints(const CV_CURVE& a, const CV_CURVE& b)
 TEST(CurveNode, SaveThenLoadRestoresTheCurveExactly)
 {
     CV_CURVE a;
-    makeEdited(a, 1);
+    makeEdited(a, curve_role::freq);
     juce::ValueTree node(KEYS::cv_mag);
     a.save(node, nullptr);
 
@@ -69,7 +71,7 @@ TEST(CurveNode, SaveThenLoadRestoresTheCurveExactly)
     // Through XML text, as hosts and preset files keep it.
     auto restored = juce::ValueTree::fromXml(node.toXmlString());
     CV_CURVE b;
-    b.setKind(1);
+    b.setKind(curve_role::freq);
     b.initDefault();
     ASSERT_TRUE(b.load(restored));
     expectSamePoints(a, b);
@@ -84,7 +86,7 @@ TEST(CurveNode, SaveThenLoadRestoresTheCurveExactly)
 TEST(CurveNode, SavingASmallerCurveKeepsOldChildrenThatLoadIgnores)
 {
     CV_CURVE a;
-    makeEdited(a, 0);
+    makeEdited(a, curve_role::phase);
     juce::ValueTree node(KEYS::cv_phase);
     a.save(node, nullptr);
     a.initDefault(); // 7 points again, but flat
@@ -126,7 +128,7 @@ TEST(CurveNode, RefusedNodesLeaveThePointsAsTheyWere)
     {
         SCOPED_TRACE(row.name);
         CV_CURVE source;
-        makeEdited(source, 0);
+        makeEdited(source, curve_role::phase);
         juce::ValueTree node(KEYS::cv_phase);
         source.save(node, nullptr);
         row.spoil(node);
@@ -144,7 +146,7 @@ TEST(CurveNode, RefusedNodesLeaveThePointsAsTheyWere)
 TEST(CurveNode, NodeOfAnotherKindChangesNothing)
 {
     CV_CURVE source;
-    makeEdited(source, 1);
+    makeEdited(source, curve_role::freq);
     juce::ValueTree node(KEYS::cv_mag);
     source.save(node, nullptr);
 
@@ -159,7 +161,7 @@ TEST(CurveNode, NodeOfAnotherKindChangesNothing)
 TEST(CurveNode, StoredValuesOutsideTheirRangesAreClamped)
 {
     CV_CURVE source;
-    makeEdited(source, 0);
+    makeEdited(source, curve_role::phase);
     juce::ValueTree node(KEYS::cv_phase);
     source.save(node, nullptr);
     node.getChild(0).setProperty(KEYS::seg_type, 99, nullptr);
@@ -180,7 +182,7 @@ TEST(CurveNode, StoredValuesOutsideTheirRangesAreClamped)
 TEST(CurveCopy, CopyTakesContentAndKeepsTheTargetsBindings)
 {
     CV_CURVE source;
-    makeEdited(source, 3);
+    makeEdited(source, curve_role::dyna);
     std::atomic<float> sourceScale{0.5f};
     MOUSE_TRACKER sourceTracker;
     source.dryWetScale = &sourceScale;
@@ -188,7 +190,7 @@ TEST(CurveCopy, CopyTakesContentAndKeepsTheTargetsBindings)
     source.modAmount = 0.3f;
 
     CV_CURVE target;
-    target.setKind(1);
+    target.setKind(curve_role::freq);
     target.initDefault();
     std::atomic<float> targetScale{1.0f};
     MOUSE_TRACKER targetTracker;
@@ -200,7 +202,7 @@ TEST(CurveCopy, CopyTakesContentAndKeepsTheTargetsBindings)
 
     target = source;
     expectSamePoints(source, target);
-    EXPECT_EQ(target.kind, 1);
+    EXPECT_EQ(target.kind, curve_role::freq);
     EXPECT_EQ(target.dryWetScale, &targetScale);
     EXPECT_EQ(target.dragState, &targetTracker);
     EXPECT_FLOAT_EQ(target.modAmount.load(), 0.9f);
@@ -215,21 +217,21 @@ TEST(CurveCopy, CopyTakesContentAndKeepsTheTargetsBindings)
 TEST(CurveCopy, ClipboardPasteIsSafeEvenAfterTheSourceIsGone)
 {
     CV_CURVE target;
-    target.setKind(4);
+    target.setKind(curve_role::shaper);
     target.initDefault();
     int changes = 0;
     target.onChange = [&changes] { ++changes; };
 
     // Never filled: the clipboard holds the default curve.
     pasteCurveFromClipboard(target);
-    EXPECT_EQ(target.kind, 4);
+    EXPECT_EQ(target.kind, curve_role::shaper);
     EXPECT_EQ(changes, 1) << "paste refreshes, so the target's tables follow";
     EXPECT_EQ(target.points.size(), 7);
 
     {
         // Another instance's curve, bound to that instance, copied and then destroyed.
         auto other = std::make_unique<CV_CURVE>();
-        makeEdited(*other, 5);
+        makeEdited(*other, curve_role::lfo1);
         auto scale = std::make_unique<std::atomic<float>>(0.5f);
         auto tracker = std::make_unique<MOUSE_TRACKER>();
         other->dryWetScale = scale.get();
@@ -244,7 +246,7 @@ TEST(CurveCopy, ClipboardPasteIsSafeEvenAfterTheSourceIsGone)
     pasteCurveFromClipboard(target);
     EXPECT_EQ(target.points.size(), 7);
     EXPECT_EQ(target.points[0].segType, CV_SAW);
-    EXPECT_EQ(target.kind, 4);
+    EXPECT_EQ(target.kind, curve_role::shaper);
     EXPECT_EQ(target.dryWetScale, nullptr);
     EXPECT_GE(target.effectiveAmount(), 0.0f);
 }

@@ -4,6 +4,7 @@
 #include "support/engine_fixture.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -30,9 +31,9 @@ struct Tables
 {
     Tables()
     {
-        for (int i = 0; i < 3; ++i)
+        for (int i = curve_role::phase; i <= curve_role::corr; ++i)
             d->curves[i].isOn = true;
-        d->updateCurveTables(-1, -1);
+        d->updateCurveTables(DATA_MANAGER::allCurves, DATA_MANAGER::noSlot);
     }
     const CURVE_TABLE_SET& live() const { return d->curveTables.live(); }
     float binHz() const { return d->fftSettings.binWidth.load(); }
@@ -63,13 +64,13 @@ TEST(CurveTables, DefaultCurvesGiveNeutralPhaseAndGainAndALowCorrelationBand)
 TEST(CurveTables, SwitchedOffCurvesGiveTheirNeutralValues)
 {
     Tables t;
-    makeLine(t.d->curves[0], 1.0f, 1.0f);
-    makeLine(t.d->curves[1], 0.0f, 0.0f);
-    makeLine(t.d->curves[2], 1.0f, 1.0f);
+    makeLine(t.d->curves[curve_role::phase], 1.0f, 1.0f);
+    makeLine(t.d->curves[curve_role::freq], 0.0f, 0.0f);
+    makeLine(t.d->curves[curve_role::corr], 1.0f, 1.0f);
     t.d->fftSettings.cutoffFader = 0.7f;
-    for (int i = 0; i < 3; ++i)
+    for (int i = curve_role::phase; i <= curve_role::corr; ++i)
         t.d->curves[i].isOn = false;
-    t.d->updateCurveTables(-1, -1);
+    t.d->updateCurveTables(DATA_MANAGER::allCurves, DATA_MANAGER::noSlot);
     for (int bin : {0, 10, 2048})
     {
         SCOPED_TRACE(bin);
@@ -98,8 +99,8 @@ TEST(CurveTables, ValueToTableMappings)
         SCOPED_TRACE(row.name);
         Tables t;
         t.d->fftSettings.eqMaxDb = row.eqMaxDb;
-        makeLine(t.d->curves[0], row.level, row.level);
-        makeLine(t.d->curves[1], row.level, row.level);
+        makeLine(t.d->curves[curve_role::phase], row.level, row.level);
+        makeLine(t.d->curves[curve_role::freq], row.level, row.level);
         for (int bin : {1, 300, 2048})
         {
             // Float cube of a float cube root: a few ulps.
@@ -114,9 +115,9 @@ TEST(CurveTables, CutoffShiftsTheMagnitudeCurveAlongTheAxis)
 {
     Tables t;
     // Magnitude curve y = x, so the table reads back the position it sampled.
-    makeLine(t.d->curves[1], 0.0f, 1.0f);
+    makeLine(t.d->curves[curve_role::freq], 0.0f, 1.0f);
     t.d->fftSettings.cutoffFader = 1.0f;
-    t.d->updateCurveTables(1, -1);
+    t.d->updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
     for (int bin : {200, 800, 2048})
     {
         SCOPED_TRACE(bin);
@@ -136,12 +137,16 @@ TEST(CurveTables, CutoffModulationShiftsAndFeedsItsHistory)
         {
             return routes[(size_t)dest].affects.load() ? routes[(size_t)dest].map(1.0f) : 0.0f;
         }
+        float getFirstSampleValue(int dest) const override
+        {
+            return getSampleValue(dest, 0, false);
+        }
         bool isOn() const override { return true; }
     } source;
     source.routes[MOD_CUTOFF] = MOD_ROUTE(true, -0.6f, -0.6f);
 
     Tables t;
-    makeLine(t.d->curves[1], 0.0f, 1.0f);
+    makeLine(t.d->curves[curve_role::freq], 0.0f, 1.0f);
     Tmods* original = t.d->modMatrix.sources[0];
     t.d->modMatrix.sources[0] = &source;
     t.d->modMatrix.refresh();
@@ -149,7 +154,7 @@ TEST(CurveTables, CutoffModulationShiftsAndFeedsItsHistory)
     ASSERT_FLOAT_EQ(c, -0.6f);
     const int before =
         t.d->modHistory[MOD_CUTOFF].sampleCount + 512 * t.d->modHistory[MOD_CUTOFF].writeIndex;
-    t.d->updateCurveTables(1, -1);
+    t.d->updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
     EXPECT_FLOAT_EQ(t.d->fftSettings.cutoffShift.load(), c * 0.5f);
     const int after =
         t.d->modHistory[MOD_CUTOFF].sampleCount + 512 * t.d->modHistory[MOD_CUTOFF].writeIndex;
@@ -167,7 +172,7 @@ TEST(CurveTables, SmallFftRebuildsOnlyItsBins)
 {
     Tables t;
     t.d->stft.configure(512, 16, 2);
-    makeLine(t.d->curves[0], 1.0f, 1.0f); // the edit rebuilds the phase table
+    makeLine(t.d->curves[curve_role::phase], 1.0f, 1.0f); // the edit rebuilds the phase table
     EXPECT_FLOAT_EQ(t.live().phase[256], t.d->fftSettings.pi);
     EXPECT_FLOAT_EQ(t.live().phase[257], 0.0f) << "entries beyond the bins keep older values";
     EXPECT_FLOAT_EQ(t.d->fftSettings.binWidth.load(), 44100.0f / 512.0f);
@@ -177,13 +182,13 @@ TEST(CurveTables, SmallFftRebuildsOnlyItsBins)
 TEST(CurveTables, OtherCurvesRefreshOnlyTheDerivedSettings)
 {
     Tables t;
-    makeLine(t.d->curves[2], 0.3f, 0.3f); // fires the change callback: rebuilt
+    makeLine(t.d->curves[curve_role::corr], 0.3f, 0.3f); // fires the change callback: rebuilt
     EXPECT_FLOAT_EQ(t.live().corr[100], 0.3f);
-    t.d->curves[2].points[0].y = 0.9f; // edited without its callback
-    t.d->curves[2].cachePoints();
+    t.d->curves[curve_role::corr].points[0].y = 0.9f; // edited without its callback
+    t.d->curves[curve_role::corr].cachePoints();
     t.d->fftSettings.eqMaxDb = 6.0f;
     const int builds = t.d->curveTables.curveBuilds.load();
-    t.d->updateCurveTables(4, -1);
+    t.d->updateCurveTables(curve_role::shaper, DATA_MANAGER::noSlot);
     EXPECT_EQ(t.d->curveTables.curveBuilds.load(), builds);
     EXPECT_FLOAT_EQ(t.live().corr[100], 0.3f);
     EXPECT_NEAR(t.d->fftSettings.eqMaxRoot.load(), std::cbrt(std::pow(10.0f, 6.0f / 20.0f)), 1e-6f);
@@ -192,7 +197,7 @@ TEST(CurveTables, OtherCurvesRefreshOnlyTheDerivedSettings)
 TEST(CurveTables, HigherRatesPlaceBinsBeyondTheAxis)
 {
     Tables t;
-    makeLine(t.d->curves[2], 0.0f, 1.0f);
+    makeLine(t.d->curves[curve_role::corr], 0.0f, 1.0f);
     t.d->prepare({96000.0, 256, 2});
     EXPECT_FLOAT_EQ(t.binHz(), 96000.0f / 4096.0f);
     EXPECT_GT(t.d->fftSettings.xTable[2048], 1.0f);
@@ -204,25 +209,29 @@ TEST(CurveTables, SlotCopiesAreReusedOnlyWhileMidiSwitchingIsOn)
     Tables t;
     auto& d = *t.d;
     d.switcher.useMidiIn = true;
-    makeLine(d.curves[0], 0.75f, 0.75f);
-    d.updateCurveTables(-1, 3); // slot 3 loaded: evaluated, then copied
+    makeLine(d.curves[curve_role::phase], 0.75f, 0.75f);
+    d.updateCurveTables(DATA_MANAGER::allCurves, 3); // slot 3 loaded: evaluated, then copied
     EXPECT_TRUE(d.slotTablesValid[3].load());
     EXPECT_TRUE(d.tablesFromSlot.load());
 
-    // The curve changes behind the slot's back; loading slot 3 again copies, not evaluates.
-    d.curves[0].points[0].y = 0.25f;
-    d.curves[0].cachePoints();
+    // The curve changes behind the slot's back (refreshed without its change callback);
+    // loading slot 3 again copies, not evaluates.
+    auto& phase = d.curves[curve_role::phase];
+    const auto onChange = std::exchange(phase.onChange, nullptr);
+    phase.points[0].y = 0.25f;
+    phase.refresh();
+    phase.onChange = onChange;
     const int builds = d.curveTables.curveBuilds.load();
-    d.updateCurveTables(-1, 3);
+    d.updateCurveTables(DATA_MANAGER::allCurves, 3);
     EXPECT_EQ(d.curveTables.curveBuilds.load(), builds);
     EXPECT_NEAR(t.live().phase[500], d.fftSettings.pi * 0.5f, 1e-6f);
     EXPECT_TRUE(d.tablesFromSlot.load());
 
     // With switching off every call invalidates, so a slot load evaluates the curves.
     d.switcher.useMidiIn = false;
-    d.updateCurveTables(5, -1);
+    d.updateCurveTables(curve_role::lfo1, DATA_MANAGER::noSlot);
     EXPECT_FALSE(d.slotTablesValid[3].load());
-    d.updateCurveTables(-1, 3);
+    d.updateCurveTables(DATA_MANAGER::allCurves, 3);
     EXPECT_EQ(d.curveTables.curveBuilds.load(), builds + 1);
     EXPECT_GT(std::abs(t.live().phase[500] - d.fftSettings.pi * 0.5f), 0.1f)
         << "the edited curve shows";
@@ -244,11 +253,11 @@ TEST(CurveTables, SlotCopiesAreDroppedWhenTheBinLayoutChanges)
         Tables t;
         auto& d = *t.d;
         d.switcher.useMidiIn = true;
-        d.updateCurveTables(-1, 7);
+        d.updateCurveTables(DATA_MANAGER::allCurves, 7);
         ASSERT_TRUE(d.slotTablesValid[7].load());
         row.change(d);
         const int builds = d.curveTables.curveBuilds.load();
-        d.updateCurveTables(-1, 7);
+        d.updateCurveTables(DATA_MANAGER::allCurves, 7);
         EXPECT_EQ(d.curveTables.curveBuilds.load(), builds + 1) << "evaluated for the new layout";
         EXPECT_TRUE(d.slotTablesValid[7].load()) << "and copied again";
     }
@@ -259,10 +268,10 @@ TEST(CurveTables, SlotSwitchCopyDoesNotAllocate)
     Tables t;
     auto& d = *t.d;
     d.switcher.useMidiIn = true;
-    d.updateCurveTables(-1, 2);
+    d.updateCurveTables(DATA_MANAGER::allCurves, 2);
     alloc_counter::start();
-    d.updateCurveTables(-1, 2);
-    d.updateCurveTables(1, -1);
+    d.updateCurveTables(DATA_MANAGER::allCurves, 2);
+    d.updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
     EXPECT_EQ(alloc_counter::stop(), 0u);
 }
 
@@ -272,11 +281,11 @@ TEST(CurveTables, ARequestDuringABuildIsTakenByTheBuilder)
     auto& d = *t.d;
     // Another thread is building: the edit's request is left for it and returns at once.
     d.curveTables.building.test_and_set();
-    makeLine(d.curves[0], 1.0f, 1.0f);
+    makeLine(d.curves[curve_role::phase], 1.0f, 1.0f);
     EXPECT_FLOAT_EQ(t.live().phase[10], 0.0f);
     d.curveTables.building.clear();
     // The builder's next round picks it up.
-    d.updateCurveTables(5, -1);
+    d.updateCurveTables(curve_role::lfo1, DATA_MANAGER::noSlot);
     EXPECT_FLOAT_EQ(t.live().phase[10], d.fftSettings.pi);
     EXPECT_EQ(d.curveTables.requests.load(), 0);
 }

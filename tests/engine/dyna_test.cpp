@@ -1,14 +1,14 @@
 #include "engine/dyna.h"
 #include "core/keys.h"
 #include "support/alloc_counter.h"
+#include "support/signals.h"
 #include "support/engine_fixture.h"
-#include "test_curve.h"
+#include "support/test_curve.h"
 #include <gtest/gtest.h>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <random>
 
 namespace
 {
@@ -210,14 +210,13 @@ TEST(Dyna, ProcessingAllocatesNothingAndStaysFinite)
     TEST_CURVE curve(halfLine, 0.5f);
     dyna->makeUp = true;
     juce::AudioBuffer<float> buffer(2, 4096);
-    std::mt19937 rng(9);
-    std::uniform_real_distribution<float> noise(-2.0f, 2.0f);
+    signals::NoiseSource noise(9, 2.0f);
     for (int n : {4096, 1, 37, 512})
     {
         SCOPED_TRACE(n);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
-                buffer.setSample(c, i, i % 100 < 50 ? 0.0f : noise(rng)); // silence included
+                buffer.setSample(c, i, i % 100 < 50 ? 0.0f : noise.next()); // silence included
         dyna->peakRms = n % 2 == 1;
         dyna->updateTimes();
         juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), 2, (size_t)n);
@@ -241,7 +240,7 @@ TEST(Dyna, EngineDefaultCurvePassesTheSignal)
     {
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill(buffer.getWritePointer(c), -0.5f, blockSize);
-        d.dyna.process(juce::dsp::AudioBlock<float>(buffer), d.curves[3], false);
+        d.dyna.process(juce::dsp::AudioBlock<float>(buffer), d.curves[curve_role::dyna], false);
     }
     EXPECT_NEAR(buffer.getSample(0, blockSize - 1), -0.5f,
                 1e-3f); // fast cube roots: ~1e-4 relative

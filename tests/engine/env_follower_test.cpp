@@ -3,6 +3,7 @@
 #include "engine/env_follower.h"
 #include "core/keys.h"
 #include "support/alloc_counter.h"
+#include "support/signals.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -46,9 +47,7 @@ float silence(int)
 double filterGain(ENV_PRE_FILTER& filter, double rate, double hz)
 {
     filter.reset();
-    std::vector<float> x(48000);
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = (float)std::sin(2.0 * pi * hz * (double)i / rate);
+    const auto x = signals::sine(48000, hz, rate, 1.0f);
     std::vector<float> y = x;
     filter.process(y.data(), (int)y.size());
     double in = 0.0, out = 0.0;

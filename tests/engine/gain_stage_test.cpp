@@ -1,13 +1,13 @@
 #include "engine/gain_stage.h"
 #include "core/keys.h"
 #include "support/alloc_counter.h"
+#include "support/signals.h"
 #include "support/engine_fixture.h"
-#include "test_curve.h"
+#include "support/test_curve.h"
 #include <gtest/gtest.h>
 #include <array>
 #include <cmath>
 #include <memory>
-#include <random>
 
 namespace
 {
@@ -203,10 +203,10 @@ TEST(GainStage, StateRoundTripsAndRefusesBadValues)
 TEST(GainStage, ProcessingAllocatesNothingAtAnyBlockSize)
 {
     auto stage = makeStage(true);
-    stage->prepare({rate, 4096, 2});
-    juce::AudioBuffer<float> buffer(2, 4096);
+    stage->prepare({rate, kestrun_limits::maxHostBlock, 2});
+    juce::AudioBuffer<float> buffer(2, kestrun_limits::maxHostBlock);
     buffer.clear();
-    for (int n : {4096, 1, 37, 512})
+    for (int n : {kestrun_limits::maxHostBlock, 1, 37, 512})
     {
         SCOPED_TRACE(n);
         juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), 2, (size_t)n);
@@ -225,7 +225,7 @@ TEST(ModuleChain, EveryModuleOnAllocatesNothingPerBlock)
 {
     auto engine = makeEngine();
     auto& d = *engine;
-    d.prepare({48000.0, 4096, 2});
+    d.prepare({48000.0, kestrun_limits::maxHostBlock, 2});
     d.iirShifter.isOn = true;
     d.iirShifter.tapType = 1;
     d.iirShifter.setPoles(32);
@@ -241,15 +241,14 @@ TEST(ModuleChain, EveryModuleOnAllocatesNothingPerBlock)
     d.masterGain.update();
     TEST_CURVE dynaCurve(identityShape), shaperCurve(identityShape);
 
-    std::mt19937 rng(2);
-    std::uniform_real_distribution<float> noise(-2.0f, 2.0f);
-    juce::AudioBuffer<float> buffer(2, 4096);
-    for (int n : {4096, 1, 37, 512, 4096})
+    signals::NoiseSource noise(2, 2.0f);
+    juce::AudioBuffer<float> buffer(2, kestrun_limits::maxHostBlock);
+    for (int n : {kestrun_limits::maxHostBlock, 1, 37, 512, kestrun_limits::maxHostBlock})
     {
         SCOPED_TRACE(n);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
-                buffer.setSample(c, i, noise(rng));
+                buffer.setSample(c, i, noise.next());
         juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), 2, (size_t)n);
         alloc_counter::start();
         d.inputGain.process(juce::dsp::ProcessContextReplacing<float>(block));

@@ -1,11 +1,13 @@
 #include "engine/iir_shifter.h"
 #include "core/keys.h"
 #include "support/alloc_counter.h"
+#include "support/sample_checks.h"
+#include "support/signals.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <memory>
-#include <random>
 
 namespace
 {
@@ -16,10 +18,10 @@ struct Shifter
     explicit Shifter(double sr, int maxBlock = blockSize) : rate(sr)
     {
         shifter = std::make_unique<IIR_SHIFTER>(&rate);
-        shifter->prepare({rate, (juce::uint32)maxBlock, 2});
+        shifter->prepare({sr, (juce::uint32)maxBlock, 2});
         shifter->useDryWet = false;
     }
-    double rate;
+    std::atomic<double> rate;
     std::unique_ptr<IIR_SHIFTER> shifter;
 };
 
@@ -145,22 +147,22 @@ TEST(IirShifter, IirKindFiltersBothChannelsAlikeWhateverTheSpread)
     s.shifter->params.spread = 0.8f;
     s.shifter->params.freq = 300.0f;
     s.shifter->params.q = 2.0f;
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    signals::NoiseSource noise(7, 1.0f);
     juce::AudioBuffer<float> buffer(2, blockSize);
     for (int b = 0; b < 20; ++b)
     {
         for (int i = 0; i < blockSize; ++i)
         {
-            const float x = noise(rng);
+            const float x = noise.next();
             buffer.setSample(0, i, x);
             buffer.setSample(1, i, x);
         }
         juce::dsp::AudioBlock<float> block(buffer);
         s.shifter->processStereo(block.getSingleChannelBlock(0), block.getSingleChannelBlock(1),
                                  1.0f);
-        for (int i = 0; i < blockSize; ++i)
-            ASSERT_EQ(buffer.getSample(0, i), buffer.getSample(1, i));
+        ASSERT_TRUE(sample_checks::sameSamples(buffer.getReadPointer(1), buffer.getReadPointer(0),
+                                               blockSize))
+            << "block " << b;
     }
 }
 
@@ -184,15 +186,14 @@ TEST(IirShifter, DryWetFollowsTheAmountOnlyWhenEnabled)
         s.shifter->params.freq = 500.0f;
         s.shifter->setPoles(8);
         s.shifter->fading = false;
-        std::mt19937 rng(3);
-        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        signals::NoiseSource noise(3, 1.0f);
         juce::AudioBuffer<float> buffer(2, blockSize), input(2, blockSize);
         double diff = 0.0, energy = 0.0;
         for (int b = 0; b < 20; ++b) // the mixer's 50 ms ramp has ended by the last block
         {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)
-                    input.setSample(c, i, noise(rng));
+                    input.setSample(c, i, noise.next());
             buffer.makeCopyOf(input, true);
             juce::dsp::AudioBlock<float> block(buffer);
             s.shifter->processStereo(block.getSingleChannelBlock(0), block.getSingleChannelBlock(1),
@@ -261,7 +262,7 @@ TEST(IirShifter, StageCountChangesAtTheSilentMiddleOfTheFade)
 
 TEST(IirShifter, StateRoundTripsAndRefusesBadValues)
 {
-    double rate = 44100.0;
+    std::atomic<double> rate{44100.0};
     IIR_SHIFTER source(&rate);
     source.tapType = 1;
     source.params.freq = 321.0f;
@@ -305,16 +306,15 @@ TEST(IirShifter, RunAllocatesNothingAndStaysFiniteAtAnyBlockSize)
     sh.params.freq = 20000.0f;
     sh.setPoles(32);
     juce::AudioBuffer<float> buffer(2, 4096);
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    signals::NoiseSource noise(11, 1.0f);
     for (int kind : {0, 1})
-        for (int n : {4096, 1, 37, 512})
+        for (int n : {kestrun_limits::maxHostBlock, 1, 37, 512})
         {
             SCOPED_TRACE(juce::String(kind) + " / " + juce::String(n));
             sh.tapType = kind;
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i)
-                    buffer.setSample(c, i, noise(rng));
+                    buffer.setSample(c, i, noise.next());
             juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), 2, (size_t)n);
             alloc_counter::start();
             sh.run(block, 0.7f, false);

@@ -17,7 +17,7 @@ TEST(Keys, ArraysHoldTheStoredNamesInIndexOrder)
 
 TEST(Keys, SyncTableKeepsItsStoredValuesAndLabels)
 {
-    ASSERT_EQ(syncRateNames.size(), 18);
+    ASSERT_EQ(syncRateNames.size(), kestrun_limits::syncRateCount);
     EXPECT_FLOAT_EQ(getSyncValue(1), 0.016666f);
     EXPECT_FLOAT_EQ(getSyncValue(15), 5.3333f);
     EXPECT_FLOAT_EQ(getSyncValue(10), 1.0f);

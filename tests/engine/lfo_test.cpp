@@ -48,7 +48,7 @@ TEST(Lfo, LoopModeCyclesWithTheHostBeat)
     head.ppq = 3.5;
     d->clocks.update(0, &head);
     d->lfos.process(16, 0, nullptr, nullptr);
-    EXPECT_NEAR(d->clocks.clocks[2].phase, 0.5 + 15.0 / 22050.0, 1e-6);
+    EXPECT_NEAR(d->clocks.clocks[clock_role::lfo1].phase, 0.5 + 15.0 / 22050.0, 1e-6);
     // What the grid shows: this block's first value, through the route.
     const auto& lfo = d->lfos.lfo[0];
     EXPECT_FLOAT_EQ(lfo.getCurrentValue(MOD_VOL), lfo.route(MOD_VOL).map(lfo.values[0]));
@@ -78,10 +78,10 @@ TEST(Lfo, ModulationDelaySetsTheRingsAndTheLag)
 TEST(Lfo, MidiChannel2RestartsOnlyMidiModeLfos)
 {
     auto d = makeEngine();
-    setModes(*d, 1, 0); // LFO 1 "Midi (ch 2)", LFO 2 "Loop"
-    for (auto* c : {&d->clocks.clocks[2], &d->clocks.clocks[3]})
+    setModes(*d, trig_mode::midi, trig_mode::loop);
+    for (auto* c : {&d->clocks.clocks[clock_role::lfo1], &d->clocks.clocks[clock_role::lfo2]})
         c->sampleCounter = 5000;
-    const double loopPhaseBefore = d->clocks.clocks[3].cyclePosSamples;
+    const double loopPhaseBefore = d->clocks.clocks[clock_role::lfo2].cyclePosSamples;
 
     MIDI_EVENT events[512] = {};
     events[100] = {1, 60, 1}; // channel 1: not a trigger
@@ -89,12 +89,12 @@ TEST(Lfo, MidiChannel2RestartsOnlyMidiModeLfos)
     d->lfos.process(512, 0, events, nullptr);
 
     const auto& lfo1 = d->lfos.lfo[0];
-    EXPECT_EQ(d->clocks.clocks[2].sampleCounter, 512 - 200);
+    EXPECT_EQ(d->clocks.clocks[clock_role::lfo1].sampleCounter, 512 - 200);
     for (int i = 0; i < 512; ++i)
         EXPECT_EQ(lfo1.marks[i], i == 200 ? 1 : 0) << i;
     EXPECT_EQ(takeFlag(const_cast<BYTE_FLAG&>(lfo1.wrapped)), true);
     // The looping LFO kept its position.
-    EXPECT_EQ(d->clocks.clocks[3].cyclePosSamples, loopPhaseBefore);
+    EXPECT_EQ(d->clocks.clocks[clock_role::lfo2].cyclePosSamples, loopPhaseBefore);
     for (int i = 0; i < 512; ++i)
         EXPECT_EQ(d->lfos.lfo[1].marks[i], 0) << i;
 }
@@ -102,9 +102,9 @@ TEST(Lfo, MidiChannel2RestartsOnlyMidiModeLfos)
 TEST(Lfo, AudioTriggerWaits256SamplesBeforeRestartingAgain)
 {
     auto d = makeEngine();
-    setModes(*d, 2, 1); // LFO 1 "Audio", LFO 2 "Midi (ch 2)" ignores audio
-    d->clocks.clocks[2].sampleCounter = 10000;
-    d->clocks.clocks[3].sampleCounter = 10000;
+    setModes(*d, trig_mode::audio, trig_mode::midi); // the MIDI one ignores audio
+    d->clocks.clocks[clock_role::lfo1].sampleCounter = 10000;
+    d->clocks.clocks[clock_role::lfo2].sampleCounter = 10000;
     auto& det = d->transientDetector;
     det.previous = 0.0f;
     det.wasAbove = false;
@@ -119,15 +119,15 @@ TEST(Lfo, AudioTriggerWaits256SamplesBeforeRestartingAgain)
         if (d->lfos.lfo[0].marks[i] != 0)
             marks.push_back(i);
     EXPECT_EQ(marks, (std::vector<int>{10, 400}));
-    EXPECT_EQ(d->clocks.clocks[2].sampleCounter, 512 - 400);
-    EXPECT_EQ(d->clocks.clocks[3].sampleCounter, 10000 + 512);
+    EXPECT_EQ(d->clocks.clocks[clock_role::lfo1].sampleCounter, 512 - 400);
+    EXPECT_EQ(d->clocks.clocks[clock_role::lfo2].sampleCounter, 10000 + 512);
 }
 
 TEST(Lfo, DepthBlendsTheRoutedRangeWithTheNeutralOne)
 {
     auto d = makeEngine();
     auto& lfo = d->lfos.lfo[1];
-    d->curves[6].isOn = true;
+    d->curves[curve_role::lfo2].isOn = true;
     auto& route = lfo.routes[MOD_SHAPER];
     route = {true, -0.5f, 0.5f};
     lfo.values[3] = 0.75f;
@@ -140,12 +140,12 @@ TEST(Lfo, DepthBlendsTheRoutedRangeWithTheNeutralOne)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.dryWet);
-        d->curves[6].dryWet = row.dryWet;
+        d->curves[curve_role::lfo2].dryWet = row.dryWet;
         EXPECT_FLOAT_EQ(lfo.getSampleValue(MOD_SHAPER, 3, false), row.expectedUndelayed);
         EXPECT_FLOAT_EQ(lfo.getSampleValue(MOD_SHAPER, 3, true), row.expectedDelayed);
     }
     EXPECT_EQ(lfo.getSampleValue(MOD_VOL, 3, false), 0.0f); // not routed
-    d->curves[6].isOn = false;
+    d->curves[curve_role::lfo2].isOn = false;
     EXPECT_EQ(lfo.getSampleValue(MOD_SHAPER, 3, false), 0.0f);
 }
 
@@ -153,7 +153,7 @@ TEST(Lfo, StateRoundTripsAndOutOfRangeValuesAreClamped)
 {
     auto a = makeEngine();
     a->lfos.lfo[1].setRate(14);
-    a->lfos.lfo[1].setTrigMode(2);
+    a->lfos.lfo[1].setTrigMode(trig_mode::audio);
     a->lfos.lfo[1].routes[MOD_DRIVE] = {true, -0.25f, 0.75f};
     a->lfos.audioSrc = 1;
     a->lfos.lookAheadMs = 5.0f;
@@ -161,10 +161,10 @@ TEST(Lfo, StateRoundTripsAndOutOfRangeValuesAreClamped)
     a->lfos.save(node, nullptr, 2);
 
     auto b = makeEngine();
-    b->lfos.load(node, 5);
+    b->lfos.load(node, KIND_FULL);
     EXPECT_EQ(b->lfos.lfo[1].getRate(), 14);
-    EXPECT_EQ(b->lfos.lfo[1].activeTrigMode.load(), 2);
-    EXPECT_FALSE(b->clocks.clocks[3].loop);
+    EXPECT_EQ(b->lfos.lfo[1].activeTrigMode.load(), trig_mode::audio);
+    EXPECT_FALSE(b->clocks.clocks[clock_role::lfo2].loop);
     EXPECT_TRUE(b->lfos.lfo[1].routes[MOD_DRIVE].affects.load());
     EXPECT_FLOAT_EQ(b->lfos.lfo[1].routes[MOD_DRIVE].vmin, -0.25f);
     EXPECT_EQ(b->lfos.activeAudioSrc.load(), 1);
@@ -177,17 +177,17 @@ TEST(Lfo, StateRoundTripsAndOutOfRangeValuesAreClamped)
     auto lfoNode = node.getChildWithName(KEYS::lfo_1);
     lfoNode.setProperty(KEYS::SYNC_CHOICE, 99, nullptr);
     lfoNode.setProperty(KEYS::TRIG_MODE_CHOICE, -4, nullptr);
-    b->lfos.load(node, 5);
+    b->lfos.load(node, KIND_FULL);
     EXPECT_EQ(b->lfos.audioSrc, 1);
     EXPECT_FLOAT_EQ(b->lfos.lookAheadMs, 10.0f);
     EXPECT_EQ(b->lfos.lookAheadSamples.load(), 440); // float(0.01) x 44100 = 440.99999...
     EXPECT_FLOAT_EQ(b->lfos.smoothMs, 0.1f);
-    EXPECT_EQ(b->lfos.lfo[1].getRate(), 17);
-    EXPECT_EQ(b->lfos.lfo[1].trigMode, 0);
+    EXPECT_EQ(b->lfos.lfo[1].getRate(), kestrun_limits::syncRateCount - 1);
+    EXPECT_EQ(b->lfos.lfo[1].trigMode, trig_mode::loop);
 
     // A program-slot load keeps look-ahead and smoothing.
     node.setProperty(KEYS::LOOK_HEAD_MS, 2.0, nullptr);
-    b->lfos.load(node, 2);
+    b->lfos.load(node, KIND_SLOT);
     EXPECT_FLOAT_EQ(b->lfos.lookAheadMs, 10.0f);
 }
 

@@ -1,6 +1,9 @@
 #include "engine/transient_detector.h"
 #include "engine/trigger_filter.h"
+#include "support/signals.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -15,8 +18,8 @@ float gainAt(TRIGGER_FILTER& f, double rate, float freq)
     for (int block = 0; block < 4; ++block)
     {
         auto* x = f.analysis.getWritePointer(0);
-        for (int i = 0; i < n; ++i)
-            x[i] = std::sin(2.0 * juce::MathConstants<double>::pi * freq * (block * n + i) / rate);
+        const auto sine = signals::sine(n, freq, rate, 1.0f, 0.0, block * n);
+        std::copy(sine.begin(), sine.end(), x);
         if (block == 3) // skip the settling blocks
             for (int i = 0; i < n; ++i)
                 inSum += (double)x[i] * x[i];
@@ -53,10 +56,10 @@ TEST(TriggerFilter, FourTypesShapeTheDetectorInput)
         for (const auto& row : rows)
         {
             SCOPED_TRACE(testing::Message() << row.name << " at " << rate);
-            double r = rate;
+            std::atomic<double> r{rate};
             auto f = std::make_unique<TRIGGER_FILTER>(&r);
             f->type = row.type;
-            f->prepare({rate, 4096, 1});
+            f->prepare({rate, kestrun_limits::maxHostBlock, 1});
             const float g = gainAt(*f, rate, row.probe);
             EXPECT_GE(g, row.minGain);
             EXPECT_LE(g, row.maxGain);
@@ -65,9 +68,9 @@ TEST(TriggerFilter, FourTypesShapeTheDetectorInput)
 
 TEST(TriggerFilter, MenuChangesReachTheCoefficientsOnlyThroughTheAudioThread)
 {
-    double rate = 48000.0;
+    std::atomic<double> rate{48000.0};
     auto f = std::make_unique<TRIGGER_FILTER>(&rate);
-    f->prepare({rate, 4096, 1});
+    f->prepare({rate.load(), kestrun_limits::maxHostBlock, 1});
     const auto* coefficientsBefore = f->filter.coefficients.get();
     const float b0 = f->filter.coefficients->getRawCoefficients()[0];
 

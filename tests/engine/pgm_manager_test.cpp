@@ -28,18 +28,18 @@ TEST(StateManager, FullStoreWritesTheTreeLayout)
     ASSERT_EQ(main.getNumChildren(), (int)std::size(order));
     for (int i = 0; i < main.getNumChildren(); ++i)
         EXPECT_EQ(main.getChild(i).getType(), order[i]) << i;
-    EXPECT_EQ(main.getChildWithName(KEYS::curves).getNumChildren(), 7);
+    EXPECT_EQ(main.getChildWithName(KEYS::curves).getNumChildren(), curve_role::count);
     EXPECT_FALSE(main.hasProperty(KEYS::LAST_SIZE_X))
         << "a plug-in stores its window size only for the host";
-    EXPECT_EQ(root.getChildWithName(KEYS::switcher).getNumChildren(), 12);
+    EXPECT_EQ(root.getChildWithName(KEYS::switcher).getNumChildren(), kestrun_limits::slotCount);
 }
 
 TEST(StateManager, CurveKindStoresOnlyTheCurrentCurve)
 {
     auto d = makeEngine();
-    d->curves[0].dryWet = 0.3f;
-    d->curves[5].dryWet = 0.4f;
-    d->currentCurveIndex = 5;
+    d->curves[curve_role::phase].dryWet = 0.3f;
+    d->curves[curve_role::lfo1].dryWet = 0.4f;
+    d->currentCurveIndex = curve_role::lfo1;
     d->pgm.storeUndoStep(KIND_CURVE);
     auto curves = sectionOf(*d, KEYS::curves);
     EXPECT_FLOAT_EQ((float)curves.getChildWithName(KEYS::cv_lfo1)[KEYS::DRY_WET], 0.4f);
@@ -78,7 +78,7 @@ TEST(StateManager, FullKindsRoundTripThroughAFreshInstance)
         a->masterGain.volume = 0.7f;
         a->inputGain.mute = true;
         a->dryWetGlobal = 0.6f;
-        a->curves[2].isOn = true;
+        a->curves[curve_role::corr].isOn = true;
         a->scopeSettings.chanChoice = 4;
         a->lastSizeX = 1024;
         a->pgm.storeUndoStep(kind);
@@ -90,14 +90,16 @@ TEST(StateManager, FullKindsRoundTripThroughAFreshInstance)
         EXPECT_TRUE(b->inputGain.mute);
         EXPECT_FLOAT_EQ(b->dryWetGlobal, 0.6f);
         EXPECT_FLOAT_EQ(b->dryWetApplied, 0.6f) << "the loaded dry/wet must also be heard";
-        EXPECT_TRUE(b->curves[2].isOn);
+        EXPECT_TRUE(b->curves[curve_role::corr].isOn);
         EXPECT_EQ(b->scopeSettings.chanChoice, kind == KIND_SLOT ? 2 : 4)
             << "slot loads keep the scope";
         EXPECT_EQ(b->lastSizeX, kind == KIND_HOST ? 1024 : 800);
 
         b->pgm.storeUndoStep(kind);
         if (kind != KIND_SLOT)
+        {
             EXPECT_EQ(xmlOf(a->pgm.pgmTree), xmlOf(b->pgm.pgmTree));
+        }
     }
 }
 
@@ -129,12 +131,12 @@ TEST(StateManager, TreeWithoutMainLoadsRootAndRunsTheTail)
     d->pgm.pgmTree = juce::ValueTree(KEYS::pgm_node);
     d->pgm.pgmTree.setProperty(KEYS::DRY_WET_GLOBAL, 0.5, nullptr);
     d->masterGain.volume = 0.3f;
-    d->curves[1].modAmount = 0.2f;
+    d->curves[curve_role::freq].modAmount = 0.2f;
     takeFlag(d->programLoaded);
     d->pgm.loadState(KIND_HOST, -1);
     EXPECT_FLOAT_EQ(d->dryWetGlobal, 0.5f);
     EXPECT_FLOAT_EQ(d->masterGain.volume, 0.3f);
-    EXPECT_FLOAT_EQ(d->curves[1].modAmount, 1.0f);
+    EXPECT_FLOAT_EQ(d->curves[curve_role::freq].modAmount, 1.0f);
     EXPECT_EQ(d->flashCount.load(), 1);
     EXPECT_TRUE(takeFlag(d->programLoaded));
     EXPECT_TRUE(takeFlag(d->lfoPanelDirty));
@@ -169,8 +171,8 @@ TEST(StateManager, BadStoredValuesAreRefusedOrClamped)
     EXPECT_EQ(d->lastSizeY, DATA_MANAGER::minEditorHeight);
     EXPECT_FLOAT_EQ(d->masterGain.volume, 1.0f);
     EXPECT_FLOAT_EQ(d->inputGain.volume, 2.0f);
-    EXPECT_EQ(d->scopeSettings.syncChoice, 17);
-    EXPECT_FLOAT_EQ(d->curves[0].dryWet, 1.0f);
+    EXPECT_EQ(d->scopeSettings.syncChoice, kestrun_limits::syncRateCount - 1);
+    EXPECT_FLOAT_EQ(d->curves[curve_role::phase].dryWet, 1.0f);
 }
 
 TEST(StateManager, CurveNodeOfAnotherKindIsRefused)
@@ -180,8 +182,8 @@ TEST(StateManager, CurveNodeOfAnotherKindIsRefused)
     // A node typed for the magnitude curve stands where the phase curve's node should be.
     auto foreign = juce::ValueTree(KEYS::cv_mag);
     foreign.setProperty(KEYS::IS_ON, true, nullptr);
-    EXPECT_FALSE(d->curves[0].load(foreign));
-    EXPECT_FALSE(d->curves[0].isOn.load());
+    EXPECT_FALSE(d->curves[curve_role::phase].load(foreign));
+    EXPECT_FALSE(d->curves[curve_role::phase].isOn.load());
     ASSERT_TRUE(curves.isValid());
 }
 
@@ -207,13 +209,38 @@ TEST(StateManager, UndoAndRedoWalkTheGestures)
     EXPECT_FLOAT_EQ(vol, 0.25f) << "nothing left to redo";
 }
 
+// After an undo, a gesture on a section the undo left as the tree holds it records no change of
+// its own; it still starts a new branch of the history, so it is undone next.
+TEST(StateManager, AnEditAfterAnUndoIsTheNextOneUndone)
+{
+    auto d = makeEngine();
+    auto& attack = d->dyna.attackMs;
+    auto& inGain = d->shaper.inGainDb;
+
+    d->pgm.storeUndoStep(KIND_DYNA);
+    attack = 5.0f;
+    d->pgm.undo();
+    ASSERT_FLOAT_EQ(attack, 0.1f);
+    d->pgm.saveHostSession();
+    EXPECT_TRUE(d->pgm.undoManager.canRedo()) << "a host save keeps what can be redone";
+
+    d->pgm.storeUndoStep(KIND_SHAPER);
+    inGain = 5.0f;
+    d->pgm.undo();
+    EXPECT_FLOAT_EQ(inGain, 0.0f) << "the shaper edit is undone";
+    EXPECT_FLOAT_EQ(attack, 0.1f) << "the dynamics keep their undone state";
+    d->pgm.redo();
+    EXPECT_FLOAT_EQ(inGain, 5.0f);
+    EXPECT_FLOAT_EQ(attack, 0.1f) << "the undone dynamics edit is no longer redone";
+}
+
 TEST(StateManager, UndoRightAfterStartEmptiesTheTreeButKeepsTheEngine)
 {
     auto d = makeEngine();
     d->pgm.storeUndoStep(KIND_FULL); // changes nothing, so records no transaction
     d->pgm.undo();
     EXPECT_FALSE(d->pgm.pgmTree.getChildWithName(KEYS::main).isValid());
-    EXPECT_TRUE(d->curves[5].isOn.load());
+    EXPECT_TRUE(d->curves[curve_role::lfo1].isOn.load());
     EXPECT_FALSE(d->pgm.undoManager.canUndo());
 }
 

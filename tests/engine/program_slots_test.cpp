@@ -2,6 +2,7 @@
 
 #include "core/data_manager.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -101,7 +102,7 @@ TEST_F(ProgramSlots, OutOfRangeSlotIndicesDoNothing)
     setVolume(0.6f);
     d->pgm.storeSlot(0);
     sw.selectedId = 0;
-    for (int slot : {-1, 12, 1000})
+    for (int slot : {-1, kestrun_limits::slotCount, 1000})
     {
         SCOPED_TRACE(slot);
         d->pgm.storeSlot(slot);
@@ -124,14 +125,16 @@ TEST_F(ProgramSlots, StoredSelectedIdIsTakenOnlyWhenItNamesASlot)
     const Row rows[] = {{5, 5},
                         {11.0, 11},
                         {0, 0},
-                        {12, 7},
+                        {kestrun_limits::slotCount, 7},
                         {-1, 7},
                         {"abc", 7},
                         {std::numeric_limits<double>::quiet_NaN(), 7},
                         {"3", 3}};
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(row.stored.toString());
+        // The framework's own text of a NaN double converts it to int on the way.
+        const bool notANumber = row.stored.isDouble() && std::isnan((double)row.stored);
+        SCOPED_TRACE(notANumber ? juce::String("NaN") : row.stored.toString());
         sw.selectedId = 7;
         sw.tree.setProperty(KEYS::selected_id, row.stored, nullptr);
         sw.load();
@@ -200,26 +203,30 @@ TEST_F(ProgramSlots, SlotLoadsReuseTheSlotsTablesOnlyWhileMidiSwitchingIsOn)
         SCOPED_TRACE(midiOn ? "MIDI switching on" : "MIDI switching off");
         sw.useMidiIn = midiOn;
         // A phase curve away from the neutral middle, so its table differs from a switched-off one.
-        for (auto& point : d->curves[0].points)
+        for (auto& point : d->curves[curve_role::phase].points)
             point.y = 0.8f;
-        d->curves[0].refresh();
-        d->curves[0].isOn = true;
-        d->updateCurveTables(-1, -1);
+        d->curves[curve_role::phase].refresh();
+        d->curves[curve_role::phase].isOn = true;
+        d->updateCurveTables(DATA_MANAGER::allCurves, DATA_MANAGER::noSlot);
         d->pgm.storeSlot(3);
         if (midiOn)
+        {
             EXPECT_TRUE(d->slotTablesValid[3].load());
+        }
         std::vector<float> stored(d->curveTables.live().phase, d->curveTables.live().phase + 2049);
 
         // Another program in between, then back to the slot.
-        d->curves[0].isOn = false;
-        d->updateCurveTables(0, -1);
+        d->curves[curve_role::phase].isOn = false;
+        d->updateCurveTables(curve_role::phase, DATA_MANAGER::noSlot);
         ASSERT_FALSE(std::equal(stored.begin(), stored.end(), d->curveTables.live().phase));
         const int builds = d->curveTables.curveBuilds.load();
         d->pgm.loadSlot(3);
 
-        EXPECT_TRUE(d->curves[0].isOn.load());
+        EXPECT_TRUE(d->curves[curve_role::phase].isOn.load());
         if (midiOn)
+        {
             EXPECT_TRUE(d->tablesFromSlot.load());
+        }
         // Copied while switching is on, evaluated from the loaded curves otherwise: the same
         // tables.
         EXPECT_EQ(d->curveTables.curveBuilds.load(), midiOn ? builds : builds + 1);

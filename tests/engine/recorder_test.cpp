@@ -9,6 +9,9 @@
 
 namespace
 {
+// "4 bars", the longest loop: the whole table.
+constexpr int lastRate = kestrun_limits::syncRateCount - 1;
+
 struct Recorder : ::testing::Test
 {
     std::unique_ptr<TCLOCK> clock = std::make_unique<TCLOCK>();
@@ -105,8 +108,8 @@ TEST_F(Recorder, RecordingAFullLoopWritesEveryPoint)
     rec->recording = true;
     rec->recordLevel = 0.8f;
     takeFlag(rec->pathDirty);
-    for (int start = 0; start < 88200; start += 4096)
-        play(start, std::min(4096, 88200 - start));
+    for (int start = 0; start < 88200; start += kestrun_limits::maxHostBlock)
+        play(start, std::min(kestrun_limits::maxHostBlock, 88200 - start));
     for (int k = 0; k < 128; ++k)
         ASSERT_FLOAT_EQ(rec->points[(size_t)k].load(), 0.8f) << k;
     EXPECT_FLOAT_EQ(rec->points[128].load(), 128.0f / 1000.0f); // outside the loop
@@ -115,13 +118,13 @@ TEST_F(Recorder, RecordingAFullLoopWritesEveryPoint)
     // Released: playing leaves the points alone.
     rec->recording = false;
     rec->recordLevel = 0.1f;
-    play(0, 4096);
+    play(0, kestrun_limits::maxHostBlock);
     EXPECT_FLOAT_EQ(rec->values[0], 0.8f);
 }
 
 TEST_F(Recorder, StoredCurveRoundTripsBitForBit)
 {
-    rec->setRate(17);
+    rec->setRate(lastRate);
     const float specials[] = {
         0.0f,         -0.0f, 1.0f, 0.1f, -2.5f, 1.0e-30f, std::numeric_limits<float>::denorm_min(),
         0.333333343f, 7.0f};
@@ -138,7 +141,7 @@ TEST_F(Recorder, StoredCurveRoundTripsBitForBit)
     other->clock = &otherClock;
     other->load(node);
     EXPECT_TRUE(other->on.load());
-    EXPECT_EQ(other->getRate(), 17);
+    EXPECT_EQ(other->getRate(), lastRate);
     EXPECT_EQ(other->pointsCount.load(), 512);
     for (int k = 0; k < TRECORDER::maxPoints; ++k)
         ASSERT_EQ(bitsOf(other->points[(size_t)k].load()), bitsOf(rec->points[(size_t)k].load()))
@@ -208,7 +211,7 @@ TEST_F(Recorder, MalformedStoredCurveLeavesTheRecorderAsItWas)
         SCOPED_TRACE(text);
         juce::ValueTree node(KEYS::recorder);
         node.setProperty(KEYS::IS_ON, true, nullptr);
-        node.setProperty(KEYS::SYNC_CHOICE, 17, nullptr);
+        node.setProperty(KEYS::SYNC_CHOICE, lastRate, nullptr);
         node.setProperty(KEYS::DATAS_SIZE, 512, nullptr);
         node.setProperty(KEYS::DATAS, text, nullptr);
         rec->load(node);

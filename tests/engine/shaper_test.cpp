@@ -2,7 +2,8 @@
 #include "core/keys.h"
 #include "support/alloc_counter.h"
 #include "support/engine_fixture.h"
-#include "test_curve.h"
+#include "support/signals.h"
+#include "support/test_curve.h"
 #include <gtest/gtest.h>
 #include <array>
 #include <atomic>
@@ -26,13 +27,9 @@ std::unique_ptr<SHAPER> makeShaper(int maxBlock = blockSize)
 
 void fillSine(juce::AudioBuffer<float>& buffer, float amplitude, double hz, int offset)
 {
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const float x = amplitude * (float)std::sin(juce::MathConstants<double>::twoPi * hz *
-                                                    (offset + i) / rate);
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.setSample(c, i, x);
-    }
+    const auto x = signals::sine(buffer.getNumSamples(), hz, rate, amplitude, 0.0, offset);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom(c, 0, x.data(), buffer.getNumSamples());
 }
 
 double halfLine(double x)
@@ -334,7 +331,7 @@ TEST(Shaper, EngineDefaultCurvePassesTheSignal)
         EXPECT_FALSE(d.modMatrix.isDestinationActive(MOD_DRIVE));
         juce::AudioBuffer<float> buffer(2, blockSize);
         fillSine(buffer, 0.7f, 440.0, 0);
-        d.shaper.process(juce::dsp::AudioBlock<float>(buffer), d.curves[4], false);
+        d.shaper.process(juce::dsp::AudioBlock<float>(buffer), d.curves[curve_role::shaper], false);
         for (int i = 0; i < blockSize; ++i)
         {
             const float x =
@@ -345,24 +342,32 @@ TEST(Shaper, EngineDefaultCurvePassesTheSignal)
     }
 }
 
-// The shaper keeps its curve's first point at the origin even when the point and its cache were
-// written without a refresh (every refresh pins it already), so the odd transfer has no jump at
-// zero: a tiny input gives a tiny output.
-TEST(Shaper, PinsTheCurveToTheOrigin)
+// The shaper hears its curve through the origin, so the odd transfer has no jump at zero: a tiny
+// input gives a tiny output. It evaluates the published copy, so a first point moved off the
+// origin in the model by an edit still under way (no refresh yet) is not heard, and the edit's
+// refresh pins the point back before it publishes.
+TEST(Shaper, HearsTheCurveThroughTheOrigin)
 {
     auto engine = makeEngine();
     auto& d = *engine;
     d.prepare({rate, 4096, 2});
-    auto& curve = d.curves[4];
+    auto& curve = d.curves[curve_role::shaper];
+    auto tinyInputOutput = [&]
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 0.001f, blockSize);
+        d.shaper.process(juce::dsp::AudioBlock<float>(buffer), curve, false);
+        return std::abs(buffer.getSample(0, blockSize - 1));
+    };
+
     curve.points[0].y = 0.4f;
     curve.pointY[0] = 0.4f;
     ASSERT_NEAR(curve.valueAt(0.0, false), 0.4, 1e-6);
+    EXPECT_LT(tinyInputOutput(), 0.01f) << "an edit that has not been published is heard";
 
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill(buffer.getWritePointer(c), 0.001f, blockSize);
-    d.shaper.process(juce::dsp::AudioBlock<float>(buffer), curve, false);
+    curve.refresh();
     EXPECT_EQ(curve.points[0].y, 0.0f);
     EXPECT_EQ(curve.valueAt(0.0, false), 0.0);
-    EXPECT_LT(std::abs(buffer.getSample(0, blockSize - 1)), 0.01f);
+    EXPECT_LT(tinyInputOutput(), 0.01f);
 }

@@ -42,8 +42,10 @@ TEST(StateRead, RefusesWhatIsNotAFiniteNumberAndClampsTheRest)
 TEST(StateRead, MissingKeyOrNodeLeavesTheSettingAlone)
 {
     int choice = 3;
-    EXPECT_FALSE(stateio::readChoice(juce::ValueTree("n"), KEYS::SYNC_CHOICE, choice, 18));
-    EXPECT_FALSE(stateio::readChoice(juce::ValueTree(), KEYS::SYNC_CHOICE, choice, 18));
+    EXPECT_FALSE(stateio::readChoice(juce::ValueTree("n"), KEYS::SYNC_CHOICE, choice,
+                                     kestrun_limits::syncRateCount));
+    EXPECT_FALSE(stateio::readChoice(juce::ValueTree(), KEYS::SYNC_CHOICE, choice,
+                                     kestrun_limits::syncRateCount));
     EXPECT_EQ(choice, 3);
 }
 
@@ -52,15 +54,11 @@ TEST(StateRead, ChoicesStayInsideTheirTable)
     juce::ValueTree node("n");
     int choice = 3;
     node.setProperty(KEYS::SYNC_CHOICE, 99, nullptr);
-    EXPECT_TRUE(stateio::readChoice(node, KEYS::SYNC_CHOICE, choice, 18));
-    EXPECT_EQ(choice, 17);
+    EXPECT_TRUE(
+        stateio::readChoice(node, KEYS::SYNC_CHOICE, choice, kestrun_limits::syncRateCount));
+    EXPECT_EQ(choice, kestrun_limits::syncRateCount - 1);
     node.setProperty(KEYS::SYNC_CHOICE, -5, nullptr);
-    EXPECT_TRUE(stateio::readChoice(node, KEYS::SYNC_CHOICE, choice, 18));
+    EXPECT_TRUE(
+        stateio::readChoice(node, KEYS::SYNC_CHOICE, choice, kestrun_limits::syncRateCount));
     EXPECT_EQ(choice, 0);
-}
-
-TEST(StateRead, ClampSafeSendsNaNToTheLowerBound)
-{
-    EXPECT_EQ(stateio::clampSafe(std::numeric_limits<float>::quiet_NaN(), 2.0f, 5.0f), 2.0f);
-    EXPECT_EQ(stateio::clampSafe(9.0f, 2.0f, 5.0f), 5.0f);
 }

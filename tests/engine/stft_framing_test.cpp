@@ -1,4 +1,5 @@
-#include "stft_test_support.h"
+#include "support/sample_checks.h"
+#include "support/stft_test_support.h"
 #include "support/alloc_counter.h"
 #include <gtest/gtest.h>
 #include <array>
@@ -39,9 +40,10 @@ TEST(StftFraming, ImpulseComesOutExactlyOneFftSizeLater)
                 // more than transform rounding.
                 EXPECT_GT(out.left[(size_t)peak], 0.45f);
                 EXPECT_LT(out.right[(size_t)peak], -0.45f);
-                for (int i = 0; i < length; ++i)
-                    if (i != peak)
-                        ASSERT_LT(std::abs(out.left[(size_t)i]), 1e-4f) << "sample " << i;
+                EXPECT_TRUE(sample_checks::everySample(
+                    length,
+                    [&](int i) { return i == peak || std::abs(out.left[(size_t)i]) < 1e-4f; },
+                    [&](int i) { return testing::Message() << out.left[(size_t)i]; }));
             }
 }
 
@@ -103,8 +105,8 @@ TEST(StftFraming, ProcessingAllocatesNothing)
     {
         SCOPED_TRACE(mono);
         auto d = makeEngine(4096, 16, 2, mono);
-        d->curves[0].isOn = true;
-        d->curves[2].isOn = true;
+        d->curves[curve_role::phase].isOn = true;
+        d->curves[curve_role::corr].isOn = true;
         d->firPhase.octaverOn = true;
         auto in = noise(8192);
         run(d->stft, in, 512); // warm-up: the worker thread has started and run
@@ -176,9 +178,9 @@ TEST(StftSettings, OutOfRangeRequestsAreClampedToWorkingFramings)
 TEST(StftTsan, ReconfigureWhileProcessing)
 {
     auto d = makeEngine(2048, 8, 2, false);
-    d->curves[0].isOn = true;
-    d->curves[1].isOn = true;
-    d->curves[2].isOn = true;
+    d->curves[curve_role::phase].isOn = true;
+    d->curves[curve_role::freq].isOn = true;
+    d->curves[curve_role::corr].isOn = true;
     d->firPhase.octaverOn = true;
     std::atomic<bool> stop{false};
     std::thread reconfigurer(
@@ -192,8 +194,8 @@ TEST(StftTsan, ReconfigureWhileProcessing)
                     d->stft.applyPendingSettingsNow();
                 d->stft.clearSpectra();
                 // Curve edits rebuild the tables the hop is reading, often twice within one hop.
-                d->updateCurveTables(i % 3, -1);
-                d->updateCurveTables((i + 1) % 3, -1);
+                d->updateCurveTables(i % 3, DATA_MANAGER::noSlot);
+                d->updateCurveTables((i + 1) % 3, DATA_MANAGER::noSlot);
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
             }
         });

@@ -1,4 +1,4 @@
-#include "stft_test_support.h"
+#include "support/stft_test_support.h"
 #include <gtest/gtest.h>
 #include <array>
 
@@ -63,7 +63,7 @@ TEST(StftModulation, BandGainsSplitTheSpectrumWithoutNaNAtZeroWidthZones)
         source.route(MOD_MID, 1.0f);
         source.route(MOD_HI, 1.0f);
         install(*d, source);
-        d->curves[1].isOn = true;
+        d->curves[curve_role::freq].isOn = true;
         d->fftSettings.bandSplit.crossSlope = c.crossSlope;
         // Bin-centred tones well away from the 200 Hz edge and its zone.
         const double rate = d->sampleRate, bin = rate / c.n;
@@ -88,11 +88,11 @@ TEST(StftModulation, PhaseDestinationScalesTheRotationAmount)
     FIXED_SOURCE source;
     source.route(MOD_PHASE, 0.5f);
     install(*d, source);
-    d->curves[0].isOn = true;
+    d->curves[curve_role::phase].isOn = true;
     d->firPhase.generalL = 90.0f;
     const double cycles = 0.0103;
     const auto out = run(d->stft, sine(4 * 4096, cycles));
-    EXPECT_FLOAT_EQ(d->curves[0].modAmount.load(), 0.5f);
+    EXPECT_FLOAT_EQ(d->curves[curve_role::phase].modAmount.load(), 0.5f);
     double worst = 0.0;
     for (int i = 2 * 4096; i < 4 * 4096; ++i)
         worst =

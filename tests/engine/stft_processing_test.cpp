@@ -1,4 +1,4 @@
-#include "stft_test_support.h"
+#include "support/stft_test_support.h"
 #include <gtest/gtest.h>
 #include <array>
 
@@ -45,8 +45,8 @@ TEST(StftProcessing, BroadbandRotationShiftsThePhaseOfASine)
     {
         SCOPED_TRACE(c.name);
         auto d = makeEngine(fftN, 16, 2, false);
-        d->curves[0].isOn = true;
-        d->curves[0].dryWet = c.dryWet;
+        d->curves[curve_role::phase].isOn = true;
+        d->curves[curve_role::phase].dryWet = c.dryWet;
         d->firPhase.lrLink = false;
         d->firPhase.generalL = c.generalL;
         d->firPhase.generalR = c.generalR;
@@ -74,8 +74,8 @@ TEST(StftProcessing, MagnitudeTableScalesByItsGainFadedByTheAmount)
     {
         SCOPED_TRACE(testing::Message() << c.tableGain << " at " << c.dryWet);
         auto d = makeEngine(fftN, 16, 2, true);
-        d->curves[1].isOn = true;
-        d->curves[1].dryWet = c.dryWet;
+        d->curves[curve_role::freq].isOn = true;
+        d->curves[curve_role::freq].dryWet = c.dryWet;
         setTables(*d, [&](int, float&, float& mag, float&) { mag = c.tableGain; });
         const auto in = noise(4 * fftN);
         const auto out = run(d->stft, in);
@@ -85,8 +85,10 @@ TEST(StftProcessing, MagnitudeTableScalesByItsGainFadedByTheAmount)
                                                      c.expectedGain * in.left[(size_t)(i - fftN)]));
         EXPECT_LT(worst, 1e-4 * std::max(1.0f, c.expectedGain));
         if (c.dryWet == 0.0f)
+        {
             for (int k = 0; k < fftN / 2 + 1; ++k)
                 ASSERT_FLOAT_EQ(d->stft.outMag[0][k], d->stft.mag[0][k]) << "bin " << k;
+        }
     }
 }
 
@@ -94,14 +96,14 @@ TEST(StftProcessing, MagnitudeTableScalesByItsGainFadedByTheAmount)
 TEST(StftProcessing, FlatMagnitudeCurveAtAQuarterScalesByAnEighth)
 {
     auto d = makeEngine(fftN, 16, 2, true);
-    auto& curve = d->curves[1];
+    auto& curve = d->curves[curve_role::freq];
     curve.isOn = true;
     curve.points.clear();
     for (int i = 0; i < 4; ++i)
         curve.points.push_back(CV_POINT{(float)i / 3.0f, 0.25f});
     curve.points[0].segType = CV_LINEAR;
     curve.refresh();
-    d->updateCurveTables(1, -1);
+    d->updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
     const auto in = noise(4 * fftN);
     const auto out = run(d->stft, in);
     double worst = 0.0;
@@ -117,7 +119,7 @@ TEST(StftProcessing, CorrelationCrossMixPullsOneChannelToTheOther)
 {
     {
         auto d = makeEngine(fftN, 8, 2, false);
-        d->curves[2].isOn = true;
+        d->curves[curve_role::corr].isOn = true;
         d->corro.monoRefChan = true;
         setTables(*d, [](int, float&, float&, float& corr) { corr = 1.0f; });
         const auto in = noise(4 * fftN);
@@ -132,7 +134,7 @@ TEST(StftProcessing, CorrelationCrossMixPullsOneChannelToTheOther)
     {
         SCOPED_TRACE(amount);
         auto d = makeEngine(fftN, 8, 2, false);
-        d->curves[2].isOn = true;
+        d->curves[curve_role::corr].isOn = true;
         setTables(*d, [amount](int, float&, float&, float& corr) { corr = amount; });
         const auto in = noise(4 * fftN);
         const auto out = run(d->stft, in);
@@ -158,7 +160,7 @@ TEST(StftProcessing, CorrelationCrossMixPullsOneChannelToTheOther)
 TEST(StftProcessing, OctaverPutsEnergyAtTwiceTheFrequency)
 {
     auto d = makeEngine(fftN, 16, 2, true);
-    d->curves[0].isOn = true;
+    d->curves[curve_role::phase].isOn = true;
     d->firPhase.octaverOn = true;
     d->firPhase.octaveLevel = 1.0f;
     d->firPhase.baseLevel = 0.0f;
@@ -183,8 +185,8 @@ TEST(StftProcessing, OctaveLevelZeroEqualsOctaverOff)
     auto run1 = [](bool octaverOn)
     {
         auto d = makeEngine(fftN, 8, 2, false);
-        d->curves[0].isOn = true;
-        d->curves[0].dryWet = 0.7f;
+        d->curves[curve_role::phase].isOn = true;
+        d->curves[curve_role::phase].dryWet = 0.7f;
         d->firPhase.generalL = 30.0f;
         d->firPhase.octaverOn = octaverOn;
         d->firPhase.octaveLevel = 0.0f;
@@ -207,8 +209,8 @@ TEST(StftProcessing, SerialAndParallelOutputsAreBitIdentical)
         {
             auto d = makeEngine(fftN, 16, 2, false);
             d->stft.channelPair().setSerial(serial);
-            for (int c = 0; c < 3; ++c)
-                d->curves[c].isOn = c < 2 || corrOn;
+            for (int c = curve_role::phase; c <= curve_role::corr; ++c)
+                d->curves[c].isOn = c != curve_role::corr || corrOn;
             d->firPhase.octaverOn = true;
             d->firPhase.generalL = 20.0f;
             d->firPhase.generalR = -50.0f;
@@ -231,7 +233,7 @@ TEST(StftProcessing, SerialAndParallelOutputsAreBitIdentical)
 TEST(StftProcessing, ClearSpectraIsAppliedAtTheNextHop)
 {
     auto d = makeEngine(1024, 4, 2, true);
-    d->curves[0].isOn = true;
+    d->curves[curve_role::phase].isOn = true;
     d->firPhase.octaverOn = true;
     run(d->stft, noise(4096));
     ASSERT_NE(d->stft.anaMagn[0][10], 0.0);

@@ -38,20 +38,34 @@ juce::ValueTree savedNode(const STFT_SETTINGS& s)
 }
 } // namespace
 
-TEST(StftSettings, DefaultsOfANewInstance)
+TEST(StftSettings, ANewInstanceFramesAt4096ByHop256InMonoAndStoresThreeBands)
 {
-    STFT_SETTINGS s;
-    EXPECT_TRUE(s.isMono.load());
-    EXPECT_EQ(s.getFftSize(), 4096);
-    EXPECT_EQ(s.getHopSize(), 256);
-    EXPECT_EQ(s.overlap, 16);
-    EXPECT_EQ(s.winChoice.load(), 2);
-    EXPECT_NEAR(s.minScreenGain.load(), 1e-4f, 1e-9f);
-    ASSERT_EQ(s.bandSplit.edges.size(), 3u);
-    EXPECT_FLOAT_EQ(s.bandSplit.edges[0].freq.load(), 200.0f);
-    EXPECT_FLOAT_EQ(s.bandSplit.edges[1].freq.load(), 2000.0f);
-    EXPECT_FLOAT_EQ(s.bandSplit.edges[2].freq.load(), 22050.0f);
-    EXPECT_FLOAT_EQ(s.bandSplit.crossSlope.load(), 0.25f);
+    Fixture f;
+    const auto t = target(f.engine);
+    EXPECT_EQ(t.fft, 4096);
+    EXPECT_EQ(t.overlap, 16) << "a hop of 256";
+    EXPECT_EQ(t.window, 2) << "HANN";
+
+    const auto node = savedNode(f.settings);
+    EXPECT_EQ((int)node[KEYS::FFT_SIZE_CHOICE], 3);
+    EXPECT_EQ(STFT_SETTINGS::fftSizeOfChoice((int)node[KEYS::FFT_SIZE_CHOICE]), 4096);
+    EXPECT_EQ((int)node[KEYS::HOP_SIZE_CHOICE], 3);
+    EXPECT_EQ(f.settings.getHopSize(), 256);
+    EXPECT_EQ((int)node[KEYS::WIN_CHOICE], 2);
+    EXPECT_TRUE((bool)node[KEYS::IS_MONO]);
+    const auto bands = node.getChildWithName(KEYS::bands);
+    EXPECT_DOUBLE_EQ((double)bands[KEYS::cross_slope], 0.25);
+    const double edgesHz[] = {200.0, 2000.0, 22050.0};
+    ASSERT_EQ(bands.getNumChildren(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ((double)bands.getChildWithName(KEYS::band[(size_t)i])[KEYS::Hz],
+                         edgesHz[i]);
+
+    // The display range's gains follow its decibels: -80 dB is 1e-4, -60 dB 1e-3.
+    EXPECT_NEAR(f.settings.minScreenGain.load(), 1e-4f, 1e-9f);
+    f.settings.minScreenDb = -60.0f;
+    f.settings.updateDerivedGains();
+    EXPECT_NEAR(f.settings.minScreenGain.load(), 1e-3f, 1e-8f);
 }
 
 TEST(StftSettings, NodeRoundTripsInStoredOrder)

@@ -1,4 +1,4 @@
-#include "stft_test_support.h"
+#include "support/stft_test_support.h"
 #include <gtest/gtest.h>
 
 using namespace stft_test;
@@ -28,7 +28,7 @@ TEST(StftSpectrogram, OneColumnPerProcessedHopOnlyWhileShownAndViewed)
         while (d->spectrogram.popColumn(column))
         {
             ++columns;
-            const double loop = d->clocks.clocks[0].cycleSamples;
+            const double loop = d->clocks.clocks[clock_role::host].cycleSamples;
             EXPECT_EQ(column.width, (int)std::lround(loop / 512));
             EXPECT_GE(column.x, 0);
             EXPECT_LT(column.x, column.width);
@@ -102,7 +102,7 @@ TEST(DisplayTilt, FilledAtConstructionAndOnEveryTiltOrFftSizeChange)
         SCOPED_TRACE("tilt loaded from a stored state");
         juce::ValueTree fft(KEYS::fft);
         fft.setProperty(KEYS::tilt_factor, 0.25, nullptr);
-        d->fftSettings.load(fft, 5);
+        d->fftSettings.load(fft, KIND_FULL);
         expectTable(0.25f, 4096);
     }
     {
@@ -114,7 +114,7 @@ TEST(DisplayTilt, FilledAtConstructionAndOnEveryTiltOrFftSizeChange)
         SCOPED_TRACE("tilt 0: every bin 1, bin 0 included");
         juce::ValueTree fft(KEYS::fft);
         fft.setProperty(KEYS::tilt_factor, 0.0, nullptr);
-        d->fftSettings.load(fft, 5);
+        d->fftSettings.load(fft, KIND_FULL);
         d->stft.applyPendingSettingsNow(); // the load may ask for its own framing
         expectTable(0.0f, d->stft.getFftSize());
     }

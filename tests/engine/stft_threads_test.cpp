@@ -1,7 +1,7 @@
 // The engine's own threads (the FFT worker and the framing builder) sleep while no block
 // arrives: a host that stops calling process() pays no CPU time for an idle instance.
 
-#include "stft_test_support.h"
+#include "support/stft_test_support.h"
 #include <gtest/gtest.h>
 #include <chrono>
 #include <dirent.h>
@@ -58,7 +58,7 @@ TEST(StftThreads, SleepWhileNoBlockArrives)
 {
     // Stereo at 16384 / 32 with the correlation curve on: the worker takes part in every hop.
     auto d = makeEngine(16384, 512, 2, false);
-    for (int c = 0; c < 3; ++c)
+    for (int c = curve_role::phase; c <= curve_role::corr; ++c)
         d->curves[c].isOn = true;
     run(d->stft, noise(44100), 512);
 

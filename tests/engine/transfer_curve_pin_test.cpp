@@ -1,10 +1,10 @@
 // The dynamics and shaper curves pass through the origin: every change of such a curve (a load,
 // an editing operation, a paste) puts its first point at (0, 0) before its coefficients and its
-// peak are computed, so the per-block pin finds nothing to do and the curve the audio hears is
-// the pinned curve, evaluated whole.
+// peak are computed and the copy the audio thread evaluates is published, so what the audio hears
+// is the pinned curve, evaluated whole.
 
 #include "core/keys.h"
-#include "engine/transfer_curve.h"
+#include "engine/curve.h"
 #include "support/engine_fixture.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -89,13 +89,13 @@ TEST(TransferCurvePin, EveryChangePinsTheOriginBeforeCoefficientsAndPeak)
         std::function<void(DATA_MANAGER&, CV_CURVE&)> change;
     };
     const Row rows[] = {
-        {"dynamics diagonal stored with its first point at y 0.4", 3,
+        {"dynamics diagonal stored with its first point at y 0.4", curve_role::dyna,
          [](DATA_MANAGER&, CV_CURVE& c)
          {
              ASSERT_TRUE(c.load(
                  nodeWithPoints(c, {{0.0f, 0.4f}, {0.25f, 0.25f}, {0.75f, 0.75f}, {1.0f, 1.0f}})));
          }},
-        {"shaper curve stored with its first point at (0.1, 0.3)", 4,
+        {"shaper curve stored with its first point at (0.1, 0.3)", curve_role::shaper,
          [](DATA_MANAGER&, CV_CURVE& c)
          {
              ASSERT_TRUE(c.load(nodeWithPoints(c, {{0.1f, 0.3f},
@@ -106,19 +106,20 @@ TEST(TransferCurvePin, EveryChangePinsTheOriginBeforeCoefficientsAndPeak)
                                                    {0.8f, 0.3f},
                                                    {1.0f, 0.6f}})));
          }},
-        {"invert Y of the dynamics diagonal", 3, [](DATA_MANAGER&, CV_CURVE& c) { c.invertY(); }},
-        {"drawing at x 0 on the shaper curve", 4,
+        {"invert Y of the dynamics diagonal", curve_role::dyna,
+         [](DATA_MANAGER&, CV_CURVE& c) { c.invertY(); }},
+        {"drawing at x 0 on the shaper curve", curve_role::shaper,
          [](DATA_MANAGER&, CV_CURVE& c) { c.drawValueAt(0.0f, 0.7f); }},
-        {"dragging the shaper's first point up", 4,
+        {"dragging the shaper's first point up", curve_role::shaper,
          [](DATA_MANAGER&, CV_CURVE& c)
          {
              c.takeDragSnapshot();
              c.dragPoint(0, 0.0f, 0.6f, 400, 300, false, false, true, true);
          }},
-        {"pasting a flat curve onto the dynamics curve", 3,
+        {"pasting a flat curve onto the dynamics curve", curve_role::dyna,
          [](DATA_MANAGER& d, CV_CURVE& c)
          {
-             c = d.curves[0]; // the flat shape starts at (0, 0.5)
+             c = d.curves[curve_role::phase]; // the flat shape starts at (0, 0.5)
              c.refresh();
          }},
     };
@@ -129,20 +130,20 @@ TEST(TransferCurvePin, EveryChangePinsTheOriginBeforeCoefficientsAndPeak)
         auto& curve = d->curves[row.kind];
         row.change(*d, curve);
 
-        // Already in place: the per-block pin has nothing left to write.
         EXPECT_EQ(curve.points[0].x, 0.0f);
         EXPECT_EQ(curve.points[0].y, 0.0f);
-        EXPECT_EQ(curve.pointX[0], 0.0f);
-        EXPECT_EQ(curve.pointY[0], 0.0f);
-        pinCurveOrigin(curve);
+        // What the audio thread evaluates.
+        const CV_SHAPE_READ heard(curve);
+        EXPECT_EQ(heard->pointX[0], 0.0f);
+        EXPECT_EQ(heard->pointY[0], 0.0f);
 
         for (int i = 0; i <= 100; ++i)
         {
             const double x = i / 100.0;
             // Exact cube roots against bisection: both solve the same cubic to ~1e-12.
-            ASSERT_NEAR(curve.valueAt(x, true), pinnedValueAt(curve, x), 1e-6) << "x " << x;
+            ASSERT_NEAR(heard->valueAt(x, true), pinnedValueAt(curve, x), 1e-6) << "x " << x;
         }
         // The peak search runs on the fast cube root (a few 1e-4 relative).
-        EXPECT_NEAR(curve.peakValue, pinnedPeak(curve), 2e-3);
+        EXPECT_NEAR(heard->peakValue, pinnedPeak(curve), 2e-3);
     }
 }

@@ -2,8 +2,11 @@
 // and no output file; renders and info work end to end on the built bundle.
 
 #include "host_test_support.h"
+#include "render_report.h"
+#include "core/state_xml.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace kestrun::host::test
@@ -54,6 +57,7 @@ class HostTool : public testing::Test
         ASSERT_TRUE(writeWavFile(monoWav(), makeNoise(1, inputLength, 10), 44100.0, 24, error))
             << error;
         ASSERT_TRUE(textFile().replaceWithText("this is not audio\n"));
+        ASSERT_TRUE(brokenXml().replaceWithText("<pgm_node><main VOL=\"1\"\n"));
         ASSERT_TRUE(folder.getChildFile("Fake.vst3").replaceWithText("not a plug-in\n"));
     }
 
@@ -62,6 +66,7 @@ class HostTool : public testing::Test
     juce::File noiseWav() const { return folder.getChildFile("noise.wav"); }
     juce::File monoWav() const { return folder.getChildFile("mono.wav"); }
     juce::File textFile() const { return folder.getChildFile("notes.txt"); }
+    juce::File brokenXml() const { return folder.getChildFile("broken.xml"); }
     juce::File outWav() const { return folder.getChildFile("out.wav"); }
     juce::File outPng() const { return folder.getChildFile("editor.png"); }
     juce::String bundle() const { return bundlePath().getFullPathName(); }
@@ -148,6 +153,10 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
          {"render", bundle(), in, out, "--state", missing},
          1,
          "no such file"},
+        {"state as XML text that does not parse",
+         {"render", bundle(), in, out, "--state", brokenXml().getFullPathName()},
+         1,
+         "its XML text does not parse"},
         {"snapshot without output", {"snapshot", bundle()}, 2, "takes a bundle and an output"},
         {"size without height", {"snapshot", bundle(), png, "--size", "800"}, 2, "Bad --size"},
         {"size zero", {"snapshot", bundle(), png, "--size", "0x600"}, 2, "Bad --size"},
@@ -160,6 +169,14 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
          {"snapshot", bundle(), png, "--param", "mono=1"},
          2,
          "snapshot takes only"},
+        {"snapshot side-chain without input",
+         {"snapshot", bundle(), png, "--sidechain", in},
+         2,
+         "needs --input"},
+        {"render with an input option",
+         {"render", bundle(), in, out, "--input", in},
+         2,
+         "belong to snapshot"},
     };
 
     for (const auto& c : cases)
@@ -223,6 +240,77 @@ TEST_F(HostTool, RendersWithParametersStateAndSidechain)
     EXPECT_EQ(rendered->audio.getNumSamples(), inputLength + 4140);
     EXPECT_EQ(rendered->sampleRate, 44100.0);
     EXPECT_TRUE(allFinite(rendered->audio));
+}
+
+TEST_F(HostTool, ReportsLevelsInAndOutNonFiniteSamplesAndSpeed)
+{
+    // Left: a 441 Hz sine of amplitude 0.5, a whole number of cycles (-6.02 dBFS peak, -9.03
+    // dBFS RMS); right: silence.
+    juce::AudioBuffer<float> input(2, inputLength);
+    input.clear();
+    for (int i = 0; i < inputLength; ++i)
+        input.setSample(0, i, 0.5f * (float)std::sin(juce::MathConstants<double>::twoPi * i / 100));
+    const auto inWav = folder.getChildFile("sine.wav");
+    juce::String error;
+    ASSERT_TRUE(writeWavFile(inWav, input, 44100.0, 32, error)) << error;
+
+    const auto run =
+        runTool({"render", bundle(), inWav.getFullPathName(), outWav().getFullPathName()}, false);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto lines = juce::StringArray::fromLines(run.output.trimEnd());
+    const auto rendered = readAudioFile(outWav(), error);
+    ASSERT_TRUE(rendered.has_value()) << error;
+
+    juce::StringArray expected{"Input sine.wav: 2 ch, 44100 Hz",
+                               "  ch 1  peak   -6.02 dBFS  RMS   -9.03 dBFS",
+                               "  ch 2  peak    -inf dBFS  RMS    -inf dBFS", "Output: 2 ch"};
+    // The output's lines describe the file written.
+    expected.addArray(levelLines(rendered->audio));
+    expected.add("Non-finite output samples: 0");
+    const int first = lines.indexOf(expected[0]);
+    ASSERT_GE(first, 0) << run.output;
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[first + i], expected[i]);
+    EXPECT_TRUE(lines[first + expected.size()].startsWith("Rendered 0.181 s of audio in "))
+        << run.output;
+    EXPECT_TRUE(lines[first + expected.size()].endsWith("x real time")) << run.output;
+    EXPECT_TRUE(lines[first + expected.size() + 1].startsWith("Wrote ")) << run.output;
+}
+
+TEST_F(HostTool, StateAsXmlTextRendersAsItsBytes)
+{
+    const auto bytes = folder.getChildFile("state.bin");
+    ASSERT_EQ(runTool({"render", bundle(), noiseWav().getFullPathName(), outWav().getFullPathName(),
+                       "--param", "input_vol=0.5", "cv_shaper_on=1", "mono=0", "--save-state",
+                       bytes.getFullPathName()},
+                      false)
+                  .exitCode,
+              0);
+    juce::MemoryBlock data;
+    ASSERT_TRUE(bytes.loadFileAsData(data));
+    juce::String text;
+    ASSERT_TRUE(statexml::textOfBinaryXml(data.getData(), data.getSize(), text));
+    const auto xmlText = folder.getChildFile("state.xml");
+    ASSERT_TRUE(xmlText.replaceWithText(text));
+
+    auto renderWith = [&](const juce::StringArray& extra)
+    {
+        juce::StringArray arguments{"render", bundle(), noiseWav().getFullPathName(),
+                                    outWav().getFullPathName()};
+        arguments.addArray(extra);
+        const auto run = runTool(arguments, false);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        juce::String error;
+        auto rendered = readAudioFile(outWav(), error);
+        EXPECT_TRUE(rendered.has_value()) << error;
+        return rendered ? rendered->audio : juce::AudioBuffer<float>();
+    };
+    const auto fromBytes = renderWith({"--state", bytes.getFullPathName()});
+    const auto fromText = renderWith({"--state", xmlText.getFullPathName()});
+    const auto withoutState = renderWith({});
+    ASSERT_EQ(fromText.getNumSamples(), inputLength);
+    EXPECT_EQ(maxAbsDifference(fromBytes, fromText), 0.0f);
+    EXPECT_GT(maxAbsDifference(fromBytes, withoutState), 0.01f) << "the state took effect";
 }
 
 TEST_F(HostTool, RunsAtAnotherRateWithoutResampling)
@@ -338,6 +426,43 @@ TEST_F(HostToolDisplay, SnapshotOfOneComponent)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.output.contains("no component with the ID 'no_such_panel'"))
         << missing.output;
+}
+
+TEST_F(HostToolDisplay, SnapshotAfterAFileShowsItInTheScope)
+{
+    // Rows of the scope's picture that hold a trace's colour (the rest is grey).
+    auto traceRows = [](const juce::Image& image)
+    {
+        int rows = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt(x, y);
+                const int r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+                if (juce::jmax(r, g, b) - juce::jmin(r, g, b) > 60)
+                {
+                    ++rows;
+                    break;
+                }
+            }
+        return rows;
+    };
+    const juce::StringArray scope{"snapshot", bundle(),   outPng().getFullPathName(),
+                                  "--size",   "1000x700", "--component",
+                                  "scope"};
+    const auto silent = runTool(scope, false);
+    ASSERT_EQ(silent.exitCode, 0) << silent.output;
+    const int silentRows = traceRows(juce::ImageFileFormat::loadFrom(outPng()));
+
+    auto withInput = scope;
+    withInput.addArray(
+        {"--input", noiseWav().getFullPathName(), "--sidechain", monoWav().getFullPathName()});
+    const auto played = runTool(withInput, false);
+    ASSERT_EQ(played.exitCode, 0) << played.output;
+    const auto image = juce::ImageFileFormat::loadFrom(outPng());
+    ASSERT_TRUE(image.isValid());
+    EXPECT_LE(silentRows, 3) << "a new instance shows a flat line";
+    EXPECT_GT(traceRows(image), 20) << "the noise fills the scope";
 }
 
 } // namespace

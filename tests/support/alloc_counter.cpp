@@ -1,6 +1,7 @@
 #include "alloc_counter.h"
 #include <cerrno>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 #if KESTRUN_COUNT_MALLOC
@@ -90,6 +91,11 @@ std::size_t stop()
 std::size_t frees()
 {
     return freed;
+}
+
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
 }
 } // namespace alloc_counter
 

@@ -15,6 +15,10 @@ void start();
 std::size_t stop();
 // Frees of non-null pointers made by this thread between the last start() and stop().
 std::size_t frees();
+// Bytes the C heap holds in use, all threads. The counter above sees operator new only; the
+// framework's containers (juce::Array, juce::HeapBlock) take their storage from malloc, and this
+// shows whether they grew. Allocator caches make it move by a few kilobytes on their own.
+std::size_t heapInUse();
 
 struct Scope
 {

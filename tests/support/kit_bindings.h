@@ -34,7 +34,7 @@ inline std::string bindKindName(const ::testing::TestParamInfo<BIND_KIND>& info)
 template <typename T> class BOUND_SETTING
 {
   public:
-    BOUND_SETTING(BIND_KIND kind, T initial) : kind(kind) { write(initial); }
+    BOUND_SETTING(BIND_KIND kindToUse, T initial) : kind(kindToUse) { write(initial); }
 
     zub_binding<T> binding()
     {

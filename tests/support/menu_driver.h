@@ -48,6 +48,11 @@ struct DRIVER
 
     void start()
     {
+        // A bare X server moves the keyboard focus with the pointer, which a host's window
+        // manager does not: without a focused window the framework closes a shown menu. The
+        // window the menu belongs to takes the focus, as it has it in a host.
+        if (auto* peer = root.getPeer(); peer != nullptr && !peer->isFocused())
+            peer->grabFocus();
         juce::Timer::callAfterDelay(20,
                                     [this, token = alive]
                                     {
@@ -67,7 +72,12 @@ struct DRIVER
             return;
         }
         if (auto* item = findShownItem(root, steps[next].title))
+        {
+            // The pointer goes where a user's would be: over the item. A menu shown for longer
+            // than a moment closes when the pointer rests outside it.
+            juce::Desktop::setMousePosition(item->getScreenBounds().getCentre());
             steps[next++].act(*item);
+        }
         if (next < steps.size())
             start();
     }

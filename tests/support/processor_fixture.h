@@ -2,7 +2,10 @@
 // A prepared processor on the heap (it is far too large for a stack), plus a block renderer.
 
 #include "core/processor.h"
+#include "support/play_head_stub.h"
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 inline std::unique_ptr<KestrunAudioProcessor> makeProcessor(double sampleRate = 44100.0,
                                                             int blockSize = 512)
@@ -21,4 +24,33 @@ inline void processSilence(KestrunAudioProcessor& p, int numSamples)
     buffer.clear();
     juce::MidiBuffer midi;
     p.processBlock(buffer, midi);
+}
+
+struct StereoRender
+{
+    std::vector<float> left, right;
+};
+
+// Renders `input` on both main channels (the side-chain stays silent) in blocks of `blockSize`,
+// the last one shorter when the input ends, advancing the play head after each block when one is
+// given.
+inline StereoRender renderBlocks(KestrunAudioProcessor& p, const std::vector<float>& input,
+                                 int blockSize, PlayHeadStub* head = nullptr)
+{
+    StereoRender out;
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start < input.size(); start += (size_t)blockSize)
+    {
+        const int n = (int)std::min<size_t>((size_t)blockSize, input.size() - start);
+        juce::AudioBuffer<float> buffer(4, n);
+        buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, input.data() + start, n);
+        p.processBlock(buffer, midi);
+        out.left.insert(out.left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + n);
+        out.right.insert(out.right.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + n);
+        if (head != nullptr)
+            head->advance(n);
+    }
+    return out;
 }

@@ -2,9 +2,13 @@
 // a picture of its editor.
 
 #include "plugin_host.h"
+#include "render_report.h"
 #include "snapshot.h"
 #include "x_display.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -25,7 +29,8 @@ Usage:
   kestrun_host info <bundle.vst3> [--rate R] [--block B]
   kestrun_host render <bundle.vst3> <in> <out.wav> [options]
   kestrun_host snapshot <bundle.vst3> <out.png> [--state <file>] [--size WxH]
-                        [--frames N] [--component <id>]
+                        [--frames N] [--component <id>] [--input <file>
+                        [--sidechain <file>]]
   kestrun_host --help
 
 info prints the name, vendor, version, buses, the parameters in host order and the
@@ -33,8 +38,9 @@ latency: after prepareToPlay, and after one processed block once the message loo
 delivered the plug-in's update.
 
 render options:
-  --state <file>        load this state first: a JUCE host's state blob, or the plug-in's
-                        own state bytes (given unchanged to its setStateInformation)
+  --state <file>        load this state first: a JUCE host's state blob, the plug-in's
+                        own state bytes (given unchanged to its setStateInformation), or
+                        its state as XML text (a preset file), given as JUCE's binary XML
   --param <id>=<value>  set a parameter by ID (or name, or host ID) to a value in its real
                         range; on/off parameters take 1/0, on/off or true/false. Repeatable,
                         and one --param may be followed by several id=value words.
@@ -62,6 +68,9 @@ frames (default 10) and writes what the display shows of the window as a PNG.
   --frames N            display frames to run before the picture (0 to 100000)
   --component <id>      only the editor's child with this component ID, e.g. scope,
                         cv_container, cv_editor, toolbar, right, botmx
+  --input <file>        render this file through the plug-in first (as render does, playing
+                        at 120 bpm), so the editor shows what it left: the scope its last loop
+  --sidechain <file>    with --input: feed this file to the side-chain input
 
 Exit status: 0 success, 1 failure, 2 bad arguments; every failure prints one line on stderr.
 )";
@@ -93,89 +102,91 @@ struct Options
     juce::String stateFile;
     juce::String saveStateFile;
     juce::String sidechainFile;
+    juce::String inputFile;
     juce::StringArray parameters;
     std::optional<juce::Rectangle<int>> size;
     int frames = 10;
     juce::String componentId;
 };
 
-Options parseArguments(const juce::StringArray& args)
+// Reads the option or positional argument at `i` into `options`, moving `i` past the values it
+// takes.
+void readArgument(const juce::StringArray& args, int& i, Options& options)
 {
-    Options options;
-    options.command = args[0];
-
-    auto valueFor = [&](int& i) -> juce::String
+    auto valueFor = [&](int& at) -> juce::String
     {
-        if (i + 1 >= args.size() || args[i + 1].startsWith("--"))
-            throw UsageError{args[i] + " needs a value"};
-        return args[++i];
+        if (at + 1 >= args.size() || args[at + 1].startsWith("--"))
+            throw UsageError{args[at] + " needs a value"};
+        return args[++at];
     };
 
-    for (int i = 1; i < args.size(); ++i)
+    const auto& arg = args[i];
+    if (arg == "--rate")
     {
-        const auto& arg = args[i];
-        if (arg == "--rate")
-        {
-            const auto text = valueFor(i);
-            const auto rate = parseNumber(text);
-            if (!rate || *rate < 1000.0 || *rate > 1.0e6)
-                throw UsageError{"Bad --rate '" + text + "': give a sample rate in Hz, e.g. 48000"};
-            options.sampleRate = *rate;
-        }
-        else if (arg == "--block")
-        {
-            const auto text = valueFor(i);
-            const auto block = parseNumber(text);
-            if (!block || *block != std::floor(*block) || *block < 1 || *block > 65536)
-                throw UsageError{"Bad --block '" + text + "': give a whole number from 1 to 65536"};
-            options.blockSize = (int)*block;
-        }
-        else if (arg == "--bits")
-        {
-            const auto text = valueFor(i);
-            if (text != "24" && text != "32")
-                throw UsageError{"Bad --bits '" + text + "': give 24 or 32"};
-            options.bits = text.getIntValue();
-        }
-        else if (arg == "--size")
-        {
-            const auto text = valueFor(i);
-            options.size = parseSize(text);
-            if (!options.size)
-                throw UsageError{"Bad --size '" + text + "': give width x height, e.g. 800x600"};
-        }
-        else if (arg == "--frames")
-        {
-            const auto text = valueFor(i);
-            const auto frames = parseNumber(text);
-            if (!frames || *frames != std::floor(*frames) || *frames < 0 || *frames > 100000)
-                throw UsageError{"Bad --frames '" + text +
-                                 "': give a whole number from 0 to 100000"};
-            options.frames = (int)*frames;
-        }
-        else if (arg == "--component")
-            options.componentId = valueFor(i);
-        else if (arg == "--state")
-            options.stateFile = valueFor(i);
-        else if (arg == "--save-state")
-            options.saveStateFile = valueFor(i);
-        else if (arg == "--sidechain")
-            options.sidechainFile = valueFor(i);
-        else if (arg == "--keep-latency")
-            options.keepLatency = true;
-        else if (arg == "--param")
-        {
-            options.parameters.add(valueFor(i));
-            while (i + 1 < args.size() && !args[i + 1].startsWith("--") &&
-                   args[i + 1].containsChar('='))
-                options.parameters.add(args[++i]);
-        }
-        else if (arg.startsWith("-") && arg.length() > 1)
-            throw UsageError{"Unknown option '" + arg + "' (kestrun_host --help lists them)"};
-        else
-            options.positional.add(arg);
+        const auto text = valueFor(i);
+        const auto rate = parseNumber(text);
+        if (!rate || *rate < 1000.0 || *rate > 1.0e6)
+            throw UsageError{"Bad --rate '" + text + "': give a sample rate in Hz, e.g. 48000"};
+        options.sampleRate = *rate;
     }
+    else if (arg == "--block")
+    {
+        const auto text = valueFor(i);
+        const auto block = parseNumber(text);
+        if (!block || *block != std::floor(*block) || *block < 1 || *block > 65536)
+            throw UsageError{"Bad --block '" + text + "': give a whole number from 1 to 65536"};
+        options.blockSize = (int)*block;
+    }
+    else if (arg == "--bits")
+    {
+        const auto text = valueFor(i);
+        if (text != "24" && text != "32")
+            throw UsageError{"Bad --bits '" + text + "': give 24 or 32"};
+        options.bits = text.getIntValue();
+    }
+    else if (arg == "--size")
+    {
+        const auto text = valueFor(i);
+        options.size = parseSize(text);
+        if (!options.size)
+            throw UsageError{"Bad --size '" + text + "': give width x height, e.g. 800x600"};
+    }
+    else if (arg == "--frames")
+    {
+        const auto text = valueFor(i);
+        const auto frames = parseNumber(text);
+        if (!frames || *frames != std::floor(*frames) || *frames < 0 || *frames > 100000)
+            throw UsageError{"Bad --frames '" + text + "': give a whole number from 0 to 100000"};
+        options.frames = (int)*frames;
+    }
+    else if (arg == "--component")
+        options.componentId = valueFor(i);
+    else if (arg == "--state")
+        options.stateFile = valueFor(i);
+    else if (arg == "--save-state")
+        options.saveStateFile = valueFor(i);
+    else if (arg == "--sidechain")
+        options.sidechainFile = valueFor(i);
+    else if (arg == "--input")
+        options.inputFile = valueFor(i);
+    else if (arg == "--keep-latency")
+        options.keepLatency = true;
+    else if (arg == "--param")
+    {
+        options.parameters.add(valueFor(i));
+        while (i + 1 < args.size() && !args[i + 1].startsWith("--") &&
+               args[i + 1].containsChar('='))
+            options.parameters.add(args[++i]);
+    }
+    else if (arg.startsWith("-") && arg.length() > 1)
+        throw UsageError{"Unknown option '" + arg + "' (kestrun_host --help lists them)"};
+    else
+        options.positional.add(arg);
+}
 
+// Each command takes its own number of files and its own options.
+void checkArgumentsFitTheCommand(const Options& options)
+{
     const bool snapshot = options.command == "snapshot";
     const int wanted = options.command == "info" ? 1 : (snapshot ? 2 : 3);
     if (options.positional.size() != wanted)
@@ -184,19 +195,31 @@ Options parseArguments(const juce::StringArray& args)
                           : wanted == 2 ? juce::String("a bundle and an output file")
                                         : juce::String("a bundle, an input and an output file")) +
                          ", got " + juce::String(options.positional.size()) + " arguments"};
-    const bool snapshotOptions =
-        options.size.has_value() || options.frames != 10 || options.componentId.isNotEmpty();
+    const bool snapshotOptions = options.size.has_value() || options.frames != 10 ||
+                                 options.componentId.isNotEmpty() || options.inputFile.isNotEmpty();
     if (!snapshot && snapshotOptions)
-        throw UsageError{"--size, --frames and --component belong to snapshot"};
+        throw UsageError{"--size, --frames, --component and --input belong to snapshot"};
     if (snapshot && (options.sampleRate || options.blockSize != 512 || options.bits != 32 ||
                      options.keepLatency || options.saveStateFile.isNotEmpty() ||
-                     options.sidechainFile.isNotEmpty() || !options.parameters.isEmpty()))
-        throw UsageError{"snapshot takes only --state, --size, --frames and --component"};
+                     !options.parameters.isEmpty()))
+        throw UsageError{"snapshot takes only --state, --size, --frames, --component, --input "
+                         "and --sidechain"};
+    if (snapshot && options.sidechainFile.isNotEmpty() && options.inputFile.isEmpty())
+        throw UsageError{"--sidechain needs --input for snapshot"};
     if (options.command == "info" &&
         (options.bits != 32 || options.keepLatency || options.stateFile.isNotEmpty() ||
          options.saveStateFile.isNotEmpty() || options.sidechainFile.isNotEmpty() ||
          !options.parameters.isEmpty()))
         throw UsageError{"info takes only --rate and --block"};
+}
+
+Options parseArguments(const juce::StringArray& args)
+{
+    Options options;
+    options.command = args[0];
+    for (int i = 1; i < args.size(); ++i)
+        readArgument(args, i, options);
+    checkArgumentsFitTheCommand(options);
     return options;
 }
 
@@ -205,16 +228,30 @@ juce::File fileFromArgument(const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
 }
 
+// Prints one failure line on stderr; the value to exit with.
+int fail(const juce::String& message)
+{
+    std::cerr << message << "\n";
+    return exitFailure;
+}
+
+// An output file can be written where its folder exists and it is not a folder itself.
+bool checkOutputFile(const juce::File& file, juce::String& error)
+{
+    if (file.getParentDirectory().isDirectory() && !file.isDirectory())
+        return true;
+    error = "Cannot write " + file.getFullPathName() + ": " +
+            (file.isDirectory() ? "it is a folder" : "its folder does not exist");
+    return false;
+}
+
 int runInfo(const Options& options)
 {
     const auto bundle = fileFromArgument(options.positional[0]);
     juce::String error;
     auto plugin = loadBundle(bundle, error);
     if (plugin == nullptr)
-    {
-        std::cerr << error << "\n";
-        return exitFailure;
-    }
+        return fail(error);
 
     const double rate = options.sampleRate.value_or(44100.0);
     const auto summary = describePlugin(*plugin, rate, options.blockSize);
@@ -249,146 +286,198 @@ int runInfo(const Options& options)
     return 0;
 }
 
-int runRender(const Options& options)
+struct RenderFiles
 {
-    const auto bundle = fileFromArgument(options.positional[0]);
-    const auto inputFile = fileFromArgument(options.positional[1]);
-    const auto outputFile = fileFromArgument(options.positional[2]);
-    juce::String error;
-
-    // Check every file before the (slower) plug-in load, so mistakes are reported at once.
-    const auto input = readAudioFile(inputFile, error);
-    if (!input)
-    {
-        std::cerr << error << "\n";
-        return exitFailure;
-    }
+    juce::File inputFile;
+    juce::File outputFile;
+    AudioFile input;
     std::optional<AudioFile> sidechain;
+};
+
+// Reads and checks every file before the (slower) plug-in load, so mistakes are reported at once.
+std::optional<RenderFiles> readRenderFiles(const Options& options, juce::String& error)
+{
+    RenderFiles files;
+    files.inputFile = fileFromArgument(options.positional[1]);
+    files.outputFile = fileFromArgument(options.positional[2]);
+    auto input = readAudioFile(files.inputFile, error);
+    if (!input)
+        return std::nullopt;
+    files.input = std::move(*input);
     if (options.sidechainFile.isNotEmpty())
     {
-        sidechain = readAudioFile(fileFromArgument(options.sidechainFile), error);
-        if (!sidechain)
-        {
-            std::cerr << error << "\n";
-            return exitFailure;
-        }
+        files.sidechain = readAudioFile(fileFromArgument(options.sidechainFile), error);
+        if (!files.sidechain)
+            return std::nullopt;
     }
-    if (!outputFile.getParentDirectory().isDirectory() || outputFile.isDirectory())
-    {
-        std::cerr << "Cannot write " << outputFile.getFullPathName() << ": "
-                  << (outputFile.isDirectory() ? "it is a folder" : "its folder does not exist")
-                  << "\n";
-        return exitFailure;
-    }
+    if (!checkOutputFile(files.outputFile, error))
+        return std::nullopt;
+    return files;
+}
 
-    auto plugin = loadBundle(bundle, error);
-    if (plugin == nullptr)
-    {
-        std::cerr << error << "\n";
-        return exitFailure;
-    }
-
+// The render's settings from the options: rate, block, latency and the --param values, checked
+// against the plug-in's parameters.
+std::optional<RenderSettings> renderSettingsFor(juce::AudioPluginInstance& plugin,
+                                                const Options& options, const RenderFiles& files,
+                                                juce::String& error)
+{
     RenderSettings settings;
-    settings.sampleRate = options.sampleRate.value_or(input->sampleRate);
+    settings.sampleRate = options.sampleRate.value_or(files.input.sampleRate);
     settings.blockSize = options.blockSize;
     settings.compensateLatency = !options.keepLatency;
-
     for (const auto& assignment : options.parameters)
     {
-        const auto setting = parseParameterSetting(*plugin, assignment, error);
+        const auto setting = parseParameterSetting(plugin, assignment, error);
         if (!setting)
-        {
-            std::cerr << error << "\n";
-            return exitFailure;
-        }
+            return std::nullopt;
         settings.parameters.push_back(*setting);
     }
+    return settings;
+}
 
-    if (options.stateFile.isNotEmpty() &&
-        !loadStateFile(*plugin, fileFromArgument(options.stateFile), error))
+void printRateNotes(const RenderFiles& files, double sampleRate)
+{
+    if (sampleRate != files.input.sampleRate)
+        std::cout << "Note: " << files.inputFile.getFileName() << " is "
+                  << formatNumber(files.input.sampleRate) << " Hz; rendering at "
+                  << formatNumber(sampleRate) << " Hz without resampling\n";
+    if (files.sidechain && files.sidechain->sampleRate != sampleRate)
+        std::cout << "Note: the side-chain file is " << formatNumber(files.sidechain->sampleRate)
+                  << " Hz; used at " << formatNumber(sampleRate) << " Hz without resampling\n";
+}
+
+bool saveState(juce::AudioPluginInstance& plugin, const juce::String& path, juce::String& error)
+{
+    const auto stateFile = fileFromArgument(path);
+    const auto state = getPluginState(plugin);
+    if (!stateFile.replaceWithData(state.getData(), state.getSize()))
     {
-        std::cerr << error << "\n";
-        return exitFailure;
+        error = "Cannot write state file " + stateFile.getFullPathName();
+        return false;
     }
+    std::cout << "State (" << state.getSize() << " bytes) written to "
+              << stateFile.getFullPathName() << "\n";
+    return true;
+}
 
-    if (settings.sampleRate != input->sampleRate)
-        std::cout << "Note: " << inputFile.getFileName() << " is "
-                  << formatNumber(input->sampleRate) << " Hz; rendering at "
-                  << formatNumber(settings.sampleRate) << " Hz without resampling\n";
-    if (sidechain && sidechain->sampleRate != settings.sampleRate)
-        std::cout << "Note: the side-chain file is " << formatNumber(sidechain->sampleRate)
-                  << " Hz; used at " << formatNumber(settings.sampleRate)
-                  << " Hz without resampling\n";
-
-    auto result = render(*plugin, input->audio, sidechain ? &sidechain->audio : nullptr, settings);
-    if (result.error.isNotEmpty())
-    {
-        std::cerr << "Cannot render " << inputFile.getFullPathName() << ": " << result.error
-                  << "\n";
-        return exitFailure;
-    }
-
-    int nonFinite = 0;
-    for (int ch = 0; ch < result.output.getNumChannels(); ++ch)
-        for (int i = 0; i < result.output.getNumSamples(); ++i)
-            nonFinite += std::isfinite(result.output.getSample(ch, i)) ? 0 : 1;
-
-    if (!writeWavFile(outputFile, result.output, settings.sampleRate, options.bits, error))
-    {
-        std::cerr << error << "\n";
-        return exitFailure;
-    }
-
-    if (options.saveStateFile.isNotEmpty())
-    {
-        const auto stateFile = fileFromArgument(options.saveStateFile);
-        const auto state = getPluginState(*plugin);
-        if (!stateFile.replaceWithData(state.getData(), state.getSize()))
-        {
-            std::cerr << "Cannot write state file " << stateFile.getFullPathName() << "\n";
-            return exitFailure;
-        }
-        std::cout << "State (" << state.getSize() << " bytes) written to "
-                  << stateFile.getFullPathName() << "\n";
-    }
-
-    std::cout << "Wrote " << outputFile.getFullPathName() << ": " << result.output.getNumChannels()
-              << " ch, " << formatNumber(settings.sampleRate) << " Hz, "
-              << result.output.getNumSamples() << " samples, "
+// Levels in and out, what is not finite, length and speed, and where the output went.
+void printRenderReport(const Options& options, const RenderFiles& files,
+                       const RenderSettings& settings, const RenderResult& result,
+                       double wallSeconds)
+{
+    const double audioSeconds = files.input.audio.getNumSamples() / settings.sampleRate;
+    std::cout << "Input " << files.inputFile.getFileName() << ": "
+              << files.input.audio.getNumChannels() << " ch, "
+              << formatNumber(files.input.sampleRate) << " Hz\n"
+              << levelLines(files.input.audio).joinIntoString("\n") << "\n"
+              << "Output: " << result.output.getNumChannels() << " ch\n"
+              << levelLines(result.output).joinIntoString("\n") << "\n"
+              << "Non-finite output samples: " << countNonFinite(result.output) << "\n"
+              << "Rendered " << speedText(audioSeconds, wallSeconds) << "\n"
+              << "Wrote " << files.outputFile.getFullPathName() << ": "
+              << result.output.getNumChannels() << " ch, " << formatNumber(settings.sampleRate)
+              << " Hz, " << result.output.getNumSamples() << " samples, "
               << (options.bits == 32 ? "32-bit float" : "24-bit") << "; latency "
               << result.latencySamples << " samples "
               << (options.keepLatency ? "kept at the start" : "removed") << "\n";
-    if (nonFinite > 0)
+}
+
+// Renders with a progress line on a terminal for inputs longer than a few seconds; the wall
+// time it took goes to `wallSeconds`.
+RenderResult renderWithProgress(juce::AudioPluginInstance& plugin, const RenderFiles& files,
+                                RenderSettings settings, double& wallSeconds)
+{
+    constexpr double progressFromSeconds = 5.0;
+    const auto length = (juce::int64)files.input.audio.getNumSamples();
+    ProgressLine progress(isatty(STDERR_FILENO) != 0 &&
+                              (double)length / settings.sampleRate > progressFromSeconds,
+                          length, settings.sampleRate);
+    settings.afterBlock = [&progress](int, int numSamples) { progress.advance(numSamples); };
+
+    const auto started = std::chrono::steady_clock::now();
+    auto result = render(plugin, files.input.audio,
+                         files.sidechain ? &files.sidechain->audio : nullptr, settings);
+    wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+}
+
+int runRender(const Options& options)
+{
+    juce::String error;
+    const auto files = readRenderFiles(options, error);
+    if (!files)
+        return fail(error);
+
+    auto plugin = loadBundle(fileFromArgument(options.positional[0]), error);
+    if (plugin == nullptr)
+        return fail(error);
+    const auto settings = renderSettingsFor(*plugin, options, *files, error);
+    if (!settings)
+        return fail(error);
+    if (options.stateFile.isNotEmpty() &&
+        !loadStateFile(*plugin, fileFromArgument(options.stateFile), error))
+        return fail(error);
+    printRateNotes(*files, settings->sampleRate);
+
+    double wallSeconds = 0.0;
+    const auto result = renderWithProgress(*plugin, *files, *settings, wallSeconds);
+    if (result.error.isNotEmpty())
+        return fail("Cannot render " + files->inputFile.getFullPathName() + ": " + result.error);
+    if (!writeWavFile(files->outputFile, result.output, settings->sampleRate, options.bits, error))
+        return fail(error);
+    if (options.saveStateFile.isNotEmpty() && !saveState(*plugin, options.saveStateFile, error))
+        return fail(error);
+
+    printRenderReport(options, *files, *settings, result, wallSeconds);
+    if (const auto nonFinite = countNonFinite(result.output); nonFinite > 0)
         std::cerr << "Warning: the plug-in produced " << nonFinite
                   << " non-finite samples (NaN or infinity)\n";
     return 0;
+}
+
+// Plays --input (and --sidechain) through the plug-in, its output dropped, so that the editor
+// opened next shows what the audio left behind. Prints the reason and returns false on failure.
+bool renderBeforeSnapshot(juce::AudioPluginInstance& plugin, const Options& options)
+{
+    juce::String error;
+    const auto input = readAudioFile(fileFromArgument(options.inputFile), error);
+    std::optional<AudioFile> sidechain;
+    if (input && options.sidechainFile.isNotEmpty())
+        sidechain = readAudioFile(fileFromArgument(options.sidechainFile), error);
+    if (!input || (options.sidechainFile.isNotEmpty() && !sidechain))
+    {
+        std::cerr << error << "\n";
+        return false;
+    }
+    RenderSettings settings;
+    settings.sampleRate = input->sampleRate;
+    const auto result =
+        render(plugin, input->audio, sidechain ? &sidechain->audio : nullptr, settings);
+    if (result.error.isNotEmpty())
+    {
+        std::cerr << "Cannot render " << options.inputFile << ": " << result.error << "\n";
+        return false;
+    }
+    return true;
 }
 
 int runSnapshot(const Options& options)
 {
     const auto bundle = fileFromArgument(options.positional[0]);
     const auto outputFile = fileFromArgument(options.positional[1]);
-    if (!outputFile.getParentDirectory().isDirectory() || outputFile.isDirectory())
-    {
-        std::cerr << "Cannot write " << outputFile.getFullPathName() << ": "
-                  << (outputFile.isDirectory() ? "it is a folder" : "its folder does not exist")
-                  << "\n";
-        return exitFailure;
-    }
-
     juce::String error;
+    if (!checkOutputFile(outputFile, error))
+        return fail(error);
+
     auto plugin = loadBundle(bundle, error);
     if (plugin == nullptr)
-    {
-        std::cerr << error << "\n";
-        return exitFailure;
-    }
+        return fail(error);
     if (options.stateFile.isNotEmpty() &&
         !loadStateFile(*plugin, fileFromArgument(options.stateFile), error))
-    {
-        std::cerr << error << "\n";
+        return fail(error);
+
+    if (options.inputFile.isNotEmpty() && !renderBeforeSnapshot(*plugin, options))
         return exitFailure;
-    }
 
     SnapshotSettings settings;
     settings.size = options.size;
@@ -396,15 +485,9 @@ int runSnapshot(const Options& options)
     settings.componentId = options.componentId;
     const auto shot = snapshotEditor(*plugin, settings);
     if (shot.error.isNotEmpty())
-    {
-        std::cerr << shot.error << "\n";
-        return exitFailure;
-    }
+        return fail(shot.error);
     if (!writePngFile(outputFile, shot.image, error))
-    {
-        std::cerr << error << "\n";
-        return exitFailure;
-    }
+        return fail(error);
     std::cout << "Wrote " << outputFile.getFullPathName() << ": " << shot.image.getWidth() << " x "
               << shot.image.getHeight() << " pixels"
               << (options.componentId.isNotEmpty() ? " (" + options.componentId + ")"

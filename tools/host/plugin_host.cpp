@@ -416,46 +416,84 @@ void setPluginState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& 
     plugin.setStateInformation(hostState.getData(), (int)hostState.getSize());
 }
 
-bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error)
+namespace
+{
+
+// A state file's bytes; nullopt with `error` set when it is missing, unreadable or empty.
+std::optional<juce::MemoryBlock> readStateFile(const juce::File& file, juce::String& error)
 {
     if (!file.existsAsFile())
     {
         error = "Cannot read state file " + file.getFullPathName() + ": " +
                 (file.isDirectory() ? "it is a folder" : "no such file");
-        return false;
+        return std::nullopt;
     }
-
     juce::MemoryBlock data;
     if (!file.loadFileAsData(data))
     {
         error = "Cannot read state file " + file.getFullPathName() + ": read failed";
-        return false;
+        return std::nullopt;
     }
     if (data.isEmpty())
     {
         error = "Cannot use state file " + file.getFullPathName() + ": it is empty";
+        return std::nullopt;
+    }
+    return data;
+}
+
+juce::String tooDeepMessage(const juce::File& file)
+{
+    return "Cannot use state file " + file.getFullPathName() + ": its XML nests deeper than " +
+           juce::String(statexml::maxNesting) + " levels; it is not a saved state";
+}
+
+// The XML of a state file's bytes, when they hold any: JUCE's binary XML, or XML text (as a
+// preset file holds the plug-in's state), which `data` then becomes the binary XML of, as the
+// plug-in itself stores it. JUCE's XML reader recurses once per element level, so text nested
+// deeper than any saved state is refused before it is parsed. False with `error` set on refusal.
+bool parseStateXml(juce::MemoryBlock& data, const juce::File& file,
+                   std::unique_ptr<juce::XmlElement>& xml, juce::String& error)
+{
+    juce::String text;
+    const bool binary = statexml::textOfBinaryXml(data.getData(), data.getSize(), text);
+    if (!binary)
+    {
+        if (!data.toString().trimStart().startsWithChar('<'))
+            return true; // raw bytes
+        text = data.toString();
+    }
+    if (!statexml::nestingWithin(text))
+    {
+        error = tooDeepMessage(file);
         return false;
     }
-
-    // JUCE's XML reader recurses once per element level: text nested deeper than any saved state
-    // is refused before it is parsed, here and in the plug-in's bytes a host blob carries.
-    const auto tooDeep = "Cannot use state file " + file.getFullPathName() +
-                         ": its XML nests deeper than " + juce::String(statexml::maxNesting) +
-                         " levels; it is not a saved state";
-    juce::String text;
-    std::unique_ptr<juce::XmlElement> xml;
-    if (statexml::textOfBinaryXml(data.getData(), data.getSize(), text))
+    xml = juce::parseXML(text);
+    if (binary)
+        return true;
+    if (xml == nullptr)
     {
-        if (!statexml::nestingWithin(text))
-        {
-            error = tooDeep;
-            return false;
-        }
-        xml = juce::parseXML(text);
+        error = "Cannot use state file " + file.getFullPathName() + ": its XML text does not parse";
+        return false;
     }
+    juce::AudioProcessor::copyXmlToBinary(*xml, data);
+    return true;
+}
+
+} // namespace
+
+bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error)
+{
+    auto data = readStateFile(file, error);
+    if (!data)
+        return false;
+    std::unique_ptr<juce::XmlElement> xml;
+    if (!parseStateXml(*data, file, xml, error))
+        return false;
 
     if (xml != nullptr && xml->hasTagName("VST3PluginState"))
     {
+        // The plug-in's bytes inside a host blob pass the same nesting check.
         juce::MemoryBlock component;
         juce::String componentText;
         if (const auto* element = xml->getChildByName("IComponent"))
@@ -464,13 +502,13 @@ bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file, ju
                                           componentText) &&
                 !statexml::nestingWithin(componentText))
             {
-                error = tooDeep;
+                error = tooDeepMessage(file);
                 return false;
             }
-        plugin.setStateInformation(data.getData(), (int)data.getSize());
+        plugin.setStateInformation(data->getData(), (int)data->getSize());
     }
     else
-        setPluginState(plugin, data);
+        setPluginState(plugin, *data);
     return true;
 }
 
@@ -571,6 +609,159 @@ void PlayingTransport::advance(int numSamples)
     samplePosition += numSamples;
 }
 
+namespace
+{
+
+// The block sizes a render takes in turn; empty with `error` set when they or the rate are
+// unusable.
+std::vector<int> renderBlockSizes(const RenderSettings& settings, juce::String& error)
+{
+    std::vector<int> blockSizes = settings.blockSizes;
+    if (blockSizes.empty())
+        blockSizes.push_back(settings.blockSize);
+    if (*std::min_element(blockSizes.begin(), blockSizes.end()) < 1 || !(settings.sampleRate > 0.0))
+    {
+        error = "Cannot render with block size " + juce::String(settings.blockSize) + " at " +
+                juce::String(settings.sampleRate) + " Hz";
+        return {};
+    }
+    return blockSizes;
+}
+
+struct RenderBuses
+{
+    int mainIn = 0;
+    int mainOut = 0;
+    int sidechainChannels = 0;
+};
+
+// Switches the side-chain on or off as the render needs it and checks that the files fit the
+// buses. Returns nullopt with `error` set otherwise.
+std::optional<RenderBuses> prepareRenderBuses(juce::AudioPluginInstance& plugin,
+                                              const juce::AudioBuffer<float>& input,
+                                              const juce::AudioBuffer<float>* sidechain,
+                                              juce::String& error)
+{
+    if (!setSidechainEnabled(plugin, sidechain != nullptr, error))
+    {
+        // A plug-in that insists on its side-chain gets silence there instead.
+        if (sidechain != nullptr || !setSidechainEnabled(plugin, true, error))
+            return std::nullopt;
+        error.clear();
+    }
+
+    RenderBuses buses;
+    buses.mainIn = plugin.getChannelCountOfBus(true, 0);
+    buses.mainOut = plugin.getChannelCountOfBus(false, 0);
+    if (buses.mainOut == 0)
+    {
+        error = "The plug-in has no main output";
+        return std::nullopt;
+    }
+    if (buses.mainIn > 0 && !channelCountFits(input.getNumChannels(), buses.mainIn))
+    {
+        error = "The input has " + juce::String(input.getNumChannels()) +
+                " channels; the plug-in's input takes 1 or " + juce::String(buses.mainIn);
+        return std::nullopt;
+    }
+    buses.sidechainChannels =
+        plugin.getBusCount(true) > 1 ? plugin.getChannelCountOfBus(true, 1) : 0;
+    if (sidechain != nullptr &&
+        !channelCountFits(sidechain->getNumChannels(), buses.sidechainChannels))
+    {
+        error = "The side-chain has " + juce::String(sidechain->getNumChannels()) +
+                " channels; the plug-in's side-chain takes 1 or " +
+                juce::String(buses.sidechainChannels);
+        return std::nullopt;
+    }
+    return buses;
+}
+
+// The stream a render plays through a prepared plug-in: the input followed by silence, cut into
+// the settings' block sizes, with the main output kept at the same positions.
+class BlockStream
+{
+  public:
+    BlockStream(juce::AudioPluginInstance& pluginToUse, const juce::AudioBuffer<float>& inputToUse,
+                const juce::AudioBuffer<float>* sidechainToUse, const RenderSettings& settingsToUse,
+                std::vector<int> blockSizesToUse, const RenderBuses& busesToUse,
+                PlayingTransport& transportToUse)
+        : plugin(pluginToUse), input(inputToUse), sidechain(sidechainToUse),
+          settings(settingsToUse), blockSizes(std::move(blockSizesToUse)), buses(busesToUse),
+          transport(transportToUse), blockChannels(std::max(plugin.getTotalNumInputChannels(),
+                                                            plugin.getTotalNumOutputChannels())),
+          block(blockChannels, *std::max_element(blockSizes.begin(), blockSizes.end())),
+          rendered(buses.mainOut, input.getNumSamples())
+    {
+        rendered.clear();
+    }
+
+    // [audio] Processes stream samples [from, to).
+    void processRange(juce::int64 from, juce::int64 to)
+    {
+        for (juce::int64 pos = from; pos < to; ++blockIndex)
+        {
+            const int n = (int)std::min<juce::int64>(
+                blockSizes[(size_t)blockIndex % blockSizes.size()], to - pos);
+            processBlock(pos, n);
+            pos += n;
+        }
+    }
+
+    // Room for the stream's samples up to `total`: the tail after the input.
+    void extendTo(int total) { rendered.setSize(buses.mainOut, total, true, true); }
+
+    juce::AudioBuffer<float>& output() { return rendered; }
+
+  private:
+    void processBlock(juce::int64 pos, int n)
+    {
+        juce::AudioBuffer<float> view(block.getArrayOfWritePointers(), blockChannels, n);
+        view.clear();
+        if (buses.mainIn > 0)
+            fillBus(view, plugin, 0, &input, pos, n);
+        if (buses.sidechainChannels > 0 && plugin.getBus(true, 1)->isEnabled())
+            fillBus(view, plugin, 1, sidechain, pos, n);
+
+        midi.clear();
+        if (settings.beforeBlock)
+            settings.beforeBlock(blockIndex, n);
+        plugin.processBlock(view, midi);
+        if (settings.afterBlock)
+            settings.afterBlock(blockIndex, n);
+        transport.advance(n);
+
+        for (int ch = 0; ch < buses.mainOut; ++ch)
+            rendered.copyFrom(ch, (int)pos, view,
+                              plugin.getChannelIndexInProcessBlockBuffer(false, 0, ch), 0, n);
+    }
+
+    juce::AudioPluginInstance& plugin;
+    const juce::AudioBuffer<float>& input;
+    const juce::AudioBuffer<float>* sidechain;
+    const RenderSettings& settings;
+    const std::vector<int> blockSizes;
+    const RenderBuses buses;
+    PlayingTransport& transport;
+    const int blockChannels;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> rendered;
+    int blockIndex = 0;
+};
+
+// The stream's output from sample `latency` on, as long as the input.
+juce::AudioBuffer<float> withoutLatency(const juce::AudioBuffer<float>& rendered, int latency,
+                                        int inputLength)
+{
+    juce::AudioBuffer<float> output(rendered.getNumChannels(), inputLength);
+    for (int ch = 0; ch < rendered.getNumChannels(); ++ch)
+        output.copyFrom(ch, 0, rendered, ch, latency, inputLength);
+    return output;
+}
+
+} // namespace
+
 RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                     const juce::AudioBuffer<float>* sidechain, const RenderSettings& settings)
 {
@@ -581,92 +772,24 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
         result.error = "Nothing to render: the input has no samples";
         return result;
     }
-    std::vector<int> blockSizes = settings.blockSizes;
+    auto blockSizes = renderBlockSizes(settings, result.error);
     if (blockSizes.empty())
-        blockSizes.push_back(settings.blockSize);
-    const int maxBlockSize = *std::max_element(blockSizes.begin(), blockSizes.end());
-    if (*std::min_element(blockSizes.begin(), blockSizes.end()) < 1 || !(settings.sampleRate > 0.0))
-    {
-        result.error = "Cannot render with block size " + juce::String(settings.blockSize) +
-                       " at " + juce::String(settings.sampleRate) + " Hz";
         return result;
-    }
+    const int maxBlockSize = *std::max_element(blockSizes.begin(), blockSizes.end());
+    const int firstBlockSize = blockSizes.front();
 
     plugin.releaseResources();
-    if (!setSidechainEnabled(plugin, sidechain != nullptr, result.error))
-    {
-        // A plug-in that insists on its side-chain gets silence there instead.
-        if (sidechain != nullptr || !setSidechainEnabled(plugin, true, result.error))
-            return result;
-        result.error.clear();
-    }
-
-    const int mainIn = plugin.getChannelCountOfBus(true, 0);
-    const int mainOut = plugin.getChannelCountOfBus(false, 0);
-    if (mainOut == 0)
-    {
-        result.error = "The plug-in has no main output";
+    const auto buses = prepareRenderBuses(plugin, input, sidechain, result.error);
+    if (!buses)
         return result;
-    }
-    if (mainIn > 0 && !channelCountFits(input.getNumChannels(), mainIn))
-    {
-        result.error = "The input has " + juce::String(input.getNumChannels()) +
-                       " channels; the plug-in's input takes 1 or " + juce::String(mainIn);
-        return result;
-    }
-    const int sidechainChannels =
-        plugin.getBusCount(true) > 1 ? plugin.getChannelCountOfBus(true, 1) : 0;
-    if (sidechain != nullptr && !channelCountFits(sidechain->getNumChannels(), sidechainChannels))
-    {
-        result.error = "The side-chain has " + juce::String(sidechain->getNumChannels()) +
-                       " channels; the plug-in's side-chain takes 1 or " +
-                       juce::String(sidechainChannels);
-        return result;
-    }
 
     PlayingTransport transport(settings.sampleRate);
     plugin.setPlayHead(&transport);
     plugin.prepareToPlay(settings.sampleRate, maxBlockSize);
+    BlockStream stream(plugin, input, sidechain, settings, std::move(blockSizes), *buses,
+                       transport);
 
-    const int blockChannels =
-        std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> block(blockChannels, maxBlockSize);
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> rendered(mainOut, (int)inputLength);
-    rendered.clear();
-
-    // [audio] Processes stream samples [from, to), where the stream is the input followed by
-    // silence, and stores the main output at the same positions.
-    int blockIndex = 0;
-    auto processRange = [&](juce::int64 from, juce::int64 to)
-    {
-        for (juce::int64 pos = from; pos < to; ++blockIndex)
-        {
-            const int n = (int)std::min<juce::int64>(
-                blockSizes[(size_t)blockIndex % blockSizes.size()], to - pos);
-            juce::AudioBuffer<float> view(block.getArrayOfWritePointers(), blockChannels, n);
-            view.clear();
-            if (mainIn > 0)
-                fillBus(view, plugin, 0, &input, pos, n);
-            if (sidechainChannels > 0 && plugin.getBus(true, 1)->isEnabled())
-                fillBus(view, plugin, 1, sidechain, pos, n);
-
-            midi.clear();
-            if (settings.beforeBlock)
-                settings.beforeBlock(blockIndex, n);
-            plugin.processBlock(view, midi);
-            if (settings.afterBlock)
-                settings.afterBlock(blockIndex, n);
-            transport.advance(n);
-
-            for (int ch = 0; ch < mainOut; ++ch)
-                rendered.copyFrom(ch, (int)pos, view,
-                                  plugin.getChannelIndexInProcessBlockBuffer(false, 0, ch), 0, n);
-            pos += n;
-        }
-    };
-
-    const juce::int64 firstBlockEnd = std::min<juce::int64>(blockSizes.front(), inputLength);
+    const juce::int64 firstBlockEnd = std::min<juce::int64>(firstBlockSize, inputLength);
 
     // The parameter settings go in on the audio thread with the first block, as automation
     // does, and the message loop is held until that block is done. Otherwise JUCE's timer could
@@ -678,11 +801,11 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
         {
             for (const auto& setting : settings.parameters)
                 setting.parameter->setValue(setting.normalised);
-            processRange(0, firstBlockEnd);
+            stream.processRange(0, firstBlockEnd);
         },
         false);
 
-    runOnAudioThread([&] { processRange(firstBlockEnd, inputLength); }, true);
+    runOnAudioThread([&] { stream.processRange(firstBlockEnd, inputLength); }, true);
     result.latencySamples = settleReportedLatency(plugin);
 
     const juce::int64 total = inputLength + result.latencySamples;
@@ -693,22 +816,16 @@ RenderResult render(juce::AudioPluginInstance& plugin, const juce::AudioBuffer<f
         plugin.setPlayHead(nullptr);
         return result;
     }
-    rendered.setSize(mainOut, (int)total, true, true);
-    runOnAudioThread([&] { processRange(inputLength, total); }, true);
+    stream.extendTo((int)total);
+    runOnAudioThread([&] { stream.processRange(inputLength, total); }, true);
 
     plugin.releaseResources();
     plugin.setPlayHead(nullptr);
 
     if (settings.compensateLatency)
-    {
-        result.output.setSize(mainOut, (int)inputLength);
-        for (int ch = 0; ch < mainOut; ++ch)
-            result.output.copyFrom(ch, 0, rendered, ch, result.latencySamples, (int)inputLength);
-    }
+        result.output = withoutLatency(stream.output(), result.latencySamples, (int)inputLength);
     else
-    {
-        result.output = std::move(rendered);
-    }
+        result.output = std::move(stream.output());
     return result;
 }
 

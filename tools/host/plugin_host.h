@@ -98,7 +98,8 @@ juce::MemoryBlock getPluginState(juce::AudioPluginInstance& plugin);
 void setPluginState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& rawState);
 
 // Applies a state file: a hosted-wrapper blob (as AudioPluginInstance::getStateInformation
-// writes) is restored as such, anything else goes to the plug-in as raw bytes.
+// writes) is restored as such, XML text (a preset file, a state written by hand) goes to the
+// plug-in as JUCE's binary XML, anything else as raw bytes.
 bool loadStateFile(juce::AudioPluginInstance& plugin, const juce::File& file, juce::String& error);
 
 // True for the one JUCE assertion that headless VST3 hosting always logs. A JUCE plug-in on

@@ -87,6 +87,11 @@ Snapshot snapshotEditor(juce::AudioPluginInstance& plugin, const SnapshotSetting
         shot.error = "The plug-in did not create its editor";
         return shot;
     }
+    // The picture shows the editor as it looks with the pointer elsewhere (no hover help,
+    // crosshair or highlight from wherever the pointer last rested): the pointer goes to the
+    // screen's corner and the window just beside it.
+    juce::Desktop::setMousePosition({0, 0});
+    window->setTopLeftPosition(1, 1);
     window->addToDesktop(0);
     window->setVisible(true);
     if (auto* peer = window->getPeer())

@@ -2,6 +2,7 @@
 // Drives the spectral engine the way block processing does, for the stft_* tests.
 
 #include "core/data_manager.h"
+#include "support/signals.h"
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -44,30 +45,22 @@ inline Stereo run(STFT_ENGINE& stft, Stereo in, int blockSize = 257)
     return in;
 }
 
+// The same sine on both channels; the frequency in cycles per sample.
 inline Stereo sine(int length, double cyclesPerSample, double phase = 0.0, float amp = 0.5f)
 {
-    Stereo s{std::vector<float>((size_t)length), std::vector<float>((size_t)length)};
-    for (int i = 0; i < length; ++i)
-        s.left[(size_t)i] = s.right[(size_t)i] =
-            amp * (float)std::sin(2.0 * M_PI * cyclesPerSample * i + phase);
-    return s;
+    auto x = signals::sine(length, cyclesPerSample, 1.0, amp, phase);
+    return Stereo{x, x};
 }
 
+// Independent seeded noise on the two channels, uniform in [-0.5, 0.5).
 inline Stereo noise(int length, unsigned seed = 1)
 {
     Stereo s{std::vector<float>((size_t)length), std::vector<float>((size_t)length)};
-    uint32_t x = seed * 2654435761u + 1u;
-    auto next = [&x]
-    {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return (float)((double)x / 4294967296.0 - 0.5);
-    };
+    signals::NoiseSource source(seed, 0.5f);
     for (int i = 0; i < length; ++i)
     {
-        s.left[(size_t)i] = next();
-        s.right[(size_t)i] = next();
+        s.left[(size_t)i] = source.next();
+        s.right[(size_t)i] = source.next();
     }
     return s;
 }

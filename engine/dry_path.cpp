@@ -1,0 +1,21 @@
+#include "engine/dry_path.h"
+
+void delayDryPath(juce::dsp::DelayLine<float>& delay, const juce::AudioBuffer<float>& in,
+                  juce::AudioBuffer<float>& dry, int channels, int n, int delaySamples)
+{
+    if ((int)delay.getDelay() != delaySamples)
+        delay.setDelay((float)delaySamples);
+    // Every sample read below is written first: nothing to keep, and so no reason to reallocate
+    // when mono is switched off.
+    dry.setSize(channels, n, false, false, true);
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto* x = in.getReadPointer(c);
+        auto* y = dry.getWritePointer(c);
+        for (int i = 0; i < n; ++i)
+        {
+            delay.pushSample(c, x[i]);
+            y[i] = delay.popSample(c);
+        }
+    }
+}

@@ -1,0 +1,15 @@
+#include "engine/vol_modulation.h"
+#include "core/numeric.h"
+
+void applyVolModulation(float* gains, float* left, float* right, int n, float smooth, float& gain)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float target = clampSafe(gains[i], 0.0f, 1.0f);
+        gain = (1.0f - smooth) * target + smooth * gain;
+        gains[i] = gain;
+        left[i] *= gain;
+        if (right != nullptr)
+            right[i] *= gain;
+    }
+}

@@ -1,0 +1,568 @@
+// The curve editor's analysis displays for the spectral modules: the smoothed output spectrum
+// (which also finds the peak frequency the scope's note sync reads), the corrolometer with its
+// four band meters, the spectrogram, and in the magnitude module the band split and the cutoff
+// box. They read the engine's published display copies (atomics) and never wait for it; a torn
+// or stale frame is accepted.
+
+#include "kit/cv_editor.h"
+#include "core/data_manager.h"
+#include "editor/editor.h"
+#include "kit/cv_editor_colours.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using juce::Colour;
+
+// A frequency as the band meters label it: " 200", " 1k", " 22k".
+juce::String bandHertzText(float hz)
+{
+    const int whole = (int)hz;
+    return whole / 1000 > 0 ? " " + juce::String(whole / 1000) + "k" : " " + juce::String(whole);
+}
+
+// The spectrogram keeps at most this many columns; a longer scope loop is drawn squeezed.
+constexpr int maxSpectrogramColumns = 4096;
+
+const juce::String monoWarning{"! Setup -> Mono processing is on, corrolometer bypassed !"};
+const juce::String sideChainWarning{
+    "! Setup -> Analyse Sidechain is on, L = Sidechain Mono Vs R = main Mono !"};
+} // namespace
+
+float CV_EDITOR::norm(float hz) const
+{
+    const auto& fs = data->fftSettings;
+    const float logMin = std::log10(fs.minFreq);
+    return (std::log10(hz) - logMin) / (std::log10(fs.maxFreq) - logMin);
+}
+
+void CV_EDITOR::updateTiltTable()
+{
+    if (data != nullptr)
+        data->updateTiltTable();
+}
+
+void CV_EDITOR::updateBinPixelTable()
+{
+    if (data == nullptr)
+        return;
+    const int bins = juce::jlimit(1, numBins, data->stft.getNumBins());
+    const float binWidth = data->fftSettings.binWidth.load(std::memory_order_relaxed);
+    const float w = (float)width;
+    const Colour outOfPhase(cvColours::corroOutOfPhase), inPhase(cvColours::corroInPhase);
+    for (int i = 0; i < bins; ++i)
+    {
+        const float l = norm((float)i * binWidth);
+        binPixelX[i] = juce::jmax(w * juce::jmax(l, 0.0f), 1.0f);
+        corroPixelX[i] = std::isfinite(l) ? juce::jmax(w * l + 2.0f, 1.0f) : 1.0f;
+        // Lower bins are drawn lighter: lightness times 1 - 0.6 l (capped at 1), alpha kept.
+        const float u = std::isfinite(l) ? 1.0f - 0.6f * l : 1.0f;
+        corroColourOut[i] =
+            outOfPhase.withMultipliedLightness(u).withAlpha(outOfPhase.getAlpha()).getARGB();
+        corroColourIn[i] =
+            inPhase.withMultipliedLightness(u).withAlpha(inPhase.getAlpha()).getARGB();
+    }
+    tableBinWidth = binWidth;
+    tableWidth = width;
+    corrAmountBins = 0;
+}
+
+void CV_EDITOR::updateCorrelationAmounts(int bins)
+{
+    // Curve 2's amount per bin, as the correlation table has it (0 while the curve is off).
+    // Computed here rather than read from the engine's live table, which a rebuild on another
+    // thread may be rewriting while this paint reads it.
+    const CV_CURVE& corr = data->curves[curve_role::corr];
+    const bool on = corr.isOn.load(std::memory_order_relaxed);
+    const int count = juce::jlimit(0, CV_CURVE::maxPoints, corr.cachedCount);
+    double key = on ? 1.0 : 0.0;
+    key += 7.0 * count + 13.0 * bins + (double)tableBinWidth;
+    for (int i = 0; i < count; ++i)
+        key += (double)corr.pointX[i] * (i + 1.618) + (double)corr.pointY[i] * (i + 2.718) * 3.0;
+    if (key == corrAmountKey && bins == corrAmountBins)
+        return;
+    corrAmountKey = key;
+    corrAmountBins = bins;
+    const auto& fs = data->fftSettings;
+    const float logMin = std::log10(fs.minFreq);
+    const float range = std::log10(fs.maxFreq) - logMin;
+    for (int i = 0; i < bins; ++i)
+        corrAmount[i] =
+            on ? (float)corr.valueAt((std::log10((float)i * tableBinWidth) - logMin) / range, false)
+               : 0.0f;
+}
+
+// ---- spectrum ---------------------------------------------------------------------------------
+
+void CV_EDITOR::paintSpectrum(juce::Graphics& g)
+{
+    const int module = currentModule();
+    auto& stft = data->stft;
+    if (!curve_role::isSpectral(module) || stft.isPending())
+        return;
+    auto& fs = data->fftSettings;
+
+    if (fs.tiltChanged.exchange(false))
+        updateTiltTable();
+    const int fftSize = stft.getFftSize();
+    if (fftSize != lastFftSize)
+    {
+        updateBinPixelTable();
+        lastFftSize = fftSize;
+        updateTiltTable();
+    }
+    else if (fs.binWidth.load(std::memory_order_relaxed) != tableBinWidth || width != tableWidth)
+        // A new sample rate moves every bin on the axis as much as a new size does.
+        updateBinPixelTable();
+
+    static const Colour colours[3] = {Colour::fromHSL(0.45f, 0.5f, 0.55f, 1.0f),
+                                      Colour::fromHSL(0.35f, 0.9f, 0.6f, 1.0f),
+                                      Colour::fromHSL(0.6f, 0.4f, 0.35f, 1.0f)};
+    const Colour colour = colours[module];
+    const bool symmetric =
+        module == curve_role::corr && data->corro.viewTypeSym.load(std::memory_order_relaxed);
+    const bool mono = fs.isMono.load(std::memory_order_relaxed);
+    const float speed = fs.avgMagSpeed.load(std::memory_order_relaxed);
+    const float maxDb = fs.maxScreenDb.load(std::memory_order_relaxed);
+    const float minDb = fs.minScreenDb.load(std::memory_order_relaxed);
+    const bool drawable = minDb != maxDb;
+    const float w = (float)width, h = (float)height;
+    const int bins = juce::jlimit(1, numBins, stft.getNumBins());
+    const float n = (float)juce::jmax(1, fftSize);
+
+    int column = -1;
+    float columnMax = 0.0f;
+    int peakBin = 0;
+    float best = 0.0f;
+    for (int i = 0; i < bins; ++i)
+    {
+        const float left = stft.shownMag[0][i].load(std::memory_order_relaxed);
+        const float a =
+            mono ? left : (left + stft.shownMag[1][i].load(std::memory_order_relaxed)) * 0.5f;
+        float v = (2.0f * a / n) * speed + (1.0f - speed) * smoothedSpectrum[i];
+        if (!std::isfinite(v))
+            v = 0.0f;
+        smoothedSpectrum[i] = v;
+        if (v > best)
+        {
+            best = v;
+            peakBin = i;
+        }
+        const int px = (int)binPixelX[i];
+        if (px - column < 2)
+        {
+            columnMax = juce::jmax(columnMax, v);
+            continue;
+        }
+        // The column closes: its level takes the tilt of the bin that closes it.
+        const float tilt = data->displayTilt[i].load(std::memory_order_relaxed);
+        const float y = (20.0f * std::log10(columnMax * tilt) - maxDb) * h / (minDb - maxDb);
+        const float opacity =
+            juce::jlimit(0.0f, 1.0f, 1.0f - ((float)column - w / 4.0f) * 0.75f / (w - w / 4.0f));
+        const float x = (float)(int)zoomX((float)column);
+        if (drawable && x >= -1.0f && x <= w)
+        {
+            g.setColour(colour.withAlpha(opacity));
+            if (symmetric)
+            {
+                const float half = y / 2.0f;
+                if (h - half > half)
+                    g.fillRect(x, half, 1.0f, h - 2.0f * half);
+            }
+            else if (y < h)
+                g.fillRect(x, y, 1.0f, h - y);
+        }
+        column = px;
+        columnMax = v;
+    }
+    fs.noteFreq.store((float)peakBin * fs.binWidth.load(std::memory_order_relaxed),
+                      std::memory_order_relaxed);
+}
+
+// ---- corrolometer -----------------------------------------------------------------------------
+
+void CV_EDITOR::paintCorrolometer(juce::Graphics& g)
+{
+    auto& stft = data->stft;
+    if (currentModule() != curve_role::corr || stft.isPending())
+        return;
+    auto& fs = data->fftSettings;
+    const float w = (float)width, h = (float)height;
+    if (fs.isMono.load(std::memory_order_relaxed))
+    {
+        g.setColour(Colour(cvColours::warningText));
+        g.setFont(editorFont(data, 0));
+        g.drawText(monoWarning, bounds, juce::Justification::centred, true);
+        return;
+    }
+    g.setColour(Colour(cvColours::corroCentreLine));
+    g.fillRect(0, height / 2, width, 1);
+
+    const int bins = juce::jlimit(1, numBins, stft.getNumBins());
+    const bool sideChain = data->corro.analyseSc.load(std::memory_order_relaxed);
+    const bool symmetric = data->corro.viewTypeSym.load(std::memory_order_relaxed);
+    const float speed = data->corro.avgSpeed.load(std::memory_order_relaxed);
+    const float maxDb = fs.maxScreenDb.load(std::memory_order_relaxed);
+    const float minDb = fs.minScreenDb.load(std::memory_order_relaxed);
+    const float dbRange = minDb != maxDb ? minDb - maxDb : -1.0f;
+    const float amount = data->curves[curve_role::corr].effectiveAmount();
+    const float n = (float)juce::jmax(1, stft.getFftSize());
+    const float d = h / 2.0f;
+    if (!sideChain)
+        updateCorrelationAmounts(bins);
+
+    for (int i = 0; i < bins; ++i)
+    {
+        const float reL = stft.shownSpectrum[0][2 * i].load(std::memory_order_relaxed);
+        const float imL = stft.shownSpectrum[0][2 * i + 1].load(std::memory_order_relaxed);
+        const float reR = stft.shownSpectrum[1][2 * i].load(std::memory_order_relaxed);
+        const float imR = stft.shownSpectrum[1][2 * i + 1].load(std::memory_order_relaxed);
+        // The in-phase part of the cross spectrum.
+        const float inPhasePart = (reL * reR + imL * imR) / n;
+        const float m = sideChain ? 0.0f : amount * corrAmount[i];
+        const float tilt = data->displayTilt[i].load(std::memory_order_relaxed);
+        const float sign = inPhasePart > 0.0f ? 1.0f : (inPhasePart < 0.0f ? -1.0f : 0.0f);
+        float gi =
+            1.0f - (20.0f * std::log10(std::abs(inPhasePart) * tilt) - maxDb) * 0.5f / dbRange;
+        gi = std::isfinite(gi) ? juce::jlimit(0.0f, 1.0f, gi) * sign : 0.0f;
+        const float q = std::abs(gi) * m + (1.0f - m) * gi;
+        float s = (1.0f - speed) * smoothedCorrelation[i] + q * speed;
+        if (!std::isfinite(s))
+            s = 0.0f;
+        smoothedCorrelation[i] = s;
+
+        const float x = zoomX(corroPixelX[i]);
+        if (x < -2.0f || x > w)
+            continue;
+        const bool doubled = corroPixelX[i] - 2.0f < 0.5f * w;
+        auto bar = [&](float y, float barHeight)
+        {
+            g.fillRect((float)(int)x, y, 1.0f, barHeight);
+            if (doubled)
+                g.fillRect((float)(int)(x + 1.0f), y, 1.0f, barHeight);
+        };
+        if (q < 0.0f)
+        {
+            g.setColour(Colour(corroColourOut[i]));
+            if (!symmetric)
+            {
+                const float z = -h * s;
+                if (z > 0.0f)
+                    bar(0.0f, z);
+            }
+            else
+            {
+                const float z = d - (h - d) * s;
+                if (z > d)
+                    bar(d, z - d);
+            }
+        }
+        else if (symmetric)
+        {
+            g.setColour(Colour(corroColourIn[i]));
+            const float z = d - s * d;
+            if (d > z)
+                bar(z, d - z);
+        }
+    }
+
+    paintBandCorrelation(g);
+
+    if (sideChain)
+    {
+        g.setColour(Colour(cvColours::warningText));
+        g.setFont(editorFont(data, 0));
+        g.drawText(sideChainWarning, bounds, juce::Justification::centred, true);
+    }
+}
+
+void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
+{
+    const float scale = data->uiScale;
+    if (scale != bandMeterFontScale)
+    {
+        bandMeterFont = juce::Font(16.0f * scale);
+        bandMeterFontScale = scale;
+    }
+    g.setFont(bandMeterFont);
+    const auto& fs = data->fftSettings;
+    const float binWidth = fs.binWidth.load(std::memory_order_relaxed);
+    const int bins = juce::jlimit(1, numBins, data->stft.getNumBins());
+    const float w = (float)width, h = (float)height;
+    const float boxWidth = 0.15f * w, rowHeight = 0.05f * h, left = w - 1.2f * boxWidth;
+    const float edges[5] = {0.0f, data->corro.subMaxHz.load(std::memory_order_relaxed), 1000.0f,
+                            10000.0f, 22050.0f};
+
+    for (int j = 0; j < 4; ++j)
+    {
+        const float lo = edges[j], hi = edges[j + 1];
+        const float top = j == 0 ? 0.1f * h : (float)(j + 1) * 1.1f * rowHeight + 0.1f * h;
+        if (binWidth > 0.0f)
+        {
+            const int a = juce::jmax(0, (int)(lo / binWidth));
+            // Below 44.1 kHz the top edge lies past the last bin.
+            const int e = juce::jmin((int)(hi / binWidth), bins);
+            if (e > a)
+            {
+                float sum = 0.0f;
+                for (int i = a; i < e; ++i)
+                    sum += smoothedCorrelation[i];
+                const float mean = sum / (float)(e - a);
+                const float centre = left + boxWidth / 2.0f;
+                const float barHeight = juce::jmax(rowHeight - 4.0f, 0.0f);
+                if (mean > 0.0f)
+                {
+                    g.setColour(Colour(cvColours::bandMeterUp));
+                    g.fillRect(centre + 2.0f, top + 2.0f, boxWidth * (mean + 1.0f) / 4.0f,
+                               barHeight);
+                }
+                else
+                {
+                    g.setColour(Colour(cvColours::bandMeterDown));
+                    const float from = centre + boxWidth / 2.0f * mean;
+                    g.fillRect(from, top + 2.0f, centre - from, barHeight);
+                }
+            }
+        }
+        const juce::Rectangle<float> box(left, top, boxWidth, rowHeight);
+        g.setColour(Colour(cvColours::bandMeterBox));
+        g.fillRect(box);
+        g.setColour(Colour(cvColours::bandMeterOutline));
+        g.drawRect(box, 1.0f);
+
+        const auto& label = bandMeterLabels[(size_t)j].get(
+            {lo, hi}, [lo, hi] { return bandHertzText(lo) + " " + bandHertzText(hi); });
+        const juce::Rectangle<float> labelBox(left - 1.1f * boxWidth, top, boxWidth, rowHeight);
+        g.setColour(Colour(cvColours::bandMeterLabelShadow));
+        g.drawText(label, labelBox.translated(1.0f, 1.0f), juce::Justification::centredRight, true);
+        g.setColour(Colour(cvColours::bandMeterLabel));
+        g.drawText(label, labelBox, juce::Justification::centredRight, true);
+    }
+}
+
+// ---- spectrogram ------------------------------------------------------------------------------
+
+void CV_EDITOR::drainSpectrogram()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    if (data == nullptr)
+        return;
+    auto& column = spectroColumn;
+    bool recreated = false;
+    int first = std::numeric_limits<int>::max(), last = -1;
+    while (data->spectrogram.popColumn(column))
+    {
+        const int columns = juce::jlimit(1, maxSpectrogramColumns, column.width);
+        if (!spectroImage.isValid() || spectroImage.getWidth() != columns)
+        {
+            spectroImage = juce::Image(juce::Image::RGB, columns, SPECTRO_COLUMN::rows, true);
+            recreated = true;
+        }
+        const int x = column.width > columns
+                          ? (int)((double)column.x * columns / juce::jmax(1, column.width))
+                          : column.x;
+        if (x < 0 || x >= columns)
+            continue;
+        const juce::Image::BitmapData pixels(spectroImage, x, 0, 1, SPECTRO_COLUMN::rows,
+                                             juce::Image::BitmapData::writeOnly);
+        for (int row = 0; row < SPECTRO_COLUMN::rows; ++row)
+            pixels.setPixelColour(0, row, Colour(SPECTROGRAM::colourFor(column.level[row])));
+        first = juce::jmin(first, x);
+        last = juce::jmax(last, x);
+    }
+    if (spectroImage.isValid() && isLaidOut())
+        updateSpectrogramView(recreated, first, last);
+}
+
+namespace
+{
+// The paint's own scale (about the top-left corner, then shifted by half a percent).
+constexpr float paintScale = 0.99f;
+
+// Where the spectrogram lies in the editor's (unscaled) x: one scope loop from 0 to 1 through the
+// scope's zoom.
+juce::Range<float> spectrogramSpan(float width, float zoomStart, float zoomEnd)
+{
+    return {width * (0.0f - zoomStart) / (zoomEnd - zoomStart),
+            width * (1.0f - zoomStart) / (zoomEnd - zoomStart)};
+}
+} // namespace
+
+void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColumn)
+{
+    auto& view = spectroView;
+    const float s = data->scopeZoom.start, e = data->scopeZoom.end;
+    const int sourceWidth = spectroImage.getWidth();
+    if (!view.matches(*this, sourceWidth, s, e))
+    {
+        whole = true;
+        view.image = {};
+        if (!(e - s > 0.0f))
+            return;
+        const float w = (float)width;
+        const auto visible = spectrogramSpan(w, s, e).getIntersectionWith({0.0f, w});
+        const int columns = juce::roundToInt(paintScale * visible.getLength());
+        const int rows = juce::roundToInt(paintScale * (float)height);
+        if (columns < 1 || rows < 1)
+            return;
+        view.image = juce::Image(juce::Image::RGB, columns, rows, false);
+        view.left = visible.getStart();
+        view.rowFirst.resize((size_t)rows);
+        view.rowEnd.resize((size_t)rows);
+        for (int r = 0; r < rows; ++r)
+        {
+            const int a = r * SPECTRO_COLUMN::rows / rows;
+            view.rowFirst[(size_t)r] = a;
+            view.rowEnd[(size_t)r] = juce::jmax(a + 1, (r + 1) * SPECTRO_COLUMN::rows / rows);
+        }
+        view.width = width;
+        view.height = height;
+        view.sourceWidth = sourceWidth;
+        view.zoomStart = s;
+        view.zoomEnd = e;
+    }
+    if (!whole && lastColumn < firstColumn)
+        return;
+
+    const juce::Image::BitmapData source(spectroImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData target(view.image, juce::Image::BitmapData::writeOnly);
+    const int rows = view.image.getHeight();
+    const double unitsPerPixel = (double)(e - s) / (double)width;
+    for (int i = 0; i < view.image.getWidth(); ++i)
+    {
+        // The device column's centre back in the editor's x, then in the loop, then a column.
+        const double x = (double)view.left + ((double)i + 0.5) / paintScale;
+        const int c = juce::jlimit(0, sourceWidth - 1,
+                                   (int)std::floor(((double)s + x * unitsPerPixel) * sourceWidth));
+        if (!whole && (c < firstColumn || c > lastColumn))
+            continue;
+        for (int r = 0; r < rows; ++r)
+        {
+            const int a = view.rowFirst[(size_t)r], b = view.rowEnd[(size_t)r];
+            int red = 0, green = 0, blue = 0;
+            for (int k = a; k < b; ++k)
+            {
+                const auto* p =
+                    reinterpret_cast<const juce::PixelRGB*>(source.getPixelPointer(c, k));
+                red += p->getRed();
+                green += p->getGreen();
+                blue += p->getBlue();
+            }
+            const int n = b - a;
+            reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(i, r))
+                ->setARGB(0xff, (juce::uint8)(red / n), (juce::uint8)(green / n),
+                          (juce::uint8)(blue / n));
+        }
+    }
+}
+
+void CV_EDITOR::paintSpectrogram(juce::Graphics& g)
+{
+    const auto& curves = data->curves;
+    const bool anySpectral = curves[curve_role::phase].isOn.load(std::memory_order_relaxed) ||
+                             curves[curve_role::freq].isOn.load(std::memory_order_relaxed) ||
+                             curves[curve_role::corr].isOn.load(std::memory_order_relaxed);
+    if (!data->spectrogram.showSpectro.load(std::memory_order_relaxed) || !anySpectral ||
+        data->bypass.load(std::memory_order_relaxed) || !spectroImage.isValid())
+        return;
+    // The spectrogram's columns are times within one scope loop: it follows the scope's zoom.
+    const float s = data->scopeZoom.start, e = data->scopeZoom.end;
+    if (!(e - s > 0.0f))
+        return;
+    const juce::Graphics::ScopedSaveState tinted(g);
+    g.setColour(Colour(cvColours::spectrogramTint));
+    if (spectroView.matches(*this, spectroImage.getWidth(), s, e))
+    {
+        // Drawn back through the paint's scale: one device pixel per pixel, a plain blit.
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed(
+            spectroView.image,
+            juce::AffineTransform::scale(1.0f / paintScale).translated(spectroView.left, 0.0f));
+        return;
+    }
+    const auto span = spectrogramSpan((float)width, s, e);
+    g.drawImage(spectroImage,
+                juce::Rectangle<float>(span.getStart(), 0.0f, span.getLength(), (float)height),
+                juce::RectanglePlacement::stretchToFit);
+}
+
+// ---- band split and cutoff box ----------------------------------------------------------------
+
+void CV_EDITOR::paintBandSplit(juce::Graphics& g)
+{
+    bandLabelShown = {};
+    if (currentModule() != curve_role::freq)
+        return;
+    auto& split = data->fftSettings.bandSplit;
+    const float w = (float)width, h = (float)height;
+    const int edges = juce::jlimit(0, BAND_SPLIT::numEdges, split.numBands);
+    g.setFont(bandLabelFont);
+    for (int i = 0; i < edges; ++i)
+    {
+        auto& edge = split.edges[(size_t)i];
+        // The top edge shows its band's gain at the top of the axis, whatever it stores.
+        const float hz = i == 2 ? 22050.0f : edge.freq.load(std::memory_order_relaxed);
+        const float l = norm(hz);
+        const int x =
+            (int)zoomX(juce::jmax(w * (std::isfinite(l) ? juce::jmax(l, 0.0f) : 0.0f), 1.0f));
+        const Colour colour(i == draggedBand ? cvColours::bandEdgeDragged : cvColours::bandEdge);
+        g.setColour(colour);
+        if (i != 2)
+            g.fillRect(x, 0, 1, height);
+        const float gain = data->stft.bands[i].gain.load(std::memory_order_relaxed);
+        const float k = 0.1f * h * (1.0f - gain);
+        if (k > 0.0f)
+        {
+            g.fillRect((float)(x - 4), 0.0f, 1.0f, k);
+            g.fillRect((float)(x - 5), 0.0f, 1.0f, k);
+        }
+        if (i == 2)
+            continue;
+        auto& r = edge.labelBounds;
+        r.x = x - r.width;
+        r.y = 0;
+        const juce::Rectangle<int> label(r.x, r.y, r.width, r.height);
+        g.drawText(
+            bandEdgeLabels[(size_t)i].get({hz}, [hz] { return juce::String((int)hz) + " hz"; }),
+            label, juce::Justification::centredLeft, false);
+        g.setColour(Colour(cvColours::bandLabelVeil));
+        g.fillRect(label);
+        bandLabelShown[(size_t)i] = true;
+    }
+}
+
+void CV_EDITOR::paintCutoffBox(juce::Graphics& g)
+{
+    if (currentModule() != curve_role::freq)
+        return;
+    const float w = (float)width, h = (float)height;
+    const float b = 0.15f * h, boxWidth = 0.1f * w, x0 = 0.88f * w, y0 = 0.01f * h;
+    cutoffBox = {x0, y0, boxWidth, 1.18f * b};
+
+    const auto& fs = data->fftSettings;
+    const float fader = fs.cutoffFader.load(std::memory_order_relaxed);
+    const float shift = fs.cutoffShift.load(std::memory_order_relaxed);
+    const CV_CURVE& magnitude = data->curves[curve_role::freq];
+    samplePath.clear();
+    samplePath.startNewSubPath(x0, y0 + b);
+    const int n = (int)boxWidth;
+    for (int i = 0; i < n; ++i)
+    {
+        const float r = (float)i / (float)n;
+        const float v = (float)magnitude.valueAt(r - shift - 0.5f * fader, false);
+        samplePath.lineTo(x0 + r * boxWidth, y0 + b - v * b);
+    }
+
+    g.setColour(Colour(cvColours::cutoffBox));
+    g.strokePath(samplePath, juce::PathStrokeType(1.0f));
+    g.drawRect(juce::Rectangle<float>(x0, y0, boxWidth, b), 1.0f);
+    const float trackY = y0 + 1.055f * b, trackHeight = 0.125f * b;
+    g.drawRect(juce::Rectangle<float>(x0, trackY, boxWidth, trackHeight), 1.0f);
+    const float centre = x0 + boxWidth / 2.0f;
+    const float handle = x0 + boxWidth * (fader + 1.0f) / 2.0f;
+    const float left = juce::jmin(centre, handle), right = juce::jmax(centre, handle);
+    g.fillRect(left + 2.0f, trackY + 2.0f, juce::jmax(right - left - 4.0f, 0.0f),
+               juce::jmax(trackHeight - 4.0f, 0.0f));
+}
