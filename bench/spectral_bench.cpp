@@ -2,9 +2,12 @@
 //
 // The floor is FFTW alone: its single-precision real plans (fftwf_plan_dft_r2c_1d and
 // fftwf_plan_dft_c2r_1d, out of place on FFTW's own aligned buffers, planned as the engine plans
-// them) executed directly, with as many forward and inverse transforms as the engine runs for
-// the same audio. Each round of a benchmark runs the floor and the engine's passes one after
-// the other, so machine load hits both alike; the ratios are printed at the end.
+// them) executed directly: per hop and channel one forward and one inverse transform, and with
+// the octaver one forward and two inverses (the base frame and the octave frame, as the engine
+// once transformed them one by one; it now blends the octave into the base bins and runs one
+// inverse, so the octaver's row also gives its ratio against one forward and one inverse). Each
+// round of a benchmark runs the floor and the engine's passes one after the other, so machine
+// load hits both alike; the ratios are printed at the end.
 //
 // Figures per configuration (48 kHz stereo noise in 512-sample blocks):
 //  - cpu all:   CPU time of every thread of the process (the worker's spin included) / floor
@@ -241,7 +244,7 @@ class ENGINE
 void compare(benchmark::State& state, const std::string& name, const ENGINE_SETUP& setup)
 {
     FLOOR floor(setup.n, setup.hop, setup.octaver ? 2 : 1);
-    // With the octaver, also the plain one-forward-one-inverse floor, for comparison.
+    // With the octaver, also the one-forward-one-inverse floor: the transforms the engine runs.
     std::unique_ptr<FLOOR> plain;
     if (setup.octaver)
         plain = std::make_unique<FLOOR>(setup.n, setup.hop, 1);
@@ -302,7 +305,8 @@ void printTable()
         if (r.count(n + ".floor11") != 0)
         {
             const auto& q = r[n + ".floor11"];
-            std::printf("%-22s %8.3f %9.3f %8.3f   (against one forward + one inverse per hop)\n",
+            std::printf("%-22s %8.3f %9.3f %8.3f   (against one forward + one inverse per hop, "
+                        "as the engine runs)\n",
                         "", p.cpuAll() / q.cpuAll(), p.cpuAudio() / q.cpuAll(),
                         s.cpuAll() / q.cpuAll());
         }
@@ -350,8 +354,12 @@ void printTargets()
         "serial %.3f (<= 1.3 %s), wall %.1f us per hop\n",
         all, mark(all <= 1.3), audio, mark(audio <= 0.8), serial, mark(serial <= 1.3),
         1e6 * bp.wall / bp.hops);
-    std::printf("  16384/32 octaver: all threads %.3f (<= 2 %s), real time x %.2f (>= 1.5 %s)\n",
-                octAll, mark(octAll <= 2.0), rt, mark(rt >= 1.5));
+    // Against the transforms the engine runs now (one inverse per hop and channel).
+    const auto& ofRun = r.count(oct + ".floor11") != 0 ? r[oct + ".floor11"] : of;
+    const double octRun = op.cpuAll() / ofRun.cpuAll();
+    std::printf("  16384/32 octaver: all threads %.3f (<= 2 %s; %.3f against one forward + one "
+                "inverse, %s), real time x %.2f (>= 1.5 %s)\n",
+                octAll, mark(octAll <= 2.0), octRun, mark(octRun <= 2.0), rt, mark(rt >= 1.5));
     std::printf(
         "  audio thread's spin per hop %.2f us, worker's share %.1f us (%s); idle CPU %.3f%%\n",
         spin, worker, mark(spin < worker), 100.0 * r[big + ".idle"].processCpu);

@@ -17,18 +17,15 @@ REAL_FFT::REAL_FFT(int order) : size(1 << order)
     const size_t numBins = (size_t)size / 2 + 1;
     real = fftwf_alloc_real((size_t)size);
     bins = fftwf_alloc_complex(numBins);
-    spareReal = fftwf_alloc_real((size_t)size);
     spareBins = fftwf_alloc_complex(numBins);
-    if (real == nullptr || bins == nullptr || spareReal == nullptr || spareBins == nullptr)
+    if (real == nullptr || bins == nullptr || spareBins == nullptr)
     {
         fftwf_free(real);
         fftwf_free(bins);
-        fftwf_free(spareReal);
         fftwf_free(spareBins);
         throw std::bad_alloc();
     }
     std::fill(real, real + size, 0.0f);
-    std::fill(spareReal, spareReal + size, 0.0f);
     std::fill(spectrum(), spectrum() + 2 * numBins, 0.0f);
     std::fill(spareSpectrum(), spareSpectrum() + 2 * numBins, 0.0f);
     std::lock_guard<std::mutex> guard(plannerLock());
@@ -54,6 +51,5 @@ REAL_FFT::~REAL_FFT()
     }
     fftwf_free(real);
     fftwf_free(bins);
-    fftwf_free(spareReal);
     fftwf_free(spareBins);
 }

@@ -26,8 +26,7 @@ class REAL_FFT
     float* time() const { return real; }
     // size / 2 + 1 complex bins, interleaved re, im (size + 2 floats). [any]
     float* spectrum() const { return reinterpret_cast<float*>(bins); }
-    // A second pair of buffers of the same sizes, for a second inverse transform per frame.
-    float* spareTime() const { return spareReal; }
+    // A second spectrum of the same size, never transformed (the octave is built there).
     float* spareSpectrum() const { return reinterpret_cast<float*>(spareBins); }
 
     // time() -> spectrum(), unscaled. [any]
@@ -38,14 +37,11 @@ class REAL_FFT
     {
         fftwf_execute(keepSpectrum ? keepingInversePlan : inversePlan);
     }
-    // spareSpectrum() -> spareTime(), likewise. [any]
-    void inverseSpare() const { fftwf_execute_dft_c2r(inversePlan, spareBins, spareReal); }
 
   private:
     int size;
     float* real = nullptr;
     fftwf_complex* bins = nullptr;
-    float* spareReal = nullptr;
     fftwf_complex* spareBins = nullptr;
     fftwf_plan forwardPlan = nullptr;
     fftwf_plan inversePlan = nullptr;

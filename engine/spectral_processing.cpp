@@ -11,8 +11,9 @@
 //
 // Each channel works in its FFT object's own buffers: the analysis writes the windowed frame
 // into time(), the forward transform leaves the bins in spectrum(), the per-bin pass changes
-// them there, and the inverse transform turns them back into time() (the octave goes through
-// the spare pair), where overlap-add reads it.
+// them there, and the inverse transform turns them back into time(), where overlap-add reads
+// it. The octave is built in the spare spectrum and blended into the base bins before that one
+// inverse transform.
 
 #include "engine/stft.h"
 #include "core/data_manager.h"
@@ -382,8 +383,8 @@ void STFT_ENGINE::crossMixInto(const HOP& h, const float* source)
 
 void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel)
 {
-    // The octave is built in the spare spectrum and transformed back into the spare frame; the
-    // processed bins stay in spectrum() as the base.
+    // The octave is built in the spare spectrum; the processed bins stay in spectrum() as the
+    // base until addOctave blends the two.
     auto& f = *active;
     const auto& fft = *f.fft[h.slot][channel];
     const int nb = f.numBins;
@@ -420,5 +421,13 @@ void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel)
     s.phaseIncrement = h.phaseIncrement;
     s.radiansPerBin = twoPi / f.overlap;
     stft_kernels::synthesise(s);
-    fft.inverseSpare();
+}
+
+void STFT_ENGINE::addOctave(const HOP& h, int channel)
+{
+    // The transform is linear: one inverse of the blended spectra gives the blend of the two
+    // frames.
+    const auto& fft = *active->fft[h.slot][channel];
+    stft_kernels::blend(fft.spectrum(), h.baseGain, fft.spareSpectrum(), h.octaveGain,
+                        2 * active->numBins);
 }

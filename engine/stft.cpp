@@ -495,7 +495,10 @@ void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames)
         for (int c = 0; c < channels; ++c)
         {
             if (h.octaver)
+            {
                 synthesiseOctave(h, c);
+                addOctave(h, c);
+            }
             active->fft[h.slot][c]->inverse();
         }
     }
@@ -528,6 +531,8 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
             pair.awaitSignal();
             crossMixInto(h, crossSource);
         }
+        if (h.octaver)
+            addOctave(h, channel);
         fft.inverse();
     }
     overlapAdd(h, channel);
@@ -621,15 +626,7 @@ void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
         o.weights = f.synthesisWindow.data();
     }
     else
-    {
         o.weights = f.synthesisWindowScaled.data();
-        if (h.octaver)
-        {
-            o.frame2 = fft.spareTime();
-            o.gain = h.baseGain;
-            o.gain2 = h.octaveGain;
-        }
-    }
     stft_kernels::overlapAdd(o);
 }
 

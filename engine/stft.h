@@ -263,6 +263,8 @@ class STFT_ENGINE
     void processSpectrum(const HOP& h, int channel, const float* mixSource);
     void crossMixInto(const HOP& h, const float* source);
     void synthesiseOctave(const HOP& h, int channel);
+    // The channel's processed bins become base x baseGain + octave x octaveGain.
+    void addOctave(const HOP& h, int channel);
     void overlapAdd(const HOP& h, int channel);
     void overlapAddPair(const HOP& first, const HOP& second, int channel);
     void publishChannel(const HOP& h, int channel);

@@ -310,17 +310,22 @@ KESTRUN_INLINE void crossMixBody(float* __restrict target, const float* __restri
     }
 }
 
-template <bool second, bool mirrored, bool chained>
+KESTRUN_INLINE void blendBody(float* __restrict target, float gain, const float* __restrict other,
+                              float otherGain, int n)
+{
+    for (int i = 0; i < n; ++i)
+        target[i] = gain * target[i] + otherGain * other[i];
+}
+
+template <bool mirrored, bool chained>
 KESTRUN_INLINE void overlapAddRun(float* __restrict ring, float* __restrict mirror,
-                                  const float* __restrict frame, const float* __restrict frame2,
-                                  float gain, float gain2, const float* __restrict weights,
+                                  const float* __restrict frame, const float* __restrict weights,
                                   const float* __restrict next, const float* __restrict nextWeights,
                                   int n)
 {
     for (int i = 0; i < n; ++i)
     {
-        const float value = second ? gain * frame[i] + gain2 * frame2[i] : frame[i];
-        float sum = ring[i] + value * weights[i];
+        float sum = ring[i] + frame[i] * weights[i];
         if (chained)
             sum = sum + next[i] * nextWeights[i];
         ring[i] = sum;
@@ -329,41 +334,33 @@ KESTRUN_INLINE void overlapAddRun(float* __restrict ring, float* __restrict mirr
     }
 }
 
-template <bool second, bool mirrored, bool chained>
+template <bool mirrored, bool chained>
 KESTRUN_INLINE void overlapAddRuns(const stft_kernels::OVERLAP_ADD& o)
 {
     // The frame's first samples land from `start` to the ring's end, the rest from its start.
     const int firstPart = std::min(o.n, o.ringLength - o.start);
     const int rest = o.n - firstPart;
-    overlapAddRun<second, mirrored, chained>(
-        o.ring + o.start, mirrored ? o.mirror + o.start : nullptr, o.frame, o.frame2, o.gain,
-        o.gain2, o.weights, o.next, o.nextWeights, firstPart);
-    overlapAddRun<second, mirrored, chained>(
-        o.ring, o.mirror, o.frame + firstPart, second ? o.frame2 + firstPart : nullptr, o.gain,
-        o.gain2, o.weights + firstPart, chained ? o.next + firstPart : nullptr,
-        chained ? o.nextWeights + firstPart : nullptr, rest);
+    overlapAddRun<mirrored, chained>(o.ring + o.start, mirrored ? o.mirror + o.start : nullptr,
+                                     o.frame, o.weights, o.next, o.nextWeights, firstPart);
+    overlapAddRun<mirrored, chained>(o.ring, o.mirror, o.frame + firstPart, o.weights + firstPart,
+                                     chained ? o.next + firstPart : nullptr,
+                                     chained ? o.nextWeights + firstPart : nullptr, rest);
 }
 
-template <bool second, bool mirrored>
-KESTRUN_INLINE void overlapAddChain(const stft_kernels::OVERLAP_ADD& o)
+template <bool mirrored> KESTRUN_INLINE void overlapAddChain(const stft_kernels::OVERLAP_ADD& o)
 {
     if (o.next != nullptr)
-        overlapAddRuns<second, mirrored, true>(o);
+        overlapAddRuns<mirrored, true>(o);
     else
-        overlapAddRuns<second, mirrored, false>(o);
+        overlapAddRuns<mirrored, false>(o);
 }
 
 KESTRUN_INLINE void overlapAddBody(const stft_kernels::OVERLAP_ADD& o)
 {
-    const bool second = o.frame2 != nullptr, mirrored = o.mirror != nullptr;
-    if (second && mirrored)
-        overlapAddChain<true, true>(o);
-    else if (second)
-        overlapAddChain<true, false>(o);
-    else if (mirrored)
-        overlapAddChain<false, true>(o);
+    if (o.mirror != nullptr)
+        overlapAddChain<true>(o);
     else
-        overlapAddChain<false, false>(o);
+        overlapAddChain<false>(o);
 }
 
 KESTRUN_INLINE void analyseDispatchBody(const stft_kernels::ANALYSIS& a)
@@ -433,6 +430,9 @@ KESTRUN_DEFINE_AVX2_CLONE(crossMix,
                            int numBins),
                           (target, source, corr, amount, numBins))
 KESTRUN_DEFINE_AVX2_CLONE(overlapAdd, (const stft_kernels::OVERLAP_ADD& o), (o))
+KESTRUN_DEFINE_AVX2_CLONE(blend,
+                          (float* target, float gain, const float* other, float otherGain, int n),
+                          (target, gain, other, otherGain, n))
 } // namespace
 
 namespace stft_kernels
@@ -476,5 +476,10 @@ void crossMix(float* target, const float* source, const float* corr, float amoun
 void overlapAdd(const OVERLAP_ADD& o)
 {
     KESTRUN_DISPATCH_AVX2(overlapAdd, (o))
+}
+
+void blend(float* target, float gain, const float* other, float otherGain, int n)
+{
+    KESTRUN_DISPATCH_AVX2(blend, (target, gain, other, otherGain, n))
 }
 } // namespace stft_kernels

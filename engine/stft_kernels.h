@@ -73,14 +73,15 @@ void shape(const SHAPE& s);
 // target[k] = (1 - l) target[k] + l source[k], l = amount x corr[k], both interleaved. [any]
 void crossMix(float* target, const float* source, const float* corr, float amount, int numBins);
 
+// target[i] = gain target[i] + otherGain other[i] for i < n. [any]
+void blend(float* target, float gain, const float* other, float otherGain, int n);
+
 struct OVERLAP_ADD
 {
     float* ring = nullptr;
     int ringLength = 0;
     int start = 0; // ring index of frame[0]
     const float* frame = nullptr;
-    const float* frame2 = nullptr; // null: frame alone; else gain frame + gain2 frame2
-    float gain = 1.0f, gain2 = 0.0f;
     const float* weights = nullptr;
     // Optional next frame added to the same cells right after: (cell + value w) + next nextW.
     const float* next = nullptr;
@@ -88,6 +89,6 @@ struct OVERLAP_ADD
     float* mirror = nullptr; // null, or a second ring that takes every updated cell
     int n = 0;
 };
-// ring[(start + i) mod ringLength] += value[i] x weights[i] for i < n (n <= ringLength). [any]
+// ring[(start + i) mod ringLength] += frame[i] x weights[i] for i < n (n <= ringLength). [any]
 void overlapAdd(const OVERLAP_ADD& o);
 } // namespace stft_kernels
