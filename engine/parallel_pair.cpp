@@ -97,6 +97,19 @@ uint32_t awaitChange(std::atomic<uint32_t>& word, uint32_t old, std::atomic<uint
     }
 }
 
+// Takes task 1 of call `generation` unless someone took it, or a later call's, already. A plain
+// exchange is not enough: a worker that slept through two calls the caller ran alone still
+// holds the older number, and must not find it "free" once the caller has moved on.
+bool claim(std::atomic<uint32_t>& taken, uint32_t generation)
+{
+    uint32_t current = taken.load(std::memory_order_acquire);
+    while ((int32_t)(generation - current) > 0)
+        if (taken.compare_exchange_weak(current, generation, std::memory_order_acq_rel,
+                                        std::memory_order_acquire))
+            return true;
+    return false;
+}
+
 void publish(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uint32_t>& sleeping)
 {
     word.store(value, std::memory_order_seq_cst);
@@ -145,7 +158,7 @@ void PARALLEL_PAIR::workerLoop()
         if (quit.load(std::memory_order_relaxed))
             return;
         // The caller may have run task 1 itself already (see run): then there is nothing to do.
-        if (taken.exchange(seen, std::memory_order_acq_rel) == seen)
+        if (!claim(taken, seen))
         {
             spin = true;
             continue;
@@ -226,7 +239,7 @@ void PARALLEL_PAIR::run(Task task, void* context, bool parallel, bool moreSoon)
     task(context, 0);
     // A worker that has not started task 1 yet (asleep, or not scheduled) gives it up: the
     // caller runs it rather than waiting for the worker to wake.
-    if (taken.exchange(generation, std::memory_order_acq_rel) != generation)
+    if (claim(taken, generation))
     {
         task(context, 1);
         if (timing)

@@ -125,6 +125,38 @@ TEST(ParallelPair, TaskOneWaitsForTaskZerosSignal)
     }
 }
 
+// Each call's task 1 runs exactly once, never alongside another run of itself, even when the
+// caller takes over call after call while the worker wakes late (a worker that slept through
+// two taken-over calls once claimed the older one and ran the newer call's task a second time).
+TEST(ParallelPair, TaskOneRunsOnceEvenWhenTheWorkerWakesLate)
+{
+    struct Count
+    {
+        std::atomic<int> running{0}, overlaps{0}, runs{0};
+    };
+    auto task = [](void* context, int index)
+    {
+        auto& c = *static_cast<Count*>(context);
+        if (index == 0)
+            return;
+        if (c.running.fetch_add(1) != 0)
+            ++c.overlaps;
+        ++c.runs;
+        c.running.fetch_sub(1);
+    };
+    PARALLEL_PAIR pair;
+    Count c;
+    constexpr int rounds = 20000;
+    for (int round = 0; round < rounds; ++round)
+        // No call announced: the worker goes to sleep after each one and the caller mostly
+        // finds task 1 untaken.
+        pair.run(task, &c, true, false);
+    // A late duplicate would land after its call returned: let the worker settle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(c.runs.load(), rounds);
+    EXPECT_EQ(c.overlaps.load(), 0);
+}
+
 TEST(ParallelPair, SerialModeAndSerialCallsStayOnTheCaller)
 {
     PARALLEL_PAIR pair;
