@@ -11,9 +11,11 @@
 
 namespace
 {
-// Below this size a hop is so short that handing a channel to the worker costs more than it
-// saves; both channels then run on the audio thread.
-constexpr int parallelMinFftSize = 2048;
+// Below this size a hop is so short that handing work to the worker costs more than it saves:
+// at 4096 points (hops of 256) the audio thread spends as much CPU either way and all threads
+// together half as much again on the parallel path. A hop that is not transformed (window and
+// overlap-add only) stays on the audio thread at any size.
+constexpr int parallelMinFftSize = 8192;
 
 int clampFftSize(int n)
 {
@@ -379,7 +381,8 @@ void STFT_ENGINE::hopAt(int sample, int numSamples, int& deferredFrom)
 
     // Another hop follows within this block (and the worker should keep spinning for it).
     const bool nextInBlock = sample + f.hopSize < numSamples;
-    const bool canPair = !h.octaver && !spectrogramActive() && f.fftSize >= parallelMinFftSize;
+    const bool canPair =
+        h.process && !h.octaver && !spectrogramActive() && f.fftSize >= parallelMinFftSize;
     if (deferredFrom >= 0)
     {
         // The second of two hops: the held-back one has the other slot.
@@ -463,7 +466,7 @@ void STFT_ENGINE::runPair(int firstSlot, int secondSlot, bool moreSoon)
 void STFT_ENGINE::runSingle(int slot, bool moreSoon)
 {
     const HOP& h = hops[slot];
-    if (h.mono || active->fftSize < parallelMinFftSize)
+    if (h.mono || !h.process || active->fftSize < parallelMinFftSize)
     {
         processWholeHop(h, true);
         return;
