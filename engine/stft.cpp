@@ -46,8 +46,7 @@ std::unique_ptr<STFT_FRAMING> STFT_FRAMING::build(int n, int overlap, int window
     for (int c = 0; c < 2; ++c)
     {
         f->inFifo[c].assign((size_t)f->ringLength, 0.0f);
-        for (auto& parity : f->outFifo)
-            parity[c].assign((size_t)f->ringLength, 0.0f);
+        f->outFifo[c].assign((size_t)f->ringLength, 0.0f);
     }
     f->setWindow(windowType);
     const int nb = f->numBins;
@@ -304,12 +303,11 @@ void STFT_ENGINE::installFraming(std::unique_ptr<STFT_FRAMING> next)
 // The two channels of a hop are independent except for the correlation cross-mix, and
 // consecutive hops are independent except through the octaver's phase-vocoder state and the
 // order of overlap-adds. So when two hops fall into one block and neither uses the octaver,
-// they run at once, one per thread, each with both channels and its overlap-adds: the input up
-// to the second hop is taken in first, and the output between the two hops is read after both
-// ran (the rings are one hop longer than N for this). Each parity has its own output rings,
-// which sum their frames in hop order, and an output sample adds the two, so a pair needs one
-// hand-off and no ordering between its threads. A hop that runs alone (the octaver's, or the
-// last of a block) runs its two channels at once instead. Either way each hop does the same
+// they run at once, one per thread, each with both channels: the input up to the second hop is
+// taken in first, and the output between the two hops is read after both ran (the rings are
+// one hop longer than N for this); the second hop's overlap-add waits for the first's, so every
+// output cell sums its frames in hop order. A hop that runs alone (the octaver's, or the last
+// of a block) runs its two channels at once instead. Either way each hop does the same
 // arithmetic on the same data in the same order, so the output does not depend on the block
 // sizes, on which hops ran together, or on the threads.
 
@@ -352,16 +350,15 @@ void STFT_ENGINE::readOutputs(float* left, float* right, int from, int to)
 {
     auto& f = *active;
     const int length = f.ringLength;
-    float* even0 = f.outFifo[0][0].data();
-    float* even1 = f.outFifo[0][1].data();
-    float* odd0 = f.outFifo[1][0].data();
-    float* odd1 = f.outFifo[1][1].data();
+    float* out0 = f.outFifo[0].data();
+    float* out1 = f.outFifo[1].data();
     int pos = f.outReadPos;
     for (int s = from; s < to; ++s)
     {
-        left[s] = even0[pos] + odd0[pos];
-        right[s] = even1[pos] + odd1[pos];
-        even0[pos] = even1[pos] = odd0[pos] = odd1[pos] = 0.0f;
+        left[s] = out0[pos];
+        right[s] = out1[pos];
+        out0[pos] = 0.0f;
+        out1[pos] = 0.0f;
         if (++pos == length)
             pos = 0;
     }
@@ -380,15 +377,12 @@ void STFT_ENGINE::hopAt(int sample, int numSamples, int& deferredFrom)
     h.frameStart = (f.inPos - f.fftSize + length) % length;
     const int unread = deferredFrom < 0 ? 0 : sample + 1 - deferredFrom;
     h.olaStart = (f.outReadPos + unread) % length;
-    // The other slot holds the previous hop (held back, or done).
-    const bool previousMono = hops[slot ^ 1].mono;
     prepareHop(slot, sample);
-    h.monoStart = h.mono && !previousMono;
 
     // Another hop follows within this block (and the worker should keep spinning for it).
     const bool nextInBlock = sample + f.hopSize < numSamples;
-    const bool canPair = h.process && !h.octaver && !h.monoStart && !spectrogramActive() &&
-                         f.fftSize >= parallelMinFftSize;
+    const bool canPair =
+        h.process && !h.octaver && !spectrogramActive() && f.fftSize >= parallelMinFftSize;
     if (deferredFrom >= 0)
     {
         // The second of two hops: the held-back one has the other slot.
@@ -446,7 +440,10 @@ void STFT_ENGINE::taskEntry(void* context, int task)
     switch (self.task)
     {
     case TASK::pair:
-        self.processWholeHop(self.hops[self.pairSlot[task]], true);
+        self.processWholeHop(self.hops[self.pairSlot[task]], false);
+        break;
+    case TASK::pairOverlap:
+        self.overlapAddPair(self.hops[self.pairSlot[0]], self.hops[self.pairSlot[1]], task);
         break;
     case TASK::channel:
         self.processSplitChannel(self.hops[self.splitSlot], task ^ self.channelSwap);
@@ -456,10 +453,13 @@ void STFT_ENGINE::taskEntry(void* context, int task)
 
 void STFT_ENGINE::runPair(int firstSlot, int secondSlot, bool moreSoon)
 {
-    // Each hop on its own thread, into its own parity's rings.
+    // Each hop on its own thread up to its frames, then each channel's ring on its own thread,
+    // so every ring cell takes the two frames in hop order.
     task = TASK::pair;
     pairSlot[0] = firstSlot;
     pairSlot[1] = secondSlot;
+    pair.run(&taskEntry, this, true, true);
+    task = TASK::pairOverlap;
     pair.run(&taskEntry, this, true, moreSoon);
 }
 
@@ -563,20 +563,65 @@ void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSour
     }
 }
 
+// Adds one channel of two consecutive hops into its ring, the first hop's frame before the
+// second's in every cell, in one pass over the ring.
+void STFT_ENGINE::overlapAddPair(const HOP& first, const HOP& second, int channel)
+{
+    auto& f = *active;
+    const int length = f.ringLength, n = f.fftSize, hop = f.hopSize;
+    if (first.mono != second.mono || first.process != second.process ||
+        second.olaStart != (first.olaStart + hop) % length)
+    {
+        // Not the plain case (a mono switch between the two): one frame after the other.
+        if (channel == 0 || !first.mono)
+            overlapAdd(first, channel);
+        if (channel == 0 || !second.mono)
+            overlapAdd(second, channel);
+        return;
+    }
+    if (first.mono && channel == 1)
+        return; // channel 0's task writes both rings
+    const float* weights =
+        first.process ? f.synthesisWindowScaled.data() : f.synthesisWindow.data();
+    const float* a = f.fft[first.slot][channel]->time();
+    const float* b = f.fft[second.slot][channel]->time();
+    stft_kernels::OVERLAP_ADD o;
+    o.ring = f.outFifo[channel].data();
+    o.ringLength = length;
+    o.mirror = first.mono ? f.outFifo[1].data() : nullptr;
+    // The first hop's first `hop` samples alone, then both frames, then the second's last.
+    o.start = first.olaStart;
+    o.frame = a;
+    o.weights = weights;
+    o.n = hop;
+    stft_kernels::overlapAdd(o);
+    o.start = (first.olaStart + hop) % length;
+    o.frame = a + hop;
+    o.weights = weights + hop;
+    o.next = b;
+    o.nextWeights = weights;
+    o.n = n - hop;
+    stft_kernels::overlapAdd(o);
+    o.start = (first.olaStart + n) % length;
+    o.frame = b + (n - hop);
+    o.weights = weights + (n - hop);
+    o.next = o.nextWeights = nullptr;
+    o.n = hop;
+    stft_kernels::overlapAdd(o);
+}
+
 // Adds the channel's synthesised frame into its ring for the hop's parity; a mono hop writes
-// the updated cells into channel 1's ring too, and the first mono hop also copies channel 0's
-// cells of the other parity over channel 1's, so that from there on both channels carry the
-// same frames.
+// the updated cells into channel 1's ring too.
 void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
 {
     auto& f = *active;
     const auto& fft = *f.fft[h.slot][channel];
     stft_kernels::OVERLAP_ADD o;
-    o.ring = f.outFifo[h.slot][channel].data();
+    o.ring = f.outFifo[channel].data();
     o.ringLength = f.ringLength;
     o.start = h.olaStart;
     o.frame = fft.time();
-    o.mirror = h.mono ? f.outFifo[h.slot][1].data() : nullptr;
+    o.mirror = h.mono ? f.outFifo[1].data() : nullptr;
     o.n = f.fftSize;
     if (!h.process)
     {
@@ -586,14 +631,6 @@ void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
     else
         o.weights = f.synthesisWindowScaled.data();
     stft_kernels::overlapAdd(o);
-    if (h.monoStart)
-    {
-        const float* from = f.outFifo[h.slot ^ 1][0].data();
-        float* to = f.outFifo[h.slot ^ 1][1].data();
-        const int firstPart = std::min(o.n, o.ringLength - o.start);
-        std::copy(from + o.start, from + o.start + firstPart, to + o.start);
-        std::copy(from, from + (o.n - firstPart), to);
-    }
 }
 
 void STFT_ENGINE::clearSpectraNow()

@@ -44,9 +44,7 @@ struct STFT_BAND
 //
 // The rings are one hop longer than N, so that the input of the next hop can be taken in before
 // a hop is processed and a hop's output read after the next hop is processed (two consecutive
-// hops of a block run at once, see STFT_ENGINE::processSamples). Each hop parity adds its frames
-// into its own output rings, and an output sample is the even ring's cell plus the odd one's: two
-// hops in flight at once never write the same ring, so each runs to its end on its own thread.
+// hops of a block run at once, see STFT_ENGINE::processSamples).
 struct STFT_FRAMING
 {
     // [message] or builder thread only: allocates.
@@ -74,10 +72,10 @@ struct STFT_FRAMING
     // The octave's amplitude taper per bin: (1 - (k - 0.1 numBins) / (0.9 numBins))^3, the
     // inner value rounded to single precision.
     std::vector<double> octaveTaper;
-    std::vector<float> inFifo[2];     // per channel
-    std::vector<float> outFifo[2][2]; // per hop parity and channel
-    int inPos = 0;                    // where the next input sample goes
-    int outReadPos = 0;               // the cell of the next output sample
+    std::vector<float> inFifo[2];  // per channel
+    std::vector<float> outFifo[2]; // per channel
+    int inPos = 0;                 // where the next input sample goes
+    int outReadPos = 0;            // the cell of the next output sample
     int hopCounter = 0;
 };
 
@@ -169,9 +167,6 @@ class STFT_ENGINE
         int slot = 0; // hop parity
         bool process = false;
         bool mono = false; // only channel 0, its overlap-add written into channel 1's ring too
-        // A mono hop after one that was not: channel 1's rings of both parities take channel 0's
-        // cells over this hop's frame, so the hop never runs alongside another.
-        bool monoStart = false;
         bool octaver = false;
         bool rotate[2] = {false, false};
         bool bandSplit = false;
@@ -246,8 +241,9 @@ class STFT_ENGINE
     };
     enum class TASK
     {
-        pair,   // task i runs hop pairSlot[i], all its channels and overlap-adds
-        channel // task i runs channel i ^ channelSwap of hop splitSlot
+        pair,        // task i runs hop pairSlot[i], all its channels, up to its overlap-adds
+        pairOverlap, // task i adds channel i of both hops, first hop first
+        channel      // task i runs channel i ^ channelSwap of hop splitSlot
     };
 
     void hopAt(int sample, int numSamples, int& deferredFrom); // [audio]
@@ -270,6 +266,7 @@ class STFT_ENGINE
     // The channel's processed bins become base x baseGain + octave x octaveGain.
     void addOctave(const HOP& h, int channel);
     void overlapAdd(const HOP& h, int channel);
+    void overlapAddPair(const HOP& first, const HOP& second, int channel);
     void publishChannel(const HOP& h, int channel);
     void updateRotor(const HOP& h, int channel);
     void updateComplexGain(const HOP& h, int channel);
