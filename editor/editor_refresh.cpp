@@ -111,7 +111,7 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
     // the spectrogram's new columns are taken every refresh.
     cvContainer.editor.drainSpectrogram();
     if (data->currentCurve != nullptr && data->currentCurve->isOn.load())
-        cvContainer.editor.repaint();
+        cvContainer.editor.repaintLive();
     repaintModulatedTabs();
     // Pending FFT settings need nothing here: the engine applies them itself 200 ms after the
     // last request.
