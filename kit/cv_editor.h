@@ -321,7 +321,9 @@ class CV_EDITOR : public juce::Component
     };
     void makeStillKey(STILL_KEY& key, float scale, bool sideChainView) const;
     bool pictureIsCurrent(float scale, bool sideChainView);
-    STILL_KEY pictureKey, probeKey;
+    bool stillLayersKeepChanging(float scale, bool sideChainView);
+    STILL_KEY pictureKey, probeKey, lastPaintKey;
+    int changedPaints = 0;
     bool pictureValid = false;
     juce::Image picture;
 

@@ -119,9 +119,10 @@ void CV_EDITOR::paint(juce::Graphics& g)
     const bool sideChainView =
         module == curve_role::corr && data->corro.analyseSc.load(std::memory_order_relaxed);
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (keepsPicture && stillLayersCanBeKept() && scale > 0.0f)
+    if (keepsPicture && stillLayersCanBeKept() && scale > 0.0f &&
+        !stillLayersKeepChanging(scale, sideChainView))
     {
-        if (!pictureIsCurrent(scale, sideChainView))
+        if (!(pictureValid && probeKey == pictureKey && picture.isValid()))
         {
             // Drawn in device pixels, as the window would draw them, then copied back 1:1.
             const auto area = getLocalBounds() * scale;
@@ -272,6 +273,18 @@ void CV_EDITOR::makeStillKey(STILL_KEY& key, float scale, bool sideChainView) co
     key.sideChainView = sideChainView;
     key.mouse = mousePos;
     key.gridFont = editorFont(data, 0);
+}
+
+bool CV_EDITOR::stillLayersKeepChanging(float scale, bool sideChainView)
+{
+    makeStillKey(probeKey, scale, sideChainView);
+    const bool changed = !(probeKey == lastPaintKey);
+    if (changed)
+        lastPaintKey = probeKey;
+    changedPaints = changed ? juce::jmin(changedPaints + 1, 2) : 0;
+    // Changed on this paint and the one before (a drag, a modulated amount): a picture would be
+    // drawn and copied on every paint, so the layers are drawn directly until they settle.
+    return changedPaints >= 2;
 }
 
 bool CV_EDITOR::pictureIsCurrent(float scale, bool sideChainView)

@@ -271,7 +271,8 @@ TEST_F(CurvePaintTest, TheKeptPictureFollowsEveryChangeOfWhatItShows)
         {
             SCOPED_TRACE(scale);
             cv().keepsPicture = true;
-            paintRgb(scale); // the picture as it was
+            paintRgb(scale);
+            paintRgb(scale); // the picture as it was, settled
             row.change();
             const auto kept = paintRgb(scale);
             cv().keepsPicture = false;
@@ -341,10 +342,23 @@ TEST_F(CurvePaintTest, TheRefreshRepaintsOnlyWhatMovesByItself)
     {
         SCOPED_TRACE(row.name);
         paintImage();
-        repainted();
+        paintImage();
+        EXPECT_FALSE(repainted().containsRectangle(whole)) << "settled";
         row.change();
         EXPECT_TRUE(repainted().containsRectangle(whole));
     }
+
+    // A curve that changes on every paint (a drag) is drawn directly, and kept again once it
+    // rests.
+    showModule(curve_role::lfo1);
+    for (int i = 0; i < 3; ++i)
+    {
+        curve().points[3].y = 0.1f * (float)(i + 1);
+        paintImage();
+    }
+    EXPECT_TRUE(repainted().containsRectangle(whole));
+    paintImage();
+    EXPECT_FALSE(repainted().containsRectangle(whole));
 }
 
 // The background is drawn in pieces (plain bands, the rounded shape only in the corners): the
