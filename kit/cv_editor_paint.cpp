@@ -357,40 +357,31 @@ void CV_EDITOR::collectMovingAreas(juce::RectangleList<int>& areas, float playhe
 void CV_EDITOR::repaintLive()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    auto repaintWhole = [this]
-    {
-        playheadHeld = false;
-        nextMovingAreas = getLocalBounds();
-        repaint();
-    };
-    if (data == nullptr || !isLaidOut() || !keepsPicture)
-    {
-        repaintWhole();
-        return;
-    }
+    bool whole = data == nullptr || !isLaidOut() || !keepsPicture;
+    if (!whole)
     {
         const juce::ScopedLock hold(data->pgm.stateLock);
-        bool whole = !bindCurve() || !stillLayersCanBeKept() || !pictureValid;
-        if (!whole)
-        {
-            const bool sideChainView = currentModule() == curve_role::corr &&
-                                       data->corro.analyseSc.load(std::memory_order_relaxed);
-            whole = !pictureIsCurrent(pictureKey.scale, sideChainView);
-        }
+        // The picture is kept only for modules without a side-chain view.
+        whole = !bindCurve() || !stillLayersCanBeKept() || !pictureValid ||
+                !pictureIsCurrent(pictureKey.scale, false);
         if (!whole)
         {
             makeMarksKey(marksProbe);
             whole = !(marksProbe == marksKey);
         }
-        if (whole)
+        if (!whole)
         {
-            repaintWhole();
-            return;
+            heldPlayheadX = lfoPlayheadX();
+            collectMovingAreas(nextMovingAreas, heldPlayheadX);
+            nextMovingAreas.add(movingAreas);
         }
-        heldPlayheadX = lfoPlayheadX();
-        playheadHeld = true;
-        collectMovingAreas(nextMovingAreas, heldPlayheadX);
-        nextMovingAreas.add(movingAreas);
+    }
+    playheadHeld = !whole;
+    if (whole)
+    {
+        nextMovingAreas = getLocalBounds();
+        repaint();
+        return;
     }
     for (const auto& area : nextMovingAreas)
         repaint(area);
