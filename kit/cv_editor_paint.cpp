@@ -2,6 +2,11 @@
 // mouse-position text, the curve (full amount and as applied), points and hover marks, the
 // transfer curves' peak and meters, selection, segment highlight, the LFO play head and the
 // overlays. Positions through the zoom are those of the mapping (cv_editor.cpp).
+//
+// Where nothing under the curve's area moves by itself (no spectrum display), the layers up to
+// that area are kept as a picture and redrawn only when what they show changed; the per-frame
+// refresh then repaints only the play head, trail, meters and readout. Filling the translucent
+// area pixel by pixel is most of the cost of a paint.
 
 #include "kit/cv_editor.h"
 #include "core/data_manager.h"

@@ -1,7 +1,8 @@
 // The curve editor's painting: the applied curve moves toward the neutral level with the amount,
 // the readout fades, the shaper's pinned origin is not drawn as a point, the veil over a curve
 // that is off, the LFO play head and its wrap flash, and every module painted at the window's
-// limits with any FFT size and sample rate; the background drawn in pieces.
+// limits with any FFT size and sample rate; the background drawn in pieces; the kept picture of
+// the still layers against a direct paint, and what the per-frame refresh repaints.
 
 #include "support/curve_editor_fixture.h"
 #include "core/processor.h"
