@@ -1,204 +1,388 @@
-// Cost of the spectral engine against the floor of its FFTs, in one run.
+// Cost of the spectral engine against the floor of its FFTs, measured in one run.
 //
-// (a) The spectral path at N 16384, hop 32, 48 kHz stereo, phase, magnitude and correlation
-//     curves on: one second of audio per iteration, channel tasks in parallel and serially.
-// (b) The floor: the same number of FFTW real forward + inverse transforms alone.
-// The same pair at the defaults (4096 / 256, HANN). Ratios are printed at the end.
+// The floor is FFTW alone: its single-precision real plans (fftwf_plan_dft_r2c_1d and
+// fftwf_plan_dft_c2r_1d, out of place on FFTW's own aligned buffers, planned as the engine plans
+// them) executed directly: per hop and channel one forward and one inverse transform, and with
+// the octaver one forward and two inverses (the base frame and the octave frame, as the engine
+// once transformed them one by one; it now blends the octave into the base bins and runs one
+// inverse, so the octaver's row also gives its ratio against one forward and one inverse). Each
+// round of a benchmark runs the floor and the engine's passes one after the other, so machine
+// load hits both alike; the ratios are printed at the end.
+//
+// Figures per configuration (48 kHz stereo noise in 512-sample blocks):
+//  - cpu all:   CPU time of every thread of the process (the worker's spin included) / floor
+//  - cpu audio: CPU time of the calling (audio) thread / floor
+//  - serial:    both channels on the calling thread / floor
+//  - wall/hop, spin/hop, worker/hop: wall time per hop; the audio thread's busy wait for the
+//               worker per hop; the worker's own task time per hop
+//  - rt x:      audio seconds per wall second of the processing calls on the parallel path
+//  - idle:      CPU time all threads use while no block arrives, per second
+//
+//   bench_spectral_bench [--benchmark_min_time=5]     (longer runs, steadier figures)
 
 #include "core/data_manager.h"
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
+constexpr double passSeconds = 0.5; // audio per pass
 
-// Wall time and this thread's CPU time per audio second. On a busy machine wall time swings
-// with the load; the calling thread's CPU time does not, and for the floor and the serial runs
-// it is all the work there is.
-struct COST
-{
-    double wall = 0.0, cpu = 0.0;
-};
-std::map<std::string, COST>& costs()
-{
-    static std::map<std::string, COST> results;
-    return results;
-}
-
-double threadCpuSeconds()
+double clockSeconds(clockid_t id)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(id, &t);
     return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
 }
 
-template <typename Body>
-void timed(benchmark::State& state, const std::string& name, double audioSeconds, Body&& body)
+struct COST
 {
-    double wall = 0.0, cpu = 0.0;
+    double wall = 0.0, processCpu = 0.0, threadCpu = 0.0;
+    double hops = 0.0, spinNs = 0.0, sleepNs = 0.0, workerNs = 0.0;
+    double callerTaskNs = 0.0, workerSpinNs = 0.0, signalNs = 0.0, calls = 0.0, steals = 0.0;
+    double audioSeconds = 0.0;
+
+    void add(const COST& o)
+    {
+        wall += o.wall;
+        processCpu += o.processCpu;
+        threadCpu += o.threadCpu;
+        hops += o.hops;
+        spinNs += o.spinNs;
+        sleepNs += o.sleepNs;
+        workerNs += o.workerNs;
+        callerTaskNs += o.callerTaskNs;
+        workerSpinNs += o.workerSpinNs;
+        signalNs += o.signalNs;
+        calls += o.calls;
+        steals += o.steals;
+        audioSeconds += o.audioSeconds;
+    }
+    // Per audio second.
+    double cpuAll() const { return processCpu / audioSeconds; }
+    double cpuAudio() const { return threadCpu / audioSeconds; }
+};
+
+std::map<std::string, COST>& results()
+{
+    static std::map<std::string, COST> r;
+    return r;
+}
+
+template <typename Body> COST measure(double audioSeconds, Body&& body)
+{
+    COST c;
+    const auto start = std::chrono::steady_clock::now();
+    const double p0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double t0 = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    body();
+    c.threadCpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID) - t0;
+    c.processCpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - p0;
+    c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    c.audioSeconds = audioSeconds;
+    return c;
+}
+
+// FFTW alone: per hop and channel one forward and `inverses` inverse transforms.
+class FLOOR
+{
+  public:
+    FLOOR(int n, int hopSize, int inversesPerHop) : size(n), hop(hopSize), inverses(inversesPerHop)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            real[c] = fftwf_alloc_real((size_t)n);
+            bins[c] = fftwf_alloc_complex((size_t)n / 2 + 1);
+            forward[c] = fftwf_plan_dft_r2c_1d(n, real[c], bins[c], FFTW_ESTIMATE);
+            inverse[c] = fftwf_plan_dft_c2r_1d(n, bins[c], real[c], FFTW_ESTIMATE);
+            for (int i = 0; i < n; ++i)
+                real[c][i] = std::sin(0.1f * (float)i + (float)c);
+        }
+    }
+    ~FLOOR()
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            fftwf_destroy_plan(forward[c]);
+            fftwf_destroy_plan(inverse[c]);
+            fftwf_free(real[c]);
+            fftwf_free(bins[c]);
+        }
+    }
+
+    COST pass()
+    {
+        const int hops = (int)(passSeconds * sampleRate / hop);
+        const float scale = 1.0f / (float)size;
+        return measure(hops * hop / sampleRate,
+                       [&]
+                       {
+                           for (int h = 0; h < hops; ++h)
+                               for (int c = 0; c < 2; ++c)
+                               {
+                                   fftwf_execute(forward[c]);
+                                   for (int i = 0; i < inverses; ++i)
+                                       fftwf_execute(inverse[c]);
+                                   // Keeps the values bounded from pass to pass.
+                                   real[c][0] *= scale;
+                               }
+                           benchmark::DoNotOptimize(real[0]);
+                       });
+    }
+
+  private:
+    int size, hop, inverses;
+    float* real[2]{};
+    fftwf_complex* bins[2]{};
+    fftwf_plan forward[2]{}, inverse[2]{};
+};
+
+struct ENGINE_SETUP
+{
+    int n = 16384, hop = 32;
+    bool octaver = false;
+    bool allCurves = true;
+};
+
+class ENGINE
+{
+  public:
+    ENGINE(const ENGINE_SETUP& s, bool serial) : setup(s)
+    {
+        d = std::make_unique<DATA_MANAGER>();
+        d->prepare({sampleRate, (juce::uint32)blockSize, 2});
+        d->fftSettings.isMono = false;
+        d->stft.configure(s.n, s.n / s.hop, 2);
+        d->stft.channelPair().setSerial(serial);
+        d->stft.channelPair().setStatsEnabled(true);
+        for (int c = curve_role::phase; c <= curve_role::corr; ++c)
+            d->curves[c].isOn = s.allCurves;
+        d->firPhase.generalL = 30.0f;
+        d->firPhase.octaverOn = s.octaver;
+        auto& tables = d->curveTables.beginWrite();
+        for (int k = 0; k < CURVE_TABLE_SET::numBins; ++k)
+        {
+            tables.phase[k] = std::sin(0.002f * (float)k);
+            tables.mag[k] = 0.5f + 0.5f * std::cos(0.001f * (float)k);
+            tables.corr[k] = 0.5f;
+        }
+        d->curveTables.publish();
+        left.resize(blockSize);
+        right.resize(blockSize);
+        runBlocks(blocksPer(0.1)); // warm-up: first hops, rotor, gain table
+        d->stft.channelPair().takeStats();
+    }
+
+    COST pass()
+    {
+        const int blocks = blocksPer(passSeconds);
+        COST c = measure(blocks * blockSize / sampleRate, [&] { runBlocks(blocks); });
+        const auto stats = d->stft.channelPair().takeStats();
+        c.hops = (double)blocks * blockSize / setup.hop;
+        c.spinNs = (double)stats.callerSpinNs;
+        c.sleepNs = (double)stats.callerSleepNs;
+        c.workerNs = (double)stats.workerTaskNs;
+        c.callerTaskNs = (double)stats.callerTaskNs;
+        c.workerSpinNs = (double)stats.workerSpinNs;
+        c.signalNs = (double)stats.workerSignalWaitNs;
+        c.calls = (double)stats.calls;
+        c.steals = (double)stats.steals;
+        return c;
+    }
+
+    // CPU time of the whole process per second while no block arrives (the engine idle).
+    double idleCpuPerSecond()
+    {
+        runBlocks(blocksPer(0.05));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double p0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - p0) / wall;
+    }
+
+  private:
+    static int blocksPer(double seconds) { return (int)(seconds * sampleRate / blockSize); }
+
+    void runBlocks(int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                x = x * 1664525u + 1013904223u;
+                left[(size_t)i] = (float)((double)x / 4294967296.0 - 0.5);
+                right[(size_t)i] = 0.5f * left[(size_t)i] + 0.1f;
+            }
+            d->stft.processSamples(left.data(), right.data(), blockSize);
+        }
+        benchmark::DoNotOptimize(left.data());
+    }
+
+    ENGINE_SETUP setup;
+    std::unique_ptr<DATA_MANAGER> d;
+    std::vector<float> left, right;
+    uint32_t x = 1;
+};
+
+// One benchmark: a floor and the engine in parallel and serial mode, pass after pass.
+void compare(benchmark::State& state, const std::string& name, const ENGINE_SETUP& setup)
+{
+    FLOOR floor(setup.n, setup.hop, setup.octaver ? 2 : 1);
+    // With the octaver, also the one-forward-one-inverse floor: the transforms the engine runs.
+    std::unique_ptr<FLOOR> plain;
+    if (setup.octaver)
+        plain = std::make_unique<FLOOR>(setup.n, setup.hop, 1);
+    ENGINE parallel(setup, false), serial(setup, true);
+    COST f, p, s, q;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = threadCpuSeconds();
-        body();
-        cpu += threadCpuSeconds() - cpuStart;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        f.add(floor.pass());
+        p.add(parallel.pass());
+        s.add(serial.pass());
+        if (plain)
+            q.add(plain->pass());
     }
-    const double scale = 1.0 / ((double)state.iterations() * audioSeconds);
-    costs()[name] = {wall * scale, cpu * scale};
-    state.counters["realtime_x"] = 1.0 / (wall * scale);
+    results()[name + ".floor"] = f;
+    results()[name + ".parallel"] = p;
+    results()[name + ".serial"] = s;
+    state.counters["cpu_all"] = p.cpuAll() / f.cpuAll();
+    state.counters["cpu_audio"] = p.cpuAudio() / f.cpuAll();
+    state.counters["serial"] = s.cpuAll() / f.cpuAll();
+    state.counters["rt_x"] = p.audioSeconds / p.wall;
+    if (plain)
+        results()[name + ".floor11"] = q;
+    results()[name + ".idle"].processCpu = parallel.idleCpuPerSecond();
 }
 
-std::unique_ptr<DATA_MANAGER> makeSpectral(int n, int hop, bool serial, bool octaver)
+void BM_Fft16384Hop32AllCurves(benchmark::State& state)
 {
-    auto d = std::make_unique<DATA_MANAGER>();
-    d->prepare({sampleRate, (juce::uint32)blockSize, 2});
-    d->fftSettings.isMono = false;
-    d->stft.configure(n, n / hop, 2);
-    d->stft.channelPair().setSerial(serial);
-    for (int c = curve_role::phase; c <= curve_role::corr; ++c)
-        d->curves[c].isOn = true;
-    d->firPhase.generalL = 30.0f;
-    d->firPhase.octaverOn = octaver;
-    auto& tables = d->curveTables.beginWrite();
-    for (int k = 0; k < CURVE_TABLE_SET::numBins; ++k)
-    {
-        tables.phase[k] = std::sin(0.002f * k);
-        tables.mag[k] = 0.5f + 0.5f * std::cos(0.001f * k);
-        tables.corr[k] = 0.5f;
-    }
-    d->curveTables.publish();
-    return d;
+    compare(state, "16384/32 all curves", {16384, 32, false, true});
+}
+void BM_Fft16384Hop32Octaver(benchmark::State& state)
+{
+    compare(state, "16384/32 octaver", {16384, 32, true, true});
+}
+void BM_Fft4096Hop256AllCurves(benchmark::State& state)
+{
+    compare(state, "4096/256 all curves", {4096, 256, false, true});
 }
 
-void spectral(benchmark::State& state, const std::string& name, int n, int hop, bool serial,
-              bool octaver)
+BENCHMARK(BM_Fft16384Hop32AllCurves)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fft16384Hop32Octaver)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fft4096Hop256AllCurves)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void printTable()
 {
-    auto d = makeSpectral(n, hop, serial, octaver);
-    std::vector<float> left(blockSize), right(blockSize);
-    uint32_t x = 1;
-    auto fill = [&]
+    auto& r = results();
+    std::printf("\nratios to the FFTW floor (the same transforms alone, one thread), one run:\n");
+    std::printf("%-22s %8s %9s %8s %7s %9s\n", "", "cpu all", "cpu audio", "serial", "rt x",
+                "idle cpu");
+    for (const char* name : {"16384/32 all curves", "16384/32 octaver", "4096/256 all curves"})
     {
-        for (int i = 0; i < blockSize; ++i)
+        const std::string n(name);
+        if (r.count(n + ".floor") == 0)
+            continue;
+        const auto &f = r[n + ".floor"], &p = r[n + ".parallel"], &s = r[n + ".serial"];
+        std::printf("%-22s %8.3f %9.3f %8.3f %7.2f %8.3f%%\n", name, p.cpuAll() / f.cpuAll(),
+                    p.cpuAudio() / f.cpuAll(), s.cpuAll() / f.cpuAll(), p.audioSeconds / p.wall,
+                    100.0 * r[n + ".idle"].processCpu);
+        if (r.count(n + ".floor11") != 0)
         {
-            x = x * 1664525u + 1013904223u;
-            left[(size_t)i] = (float)((double)x / 4294967296.0 - 0.5);
-            right[(size_t)i] = 0.5f * left[(size_t)i];
+            const auto& q = r[n + ".floor11"];
+            std::printf("%-22s %8.3f %9.3f %8.3f   (against one forward + one inverse per hop, "
+                        "as the engine runs)\n",
+                        "", p.cpuAll() / q.cpuAll(), p.cpuAudio() / q.cpuAll(),
+                        s.cpuAll() / q.cpuAll());
         }
-    };
-    const int blocks = (int)sampleRate / blockSize;
-    timed(state, name, blocks * blockSize / sampleRate,
-          [&]
-          {
-              for (int b = 0; b < blocks; ++b)
-              {
-                  fill();
-                  d->stft.processSamples(left.data(), right.data(), blockSize);
-              }
-              benchmark::DoNotOptimize(left.data());
-          });
-}
-
-void floor(benchmark::State& state, const std::string& name, int n, int hop)
-{
-    // The engine's own FFT, so the floor is what its hops cannot go below.
-    REAL_FFT fft[2]{REAL_FFT((int)std::log2(n)), REAL_FFT((int)std::log2(n))};
-    std::vector<float> buffer[2];
-    for (auto& b : buffer)
-    {
-        b.assign((size_t)(2 * n), 0.0f);
-        for (int i = 0; i < n; ++i)
-            b[(size_t)i] = std::sin(0.1f * i);
     }
-    const int hops = (int)(sampleRate / hop);
-    timed(state, name, hops * hop / sampleRate,
-          [&]
-          {
-              for (int h = 0; h < hops; ++h)
-                  for (int c = 0; c < 2; ++c)
-                  {
-                      fft[c].performRealOnlyForwardTransform(buffer[c].data(), true);
-                      fft[c].performRealOnlyInverseTransform(buffer[c].data());
-                  }
-              benchmark::DoNotOptimize(buffer[0].data());
-          });
+    std::printf("\nper hop on the parallel path, microseconds (audio thread: own tasks, busy wait "
+                "for the worker, the rest; worker: tasks, busy wait for the next call, wait for\n"
+                "the other channel's bins; taken: calls whose second task the audio thread ran "
+                "itself because the worker had not started it):\n");
+    std::printf("%-22s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "", "wall", "a.tasks", "a.spin",
+                "a.rest", "w.tasks", "w.spin", "w.signal", "taken", "floor");
+    for (const char* name : {"16384/32 all curves", "16384/32 octaver", "4096/256 all curves"})
+    {
+        const std::string n(name);
+        if (r.count(n + ".floor") == 0)
+            continue;
+        const auto &f = r[n + ".floor"], &p = r[n + ".parallel"];
+        const double hops = p.hops > 0 ? p.hops : 1.0;
+        const double us = 1e-3 / hops;
+        const double wall = 1e6 * p.wall / hops;
+        std::printf("%-22s %8.1f %8.1f %8.2f %8.1f %8.1f %8.2f %8.2f %7.1f%% %8.1f\n", name, wall,
+                    p.callerTaskNs * us, p.spinNs * us,
+                    wall - (p.callerTaskNs + p.spinNs + p.sleepNs) * us, p.workerNs * us,
+                    p.workerSpinNs * us, p.signalNs * us, 100.0 * p.steals / std::max(1.0, p.calls),
+                    1e6 * f.processCpu / hops);
+    }
 }
 
-void BM_Floor16384Hop32(benchmark::State& s)
+// The targets, from the figures above.
+void printTargets()
 {
-    floor(s, "floor_16384", 16384, 32);
-}
-void BM_Spectral16384Hop32Parallel(benchmark::State& s)
-{
-    spectral(s, "par_16384", 16384, 32, false, false);
-}
-void BM_Spectral16384Hop32Serial(benchmark::State& s)
-{
-    spectral(s, "ser_16384", 16384, 32, true, false);
-}
-void BM_Spectral16384Hop32OctaverParallel(benchmark::State& s)
-{
-    spectral(s, "oct_16384", 16384, 32, false, true);
-}
-void BM_FloorDefaults(benchmark::State& s)
-{
-    floor(s, "floor_4096", 4096, 256);
-}
-void BM_SpectralDefaultsParallel(benchmark::State& s)
-{
-    spectral(s, "par_4096", 4096, 256, false, false);
-}
-void BM_SpectralDefaultsSerial(benchmark::State& s)
-{
-    spectral(s, "ser_4096", 4096, 256, true, false);
-}
-
-BENCHMARK(BM_Floor16384Hop32)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Spectral16384Hop32Parallel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Spectral16384Hop32Serial)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Spectral16384Hop32OctaverParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FloorDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SpectralDefaultsParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SpectralDefaultsSerial)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void printRatio(const char* label, const char* candidate, const char* baseline, bool useCpu)
-{
-    auto& r = costs();
-    if (r.count(candidate) == 0 || r.count(baseline) == 0)
+    auto& r = results();
+    const std::string big = "16384/32 all curves", oct = "16384/32 octaver";
+    if (r.count(big + ".floor") == 0 || r.count(oct + ".floor") == 0)
         return;
-    const double c = useCpu ? r[candidate].cpu : r[candidate].wall;
-    const double b = useCpu ? r[baseline].cpu : r[baseline].wall;
-    if (b <= 0.0)
-        return;
-    std::printf("%-52s %-5s %7.3f  (%.1f ms vs %.1f ms per audio second)\n", label,
-                useCpu ? "cpu" : "wall", c / b, 1000.0 * c, 1000.0 * b);
+    const auto &bf = r[big + ".floor"], &bp = r[big + ".parallel"], &bs = r[big + ".serial"];
+    const auto &of = r[oct + ".floor"], &op = r[oct + ".parallel"];
+    auto mark = [](bool ok) { return ok ? "ok" : "MISSED"; };
+    const double all = bp.cpuAll() / bf.cpuAll(), audio = bp.cpuAudio() / bf.cpuAll(),
+                 serial = bs.cpuAll() / bf.cpuAll(), octAll = op.cpuAll() / of.cpuAll(),
+                 rt = op.audioSeconds / op.wall;
+    const double spin = 1e-3 * bp.spinNs / bp.hops, worker = 1e-3 * bp.workerNs / bp.hops;
+    std::printf("\ntargets:\n");
+    std::printf(
+        "  16384/32 all curves: all threads %.3f (<= 1.3 %s), audio thread %.3f (<= 0.8 %s), "
+        "serial %.3f (<= 1.3 %s), wall %.1f us per hop\n",
+        all, mark(all <= 1.3), audio, mark(audio <= 0.8), serial, mark(serial <= 1.3),
+        1e6 * bp.wall / bp.hops);
+    // Against the transforms the engine runs now (one inverse per hop and channel).
+    const auto& ofRun = r.count(oct + ".floor11") != 0 ? r[oct + ".floor11"] : of;
+    const double octRun = op.cpuAll() / ofRun.cpuAll();
+    std::printf("  16384/32 octaver: all threads %.3f (<= 2 %s; %.3f against one forward + one "
+                "inverse, %s), real time x %.2f (>= 1.5 %s)\n",
+                octAll, mark(octAll <= 2.0), octRun, mark(octRun <= 2.0), rt, mark(rt >= 1.5));
+    std::printf(
+        "  audio thread's spin per hop %.2f us, worker's share %.1f us (%s); idle CPU %.3f%%\n",
+        spin, worker, mark(spin < worker), 100.0 * r[big + ".idle"].processCpu);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    // Hosts run their audio threads at real-time priority (the engine's worker takes on its
+    // caller's), so that other programs on the machine do not preempt them. Where that is
+    // refused the figures include the scheduler's delays under the machine's load.
+    sched_param param{};
+    param.sched_priority = 10;
+    const bool realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    std::printf("audio thread: %s\n", realTime ? "real-time priority (SCHED_FIFO 10)"
+                                               : "normal priority (real-time refused)");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nratio to the FFT floor (the same transforms alone, on one thread):\n");
-    printRatio("16384/32 all curves, channels serial", "ser_16384", "floor_16384", true);
-    printRatio("16384/32 all curves, channels serial", "ser_16384", "floor_16384", false);
-    printRatio("16384/32 all curves, channels in parallel", "par_16384", "floor_16384", false);
-    printRatio("16384/32 all curves + octaver, parallel", "oct_16384", "floor_16384", false);
-    printRatio("4096/256 HANN defaults, serial", "ser_4096", "floor_4096", true);
-    printRatio("4096/256 HANN defaults, serial", "ser_4096", "floor_4096", false);
-    printRatio("4096/256 HANN defaults, parallel", "par_4096", "floor_4096", false);
+    printTable();
+    printTargets();
     return 0;
 }

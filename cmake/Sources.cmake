@@ -20,3 +20,14 @@ foreach(f ${KESTRUN_CORE_ALL})
         list(APPEND KESTRUN_ENGINE_SOURCES ${f})
     endif()
 endforeach()
+
+# The spectral engine's per-bin loops vectorise only when the compiler may evaluate both sides of
+# a selection and call sqrt without errno: neither option changes a single result (no code here
+# reads errno or floating-point exception flags). Nothing here uses -ffast-math. They go in
+# COMPILE_FLAGS: the warnings-as-errors step (cmake/OwnSourcesStrict.cmake) sets every own
+# file's COMPILE_OPTIONS and would drop them from there.
+set_source_files_properties(
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/stft_kernels.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/spectral_processing.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/stft.cpp
+    PROPERTIES COMPILE_FLAGS "-fno-trapping-math -fno-math-errno")

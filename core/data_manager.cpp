@@ -96,15 +96,15 @@ void DATA_MANAGER::prepare(const juce::dsp::ProcessSpec& spec)
     if (dryBuffer.getNumChannels() != (int)spec.numChannels ||
         dryBuffer.getNumSamples() != (int)spec.maximumBlockSize)
         dryBuffer.setSize((int)spec.numChannels, (int)spec.maximumBlockSize, false, false, true);
-    dryDelay.prepare(spec);
-    lookAheadDelay.prepare(spec);
+    dryDelay.reset();
+    lookAheadDelay.reset();
 
     dyna.prepare(spec);
     shaper.prepare(spec);
     corro.prepare(spec);
     transientDetector.prepare(spec.sampleRate);
     envFollower.prepare(spec);
-    scDelay.prepare({spec.sampleRate, spec.maximumBlockSize, 2});
+    scDelay.reset();
     triggerFilter.prepare(spec);
 
     clocks.setSampleRate(spec.sampleRate);

@@ -23,6 +23,7 @@
 #include "engine/lfos.h"
 #include "engine/mod_matrix.h"
 #include "engine/recorder.h"
+#include "engine/sample_delay.h"
 #include "engine/scope_feed.h"
 #include "engine/scope_settings.h"
 #include "engine/shaper.h"
@@ -155,10 +156,10 @@ class DATA_MANAGER
     float largeFontFactor = 1.2f;
     juce::String fontName{"arial"};
 
-    juce::dsp::DelayLine<float> dryDelay{kestrun_limits::maxDelaySamples};
-    juce::dsp::DelayLine<float> lookAheadDelay{kestrun_limits::maxDelaySamples};
+    SAMPLE_DELAY dryDelay{kestrun_limits::maxDelaySamples};
+    SAMPLE_DELAY lookAheadDelay{kestrun_limits::maxDelaySamples};
     juce::AudioBuffer<float> dryBuffer;
-    juce::dsp::DelayLine<float> scDelay{kestrun_limits::maxDelaySamples};
+    SAMPLE_DELAY scDelay{kestrun_limits::maxDelaySamples};
     TCLOCKS clocks;
     TLFOS lfos;
     CV_CURVE curves[curve_role::count];

@@ -35,9 +35,9 @@ void KestrunAudioProcessor::runSpectral(juce::AudioBuffer<float>& buffer, const 
     // Look-ahead.
     const int lookAhead = juce::jlimit(0, kestrun_limits::maxDelaySamples,
                                        d.lfos.lookAheadSamples.load(std::memory_order_relaxed));
-    d.lookAheadDelay.setDelay((float)lookAhead);
-    auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels);
-    d.lookAheadDelay.process(juce::dsp::ProcessContextReplacing<float>(block));
+    d.lookAheadDelay.setDelay(lookAhead);
+    d.lookAheadDelay.process(
+        juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t)s.channels));
 
     // Side-chain analysis output and balance.
     if (s.sidechain && s.analyseSc && s.corrOn)
@@ -126,10 +126,8 @@ void KestrunAudioProcessor::runScopeFeed(juce::AudioBuffer<float>& buffer, const
             buffer.copyFrom(3, 0, tf.analysis, 0, 0, s.n);
         }
         const int scLatency = juce::jlimit(0, kestrun_limits::maxDelaySamples, s.totalLatency);
-        if ((int)d.scDelay.getDelay() != scLatency)
-            d.scDelay.setDelay((float)scLatency);
-        auto sc = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(2, 2);
-        d.scDelay.process(juce::dsp::ProcessContextReplacing<float>(sc));
+        d.scDelay.setDelay(scLatency);
+        d.scDelay.process(juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(2, 2));
     }
 
     auto& scopeClock = d.scopeClock();

@@ -113,6 +113,29 @@ void TCLOCK::buildReadIndices(int n)
     // Reduced first, so far-off host positions cannot overflow the fixed point.
     const uint64_t base = m != 0 ? (counter % m) * 1024u % m : 0;
     const uint64_t mark = m != 0 ? (uint64_t)(fromMark * 1024.0) % m : 0;
+    auto store = [this](int i, uint64_t a, uint64_t b)
+    {
+        positionFromMark[i] = (int64_t)b;
+        readIndex[i] = (int)std::min<uint64_t>(a, lastHistoryIndex);
+        readIndexFromMark[i] = (int)std::min<uint64_t>(b, lastHistoryIndex);
+    };
+    if (m > 1024u)
+    {
+        // t = (base + 1024 i) mod m, stepped: below m, a step of 1024 passes m at most once,
+        // and t + mark (both below m) needs one subtraction at most.
+        uint64_t t = base;
+        for (int i = 0; i < n; ++i)
+        {
+            uint64_t u = t + mark;
+            if (u >= m)
+                u -= m;
+            store(i, t / 1024u, u / 1024u);
+            t += 1024u;
+            if (t >= m)
+                t -= m;
+        }
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         uint64_t a = 0, b = 0;
@@ -122,9 +145,7 @@ void TCLOCK::buildReadIndices(int n)
             a = t / 1024u;
             b = ((t + mark) % m) / 1024u;
         }
-        positionFromMark[i] = (int64_t)b;
-        readIndex[i] = (int)std::min<uint64_t>(a, lastHistoryIndex);
-        readIndexFromMark[i] = (int)std::min<uint64_t>(b, lastHistoryIndex);
+        store(i, a, b);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 class TCLOCK
@@ -62,6 +63,18 @@ class TCLOCK
     // lie beyond the scope history when a cycle is longer than it.
     int64_t positionFromMark[maxBlock] = {};
 };
+
+// The value wrapped into [0, cycle) exactly as std::fmod does for the values it is given, without
+// the division for a value less than two cycles in (a clock advancing sample by sample).
+inline double wrapIntoCycle(double value, double cycle)
+{
+    if (value >= 0.0 && value < cycle)
+        return value;
+    // value - cycle is exact here (the two are within a factor of two), as fmod's result is.
+    if (value >= cycle && value < 2.0 * cycle)
+        return value - cycle;
+    return std::fmod(value, cycle);
+}
 
 using TRANSPORT_INFO = juce::AudioPlayHead::CurrentPositionInfo;
 

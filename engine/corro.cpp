@@ -14,7 +14,7 @@ void CORRO::prepare(const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     const juce::dsp::ProcessSpec mono{sampleRate, spec.maximumBlockSize, 1};
-    haasDelay.prepare(mono);
+    haasDelay.reset();
     haasMixer.prepare(mono);
     panner.prepare({sampleRate, spec.maximumBlockSize, 2});
     haasWasOn = false;
@@ -34,17 +34,16 @@ void CORRO::process(juce::dsp::AudioBlock<float> block, float amount)
         // The line's capacity bounds the delay; a longer setting is limited before it is set.
         const double ms =
             clampSafe((double)haasDelayMs.load(std::memory_order_relaxed), 0.0, 1.0e4);
-        const int capacity = haasDelay.getMaximumDelayInSamples();
+        const int capacity = haasDelay.getMaximumDelay();
         const int d = juce::jmin(capacity, (int)(ms * 0.001 * sampleRate));
         haasDelaySamples = d;
         if (!haasWasOn)
             haasDelay.reset(); // no stale audio from before the switch-on
-        if ((float)d != haasDelay.getDelay())
-            haasDelay.setDelay((float)d);
+        haasDelay.setDelay(d);
 
         auto right = block.getSingleChannelBlock(1);
         haasMixer.pushDrySamples(right);
-        haasDelay.process(juce::dsp::ProcessContextReplacing<float>(right));
+        haasDelay.process(right);
         haasMixer.setWetMixProportion(clampSafe(amount, 0.0f, 1.0f));
         haasMixer.mixWetSamples(right);
     }

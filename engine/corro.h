@@ -14,6 +14,7 @@
 // once per block. The Haas delay time and the pan reach the delay line and the panner on the
 // audio thread, at the start of a block, so neither ever runs half-updated.
 
+#include "engine/sample_delay.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
@@ -49,7 +50,7 @@ class CORRO
     std::atomic<float> haasDelayMs{10.0f}; // "HAAS_DELAY_MS"
     int haasDelaySamples = 256;            // the delay last set
 
-    juce::dsp::DelayLine<float> haasDelay{maxDelaySamples};
+    SAMPLE_DELAY haasDelay{maxDelaySamples};
     juce::dsp::DryWetMixer<float> haasMixer;
     juce::dsp::Panner<float> panner;
 

@@ -302,6 +302,42 @@ void CV_CURVE::findPeak()
 
 // ---- evaluation -------------------------------------------------------------------------------
 
+namespace
+{
+// The record of a segment without one: four zeros.
+const CV_BEZIER_COEFFS noBezierRecord{};
+} // namespace
+
+CV_CURVE_SHAPE::SEGMENT CV_CURVE_SHAPE::segment(int k) const
+{
+    SEGMENT s;
+    const int c = 3 * k;
+    s.index = k;
+    s.type = segmentType[k];
+    s.x0 = pointX[c];
+    s.x1 = pointX[c + 1];
+    s.x2 = pointX[c + 2];
+    s.x3 = pointX[c + 3];
+    s.span = s.x3 - s.x0;
+    s.y0 = pointY[c];
+    s.y1 = pointY[c + 1];
+    s.y3 = pointY[c + 3];
+    s.prm = segmentPrm[k];
+    s.coeffs = k < numCoeffs ? &bezierCoeffs[(size_t)k] : &noBezierRecord;
+    return s;
+}
+
+bool CV_CURVE_SHAPE::isFlatCubic(const SEGMENT& s)
+{
+    // Within these bounds every step of the root's solve stays finite (the cubic term is at
+    // least 1e-6, the positions at most 16 from 0), so y(t) = y0 + 0 for the root, whatever it is.
+    const auto& r = *s.coeffs;
+    auto bounded = [](double v) { return std::abs(v) <= 16.0; };
+    return (s.type == CV_BEZIER2 || s.type == CV_BEZIER1) && r.c1 == 0.0 && r.c2 == 0.0 &&
+           r.c3 == 0.0 && std::isfinite(s.y0) && std::abs(r.a3) >= 1e-6 && std::abs(r.a3) <= 1e6 &&
+           bounded(s.x0) && bounded(s.x1) && bounded(s.x2) && bounded(s.x3);
+}
+
 double CV_CURVE_SHAPE::valueAt(double x, bool highQuality) const
 {
     const int count = juce::jlimit(0, maxPoints, cachedCount);
@@ -320,7 +356,7 @@ double CV_CURVE_SHAPE::valueAt(double x, bool highQuality) const
             b = k - 1;
             break;
         }
-    return clamp01(valueInSegment(3 * b, x, highQuality));
+    return clamp01(segmentValue(segment(b), x, highQuality));
 }
 
 namespace
@@ -348,7 +384,7 @@ double quadraticValue(float fx0, float fx1, float fx3, double x, double y0, doub
 // A periodic segment (sine, triangle, saw or square) at g, 0..1 along it: the wave of the
 // segment's parameters (amplitude, fade-in end, cycles, fade-out start) about the straight line
 // from y0 to y3.
-double periodicValue(int type, const float (&prm)[4], double g, double y0, double y3)
+double periodicValue(int type, const float* prm, double g, double y0, double y3)
 {
     const float N = (float)(prm[2] * 7.0 + 1.0);
     const float e = (float)clampSafe((double)prm[3], 0.0, 1.0);
@@ -398,10 +434,12 @@ double bezierRoot(double x0, double x1, double x2, double a3, double x, bool hig
         const double radius = cubic.trigRadius();
         const double angle = cubic.trigAngle(radius);
         const double m = 2.0 * cbrtOf(radius);
+        // The first root in 0..1 of k = 0, 1, 2; a later one is only formed when needed.
         const double t0 = cubic.trigRoot(m, angle, 0);
+        if (inUnit(t0))
+            return t0;
         const double t1 = cubic.trigRoot(m, angle, 1);
-        const double t2 = cubic.trigRoot(m, angle, 2);
-        return inUnit(t0) ? t0 : (inUnit(t1) ? t1 : t2);
+        return inUnit(t1) ? t1 : cubic.trigRoot(m, angle, 2);
     }
     const double h = cubic.h;
     const double mag = highQuality ? std::cbrt(std::abs(h)) : fastCubeRoot(std::abs(h));
@@ -411,13 +449,11 @@ double bezierRoot(double x0, double x1, double x2, double a3, double x, bool hig
 }
 } // namespace
 
-double CV_CURVE_SHAPE::valueInSegment(int c, double x, bool highQuality) const
+double CV_CURVE_SHAPE::segmentValue(const SEGMENT& s, double x, bool highQuality)
 {
-    const double x0 = pointX[c], x3 = pointX[c + 3];
-    const double y0 = pointY[c], y1 = pointY[c + 1], y3 = pointY[c + 3];
-    const double g = (x - x0) / (x3 - x0);
-    const int segment = c / 3;
-    const int type = segmentType[segment];
+    const double g = (x - s.x0) / s.span;
+    const int type = s.type;
+    const double y0 = s.y0, y1 = s.y1, y3 = s.y3;
 
     if (g == 0.0)
     {
@@ -430,14 +466,14 @@ double CV_CURVE_SHAPE::valueInSegment(int c, double x, bool highQuality) const
     switch (type)
     {
     case CV_QUADRATIC:
-        return quadraticValue(pointX[c], pointX[c + 1], pointX[c + 3], x, y0, y1, y3);
+        return quadraticValue((float)s.x0, (float)s.x1, (float)s.x3, x, y0, y1, y3);
     case CV_LINEAR:
         return y3 * g + (1.0 - g) * y0;
     case CV_SINUS:
     case CV_TRIANGLE:
     case CV_SAW:
     case CV_SQUARE:
-        return periodicValue(type, segmentPrm[segment], g, y0, y3);
+        return periodicValue(type, s.prm, g, y0, y3);
     case CV_STEP:
         return y1;
     default:
@@ -445,11 +481,60 @@ double CV_CURVE_SHAPE::valueInSegment(int c, double x, bool highQuality) const
     }
 
     // Cubic Bezier (types 0 and 1): x(t) = x solved for t, then y(t) from the segment's record.
-    CV_BEZIER_COEFFS r;
-    if (segment < numCoeffs)
-        r = bezierCoeffs[(size_t)segment];
-    const double t = bezierRoot(x0, pointX[c + 1], pointX[c + 2], r.a3, x, highQuality);
+    const CV_BEZIER_COEFFS& r = *s.coeffs;
+    // Inside the segment x is a number (a NaN x takes the full path, which yields NaN).
+    if (s.flatCubic && x >= s.x0 && x <= s.x3)
+        return y0 + 0.0;
+    const double t = bezierRoot(s.x0, s.x1, s.x2, r.a3, x, highQuality);
     return ((r.c1 * t + y0) + r.c2 * t * t) + r.c3 * t * t * t;
+}
+
+// ---- cursor -----------------------------------------------------------------------------------
+
+void CV_SHAPE_CURSOR::bind(const CV_CURVE_SHAPE& source)
+{
+    shape = &source;
+    count = juce::jlimit(0, CV_CURVE_SHAPE::maxPoints, source.cachedCount);
+    numMain = (count + 2) / 3;
+    // A list that is not main, tangent, tangent, ..., main is searched every time, as valueAt does.
+    ascending = count == 3 * numMain - 2;
+    for (int k = 1; k < numMain && ascending; ++k)
+        ascending = source.pointX[3 * k - 3] <= source.pointX[3 * k];
+    current.index = -1;
+    constantKept = false;
+}
+
+double CV_SHAPE_CURSOR::evaluate(double x)
+{
+    if (shape == nullptr || count <= 0)
+        return 0.0;
+    const auto& sh = *shape;
+    if (numMain < 2 || x <= sh.pointX[0])
+        return clamp01(sh.pointY[0]);
+    if (x >= sh.pointX[count - 1])
+        return clamp01(sh.pointY[count - 1]);
+
+    // valueAt's segment is the first k whose start lies beyond x, less one; with ascending
+    // main points the kept segment is that one exactly when its ends hold x.
+    const int k = current.index;
+    if (!(ascending && k >= 0 && (k == 0 || lo <= x) && x < hi))
+    {
+        int b = 0;
+        for (int m = 1; m < numMain; ++m)
+            if (sh.pointX[3 * m] > x)
+            {
+                b = m - 1;
+                break;
+            }
+        current = sh.segment(b);
+        current.flatCubic = CV_CURVE_SHAPE::isFlatCubic(current);
+        lo = sh.pointX[3 * b];
+        hi = sh.pointX[3 * b + 3];
+        // Strictly inside, a step is y1 and a flat Bezier y0 + 0 (segmentValue).
+        constantKept = ascending && (current.flatCubic || current.type == CV_STEP);
+        keptValue = clamp01(current.type == CV_STEP ? current.y1 : current.y0 + 0.0);
+    }
+    return clamp01(CV_CURVE_SHAPE::segmentValue(current, x, false));
 }
 
 // ---- state ------------------------------------------------------------------------------------

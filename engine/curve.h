@@ -157,8 +157,58 @@ struct CV_CURVE_SHAPE
     std::array<CV_BEZIER_COEFFS, (size_t)maxSegments> bezierCoeffs{};
     float peakX = 0.0f, peakValue = 0.0f;
 
+    // What valueAt needs of segment k, gathered once: a reader that stays in one segment (the
+    // LFOs, sample after sample) evaluates from it without gathering it again.
+    struct SEGMENT
+    {
+        int index = -1;
+        int type = CV_BEZIER2;
+        // The positions as doubles (each exactly its float).
+        double x0 = 0.0, x1 = 0.0, x2 = 0.0, x3 = 0.0, span = 0.0;
+        double y0 = 0.0, y1 = 0.0, y3 = 0.0;
+        const float* prm = nullptr;
+        // The segment's record, or four zeros when it has none.
+        const CV_BEZIER_COEFFS* coeffs = nullptr;
+        // A Bezier segment with zero y coefficients whose root stays finite for every x in it
+        // (isFlatCubic): its value is y0 + 0 whatever the root, so the root is not solved.
+        bool flatCubic = false;
+    };
+    // Segment k gathered, flatCubic left false.
+    SEGMENT segment(int k) const;
+    static bool isFlatCubic(const SEGMENT& s);
+    // valueAt's value inside the gathered segment, before the final clamp. [any]
+    static double segmentValue(const SEGMENT& s, double x, bool highQuality);
+};
+
+// Evaluates one curve copy as valueAt(x, false) does, value for value, for a reader that calls
+// it many times in a row with nearby x (an LFO over a block): the segment found last and its
+// record are kept and only looked up again when x leaves them. Bind it to the copy at every
+// block (the copy's content may differ from the last block's). Never allocates. [audio]
+class CV_SHAPE_CURSOR
+{
+  public:
+    void bind(const CV_CURVE_SHAPE& shape);
+    double valueAt(double x)
+    {
+        // Past the start of a kept segment that holds one value (a step, a flat Bezier) and
+        // before its end: that value, which the full path below would give too.
+        if (constantKept && x > lo && x < hi)
+            return keptValue;
+        return evaluate(x);
+    }
+
   private:
-    double valueInSegment(int c, double x, bool highQuality) const;
+    double evaluate(double x);
+
+    const CV_CURVE_SHAPE* shape = nullptr;
+    int count = 0, numMain = 0;
+    // Main points in ascending x (equal ones allowed): the segment of x is then the one whose
+    // ends hold it, which a check of the kept segment's ends decides.
+    bool ascending = false;
+    CV_CURVE_SHAPE::SEGMENT current;
+    double lo = 0.0, hi = 0.0;
+    bool constantKept = false;
+    double keptValue = 0.0;
 };
 
 class CV_CURVE : public CV_CURVE_SHAPE

@@ -5,11 +5,11 @@
 
 void PEAK_METER::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    ballistics.prepare(spec);
-    ballistics.setLevelCalculationType(juce::dsp::BallisticsFilterLevelCalculationType::peak);
-    ballistics.setAttackTime(attackMs);
-    ballistics.setReleaseTime(releaseMs);
-    const int channels = juce::jmax(1, (int)spec.numChannels);
+    const double expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / spec.sampleRate;
+    attackConstant = ballisticsConstant(expFactor, attackMs);
+    releaseConstant = ballisticsConstant(expFactor, releaseMs);
+    std::fill(std::begin(level), std::end(level), 0.0f);
+    const int channels = juce::jlimit(1, maxChannels, (int)spec.numChannels);
     const int samples = juce::jmax(1, (int)spec.maximumBlockSize);
     // Kept storage: switching mono on and off re-prepares on the audio thread.
     if (envelope.getNumChannels() != channels || envelope.getNumSamples() != samples)
@@ -26,19 +26,25 @@ void PEAK_METER::process(const juce::dsp::AudioBlock<const float>& block)
     if (channels == 0 || samples == 0)
         return;
 
-    auto input = block.getSubsetChannelBlock(0, channels).getSubBlock(0, samples);
-    auto output = juce::dsp::AudioBlock<float>(envelope)
-                      .getSubsetChannelBlock(0, channels)
-                      .getSubBlock(0, samples);
-    ballistics.process(juce::dsp::ProcessContextNonReplacing<float>(input, output));
-
     float peak = 0.0f;
     for (size_t c = 0; c < channels; ++c)
     {
-        const auto range =
-            juce::FloatVectorOperations::findMinAndMax(output.getChannelPointer(c), (int)samples);
+        const float* x = block.getChannelPointer(c);
+        float* y = envelope.getWritePointer((int)c);
+        float state = level[c];
+        for (size_t i = 0; i < samples; ++i)
+        {
+            const float v = std::abs(x[i]);
+            const float k = v > state ? attackConstant : releaseConstant;
+            state = v + k * (state - v);
+            y[i] = state;
+        }
+        level[c] = state;
+        const auto range = juce::FloatVectorOperations::findMinAndMax(y, (int)samples);
         peak = juce::jmax(peak, std::abs(range.getStart()), std::abs(range.getEnd()));
     }
+    for (auto& state : level)
+        juce::dsp::util::snapToZero(state);
     envelopePeak.store(peak, std::memory_order_relaxed);
 }
 
@@ -62,10 +68,9 @@ GAIN_STAGE::GAIN_STAGE(bool master) : isMaster(master), lmIsOn(master)
 void GAIN_STAGE::applyLimiterSettings()
 {
     // A ratio of 1024 holds the envelope at the threshold: a limiter built from the compressor.
-    limiter.setRatio(1024.0f);
-    limiter.setThreshold(lmThr.load(std::memory_order_relaxed));
-    limiter.setAttack(lmAttack.load(std::memory_order_relaxed));
-    limiter.setRelease(lmRelease.load(std::memory_order_relaxed));
+    limiter.set(lmThr.load(std::memory_order_relaxed), 1024.0f,
+                lmAttack.load(std::memory_order_relaxed),
+                lmRelease.load(std::memory_order_relaxed));
     limiter.reset();
 }
 
@@ -78,7 +83,7 @@ void GAIN_STAGE::prepare(const juce::dsp::ProcessSpec& spec)
     gain.setGainLinear(muted ? 0.0f
                              : clampSafe(volume.load(std::memory_order_relaxed), 0.0f, 4.0f));
     gain.reset(); // snaps the ramp to the target
-    limiter.prepare(spec);
+    limiter.prepare(sampleRate);
     takeFlag(limiterDirty);
     applyLimiterSettings();
     meter.prepare(spec);
@@ -109,7 +114,7 @@ void GAIN_STAGE::process(const juce::dsp::ProcessContextReplacing<float>& contex
         const auto channels =
             juce::jmin(block.getNumChannels(), (size_t)meter.envelope.getNumChannels());
         auto limited = block.getSubsetChannelBlock(0, channels);
-        limiter.process(juce::dsp::ProcessContextReplacing<float>(limited));
+        limiter.process(limited);
     }
 
     meter.process(block);

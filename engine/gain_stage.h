@@ -8,6 +8,7 @@
 // half-updated set. The editor reads the meter and the peak readouts as published single values.
 
 #include "core/constants.h"
+#include "engine/peak_limiter.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
@@ -25,7 +26,6 @@ class PEAK_METER
     void clear() { envelopePeak.store(0.0f, std::memory_order_relaxed); }
 
     std::atomic<float> blockPeak{0.0f};
-    juce::dsp::BallisticsFilter<float> ballistics;
     std::atomic<int> numChannels{2};
     float attackMs = 1.0f;
     float releaseMs = 600.0f;
@@ -34,6 +34,14 @@ class PEAK_METER
     juce::AudioBuffer<float> envelope;
     // Largest absolute value of the envelope of the last block.
     std::atomic<float> envelopePeak{0.0f};
+
+  private:
+    // Peak ballistics per channel: on |x|, y = |x| + c (y - |x|) with c the attack constant
+    // while |x| is above y, else the release constant; the states snap to 0 below 1e-8 after
+    // each block. The framework's filter computes the same, one call per sample.
+    static constexpr int maxChannels = 2;
+    float attackConstant = 0.0f, releaseConstant = 0.0f;
+    float level[maxChannels] = {};
 };
 
 class GAIN_STAGE
@@ -79,5 +87,5 @@ class GAIN_STAGE
     int64_t overHoldSamples = 8820;
     bool overSeen = false;
     juce::dsp::Gain<float> gain;
-    juce::dsp::Compressor<float> limiter;
+    PEAK_LIMITER limiter;
 };

@@ -199,6 +199,52 @@ void TLFOS::updateBlockPhases(double totalLatency)
     }
 }
 
+void TLFOS::Tlfo::runSample(int i, double x, double cycleSamples)
+{
+    auto& c = *clock;
+    double ph = cycleSamples > 0.0 ? x / cycleSamples : 0.0;
+    if (!std::isfinite(ph))
+        ph = 0.0;
+    c.phase = ph;
+    const bool mark = c.lastPhase > ph;
+    if (mark)
+        raise(wrapped);
+    c.lastPhase = ph;
+    marks[i] = mark ? 1 : 0;
+    values[i] = (float)shapeCursor.valueAt(ph);
+}
+
+void TLFOS::runWithoutTriggers(Tlfo& l, int n, double cycleSamples, bool loop)
+{
+    auto& c = *l.clock;
+    // The same steps as runSample, the clock's fields held in locals across the block.
+    const double cyclePos = c.cyclePosSamples, toWrap = c.samplesToWrapAt;
+    int64_t counter = c.sampleCounter;
+    double last = c.lastPhase, ph = c.phase;
+    bool anyMark = false;
+    for (int i = 0; i < n; ++i)
+    {
+        double x;
+        if (loop)
+            x = wrapIntoCycle((double)i + cyclePos + toWrap, cycleSamples);
+        else
+            x = (double)++counter;
+        ph = cycleSamples > 0.0 ? x / cycleSamples : 0.0;
+        if (!std::isfinite(ph))
+            ph = 0.0;
+        const bool mark = last > ph;
+        anyMark = anyMark || mark;
+        last = ph;
+        l.marks[i] = mark ? 1 : 0;
+        l.values[i] = (float)l.shapeCursor.valueAt(ph);
+    }
+    c.sampleCounter = counter;
+    c.phase = ph;
+    c.lastPhase = last;
+    if (anyMark)
+        raise(l.wrapped);
+}
+
 void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETECTOR* detector)
 {
     n = juce::jlimit(0, maxBlock, n);
@@ -215,39 +261,52 @@ void TLFOS::process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETEC
         detector != nullptr && (modes[0] >= trig_mode::audio || modes[1] >= trig_mode::audio);
     // Each LFO's curve as published, held whole for the block.
     const CV_SHAPE_READ read0(*lfo[0].curve), read1(*lfo[1].curve);
-    const CV_CURVE_SHAPE* const shapes[2] = {&*read0, &*read1};
-
-    for (int i = 0; i < n; ++i)
+    lfo[0].shapeCursor.bind(*read0);
+    lfo[1].shapeCursor.bind(*read1);
+    // The cycle lengths and loop flags as the block starts (updateBlock has just set them).
+    double cycle[2];
+    bool loops[2];
+    for (int k = 0; k < 2; ++k)
     {
-        if (midiTrig && midi[i].noteOn != 0 && midi[i].channel == 2)
-            for (int k = 0; k < 2; ++k)
-                if (modes[k] == trig_mode::midi)
-                    lfo[(size_t)k].restart();
-        if (audioTrig && detector->trigger(detector->delay.out[i]))
-            for (int k = 0; k < 2; ++k)
-                if (modes[k] >= trig_mode::audio &&
-                    lfo[(size_t)k].clock->sampleCounter >= audioRetriggerHold)
-                    lfo[(size_t)k].restart();
+        const auto& c = *lfo[(size_t)k].clock;
+        cycle[k] = c.cycleSamples.load(std::memory_order_relaxed);
+        loops[k] = c.loop.load(std::memory_order_relaxed);
+    }
 
+    if (!midiTrig && !audioTrig)
+    {
+        // Nothing restarts a clock within the block: each LFO runs its samples on its own, with
+        // the clock's position held in locals.
         for (int k = 0; k < 2; ++k)
+            runWithoutTriggers(lfo[(size_t)k], n, cycle[k], loops[k]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
         {
-            auto& l = lfo[(size_t)k];
-            auto& c = *l.clock;
-            double x;
-            if (c.loop)
-                x = std::fmod((double)i + c.cyclePosSamples + c.samplesToWrapAt, c.cycleSamples);
-            else
-                x = (double)++c.sampleCounter;
-            double ph = c.cycleSamples > 0.0 ? x / c.cycleSamples : 0.0;
-            if (!std::isfinite(ph))
-                ph = 0.0;
-            c.phase = ph;
-            const bool mark = c.lastPhase > ph;
-            if (mark)
-                raise(l.wrapped);
-            c.lastPhase = ph;
-            l.marks[i] = mark ? 1 : 0;
-            l.values[i] = (float)shapes[k]->valueAt(ph, false);
+            if (midiTrig && midi[i].noteOn != 0 && midi[i].channel == 2)
+                for (int k = 0; k < 2; ++k)
+                    if (modes[k] == trig_mode::midi)
+                        lfo[(size_t)k].restart();
+            if (audioTrig && detector->trigger(detector->delay.out[i]))
+                for (int k = 0; k < 2; ++k)
+                    if (modes[k] >= trig_mode::audio &&
+                        lfo[(size_t)k].clock->sampleCounter >= audioRetriggerHold)
+                        lfo[(size_t)k].restart();
+
+            for (int k = 0; k < 2; ++k)
+            {
+                auto& l = lfo[(size_t)k];
+                auto& c = *l.clock;
+                const double cycleSamples = cycle[k];
+                double x;
+                if (loops[k])
+                    x = wrapIntoCycle((double)i + c.cyclePosSamples + c.samplesToWrapAt,
+                                      cycleSamples);
+                else
+                    x = (double)++c.sampleCounter;
+                l.runSample(i, x, cycleSamples);
+            }
         }
     }
 

@@ -2,6 +2,7 @@
 // The two tempo-synced LFOs and their shared settings: trigger modes, look-ahead, smoothing.
 
 #include "core/constants.h"
+#include "engine/curve.h"
 #include "engine/delay_ring.h"
 #include "engine/mod_matrix.h"
 #include <array>
@@ -51,6 +52,12 @@ class TLFOS
         std::atomic<float> firstValue{0.0f};
         DELAY_RING<uint8_t> markDelay;
         DELAY_RING<float> valueDelay;
+        // The curve's published copy as evaluated sample by sample in the current block.
+        CV_SHAPE_CURSOR shapeCursor;
+
+        // One sample of the per-sample run: the phase from the clock position x (samples into
+        // the cycle, or since a restart), the wrap mark and the curve's value. [audio]
+        void runSample(int i, double x, double cycleSamples);
 
       private:
         // An output v through the route of dest at the LFO's depth; 0 while the LFO is off or
@@ -77,6 +84,11 @@ class TLFOS
     // null), phases, marks, values, then the delay rings and the histories. [audio]
     void process(int n, int modDelay, const MIDI_EVENT* midi, TRANSIENT_DETECTOR* detector);
 
+  private:
+    // process for a block in which no trigger is listened to. [audio]
+    static void runWithoutTriggers(Tlfo& l, int n, double cycleSamples, bool loop);
+
+  public:
     const juce::StringArray trigModeNames{"Loop", "Midi (ch 2)", "Audio"};
     const juce::StringArray audioSrcNames{"Audio SC", "Audio Self"};
     const juce::StringArray transportStyleNames{"off", "simple", "fx"};

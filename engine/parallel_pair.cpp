@@ -1,5 +1,6 @@
 #include "engine/parallel_pair.h"
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <algorithm>
 #include <chrono>
 
 #if defined(__unix__)
@@ -20,6 +21,7 @@ namespace
 // Long enough to cover the gap between the two halves of a hop, short enough that an idle
 // worker goes to sleep well before the next hop at the smallest hop sizes.
 constexpr auto spinBudget = std::chrono::microseconds(60);
+constexpr uint64_t spinBudgetNs = (uint64_t)std::chrono::nanoseconds(spinBudget).count();
 
 inline void cpuRelax()
 {
@@ -53,16 +55,25 @@ inline void wakeOne(std::atomic<uint32_t>& word)
 #endif
 }
 
+uint64_t nanosecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 // Waits until word != old: spins for a while, then sleeps, announcing the sleep through
 // `sleeping` so the other side knows to wake it. The seq_cst store/load pair on `sleeping`
 // and `word` rules out a lost wake-up; the futex itself re-checks the value atomically.
-uint32_t awaitChange(std::atomic<uint32_t>& word, uint32_t old, std::atomic<uint32_t>& sleeping)
+// `slept`, when given, is set when the wait went to sleep.
+uint32_t awaitChange(std::atomic<uint32_t>& word, uint32_t old, std::atomic<uint32_t>& sleeping,
+                     bool* slept = nullptr, bool spin = true)
 {
     uint32_t now = word.load(std::memory_order_acquire);
     if (now != old)
         return now;
     const auto spinEnd = std::chrono::steady_clock::now() + spinBudget;
-    for (int i = 1;; ++i)
+    for (int i = 1; spin; ++i)
     {
         cpuRelax();
         now = word.load(std::memory_order_acquire);
@@ -71,6 +82,8 @@ uint32_t awaitChange(std::atomic<uint32_t>& word, uint32_t old, std::atomic<uint
         if ((i & 63) == 0 && std::chrono::steady_clock::now() > spinEnd)
             break;
     }
+    if (slept != nullptr)
+        *slept = true;
     for (;;)
     {
         sleeping.store(1, std::memory_order_seq_cst);
@@ -84,6 +97,19 @@ uint32_t awaitChange(std::atomic<uint32_t>& word, uint32_t old, std::atomic<uint
     }
 }
 
+// Takes task 1 of call `generation` unless someone took it, or a later call's, already. A plain
+// exchange is not enough: a worker that slept through two calls the caller ran alone still
+// holds the older number, and must not find it "free" once the caller has moved on.
+bool claim(std::atomic<uint32_t>& taken, uint32_t generation)
+{
+    uint32_t current = taken.load(std::memory_order_acquire);
+    while ((int32_t)(generation - current) > 0)
+        if (taken.compare_exchange_weak(current, generation, std::memory_order_acq_rel,
+                                        std::memory_order_acquire))
+            return true;
+    return false;
+}
+
 void publish(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uint32_t>& sleeping)
 {
     word.store(value, std::memory_order_seq_cst);
@@ -92,7 +118,13 @@ void publish(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uint32_t>&
 }
 } // namespace
 
-PARALLEL_PAIR::PARALLEL_PAIR() : worker([this] { workerLoop(); }) {}
+PARALLEL_PAIR::PARALLEL_PAIR() : worker([this] { workerLoop(); })
+{
+#if defined(__linux__)
+    // Named for the host's thread lists (and the tests that check it sleeps).
+    pthread_setname_np(worker.native_handle(), "kestrun fft");
+#endif
+}
 
 PARALLEL_PAIR::~PARALLEL_PAIR()
 {
@@ -108,12 +140,39 @@ void PARALLEL_PAIR::workerLoop()
     juce::FloatVectorOperations::disableDenormalisedNumberSupport(true);
     // Starts from the initial count: a call may already have been posted before this runs.
     uint32_t seen = 0;
+    bool spin = true;
     for (;;)
     {
-        seen = awaitChange(posted, seen, workerSleeping);
+        if (statsOn.load(std::memory_order_relaxed))
+        {
+            const auto start = std::chrono::steady_clock::now();
+            bool slept = false;
+            seen = awaitChange(posted, seen, workerSleeping, &slept, spin);
+            const uint64_t waited = nanosecondsSince(start);
+            workerSpinNs.fetch_add(slept ? std::min<uint64_t>(waited, spin ? spinBudgetNs : 0)
+                                         : waited,
+                                   std::memory_order_relaxed);
+        }
+        else
+            seen = awaitChange(posted, seen, workerSleeping, nullptr, spin);
         if (quit.load(std::memory_order_relaxed))
             return;
-        pendingTask(pendingContext, 1);
+        // The caller may have run task 1 itself already (see run): then there is nothing to do.
+        if (!claim(taken, seen))
+        {
+            spin = true;
+            continue;
+        }
+        // Read before `finished` is published: after that the caller may post the next call.
+        spin = pendingMoreSoon;
+        if (statsOn.load(std::memory_order_relaxed))
+        {
+            const auto start = std::chrono::steady_clock::now();
+            pendingTask(pendingContext, 1);
+            workerTaskNs.fetch_add(nanosecondsSince(start), std::memory_order_relaxed);
+        }
+        else
+            pendingTask(pendingContext, 1);
         publish(finished, seen, callerSleeping);
     }
 }
@@ -136,8 +195,30 @@ void PARALLEL_PAIR::matchCallerPriority()
 #endif
 }
 
-void PARALLEL_PAIR::run(Task task, void* context, bool parallel)
+void PARALLEL_PAIR::signal()
 {
+    publish(signalled, callNumber, signalSleeping);
+}
+
+void PARALLEL_PAIR::awaitSignal()
+{
+    const uint32_t wanted = callNumber;
+    uint32_t now = signalled.load(std::memory_order_acquire);
+    if (now == wanted)
+        return;
+    const bool timing = statsOn.load(std::memory_order_relaxed);
+    const auto start =
+        timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    while (now != wanted)
+        now = awaitChange(signalled, now, signalSleeping);
+    if (timing)
+        workerSignalWaitNs.fetch_add(nanosecondsSince(start), std::memory_order_relaxed);
+}
+
+void PARALLEL_PAIR::run(Task task, void* context, bool parallel, bool moreSoon)
+{
+    // Written before the call is posted (release), read by the worker after it (acquire).
+    ++callNumber;
     if (!parallel || serial.load(std::memory_order_relaxed))
     {
         task(context, 0);
@@ -147,11 +228,53 @@ void PARALLEL_PAIR::run(Task task, void* context, bool parallel)
     matchCallerPriority();
     pendingTask = task;
     pendingContext = context;
+    pendingMoreSoon = moreSoon;
     const uint32_t generation = posted.load(std::memory_order_relaxed) + 1;
     const uint32_t before = finished.load(std::memory_order_relaxed);
     publish(posted, generation, workerSleeping);
-    task(context, 0);
     uint32_t done = before;
+    const bool timing = statsOn.load(std::memory_order_relaxed);
+    const auto taskStart =
+        timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    task(context, 0);
+    // A worker that has not started task 1 yet (asleep, or not scheduled) gives it up: the
+    // caller runs it rather than waiting for the worker to wake.
+    if (claim(taken, generation))
+    {
+        task(context, 1);
+        if (timing)
+        {
+            stats.callerTaskNs += nanosecondsSince(taskStart);
+            ++stats.calls;
+            ++stats.steals;
+        }
+        return;
+    }
+    if (!timing)
+    {
+        while (done != generation)
+            done = awaitChange(finished, done, callerSleeping);
+        return;
+    }
+    stats.callerTaskNs += nanosecondsSince(taskStart);
+    const auto waitStart = std::chrono::steady_clock::now();
+    bool slept = false;
     while (done != generation)
-        done = awaitChange(finished, done, callerSleeping);
+        done = awaitChange(finished, done, callerSleeping, &slept);
+    const uint64_t waited = nanosecondsSince(waitStart);
+    ++stats.calls;
+    // A wait that went to sleep spun for the whole budget first.
+    const uint64_t spun = slept ? std::min<uint64_t>(waited, spinBudgetNs) : waited;
+    stats.callerSpinNs += spun;
+    stats.callerSleepNs += waited - spun;
+}
+
+PARALLEL_PAIR::STATS PARALLEL_PAIR::takeStats()
+{
+    STATS s = stats;
+    s.workerTaskNs = workerTaskNs.exchange(0, std::memory_order_acquire);
+    s.workerSpinNs = workerSpinNs.exchange(0, std::memory_order_acquire);
+    s.workerSignalWaitNs = workerSignalWaitNs.exchange(0, std::memory_order_acquire);
+    stats = {};
+    return s;
 }

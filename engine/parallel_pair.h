@@ -3,7 +3,10 @@
 // task 1 on one persistent worker thread. The worker is created and joined outside the audio
 // thread; a call allocates nothing, takes no lock and builds no std::function. Hand-off and
 // completion are single atomic counters (release on publish, acquire on observe); a waiting
-// side spins briefly and then sleeps on the counter, so an idle worker costs no CPU.
+// side spins briefly and then sleeps on the counter, so an idle worker costs no CPU. The caller
+// says whether another call follows soon: if not, the worker sleeps at once after its task.
+// When the worker has not taken task 1 by the time task 0 is done (it was asleep or not
+// scheduled), the caller runs task 1 itself instead of waiting.
 
 #include <atomic>
 #include <cstdint>
@@ -22,12 +25,32 @@ class PARALLEL_PAIR
 
     // Runs task(context, 0) and task(context, 1) and returns when both have finished. With
     // `parallel` false, or in serial mode, both run here one after the other; the two tasks
-    // must touch disjoint data, so either way gives identical results. [audio]
-    void run(Task task, void* context, bool parallel = true);
+    // must touch disjoint data, so either way gives identical results. `moreSoon`: another call
+    // follows within microseconds (the worker spins for it rather than going to sleep). [audio]
+    void run(Task task, void* context, bool parallel = true, bool moreSoon = true);
+
+    // Within one call: task 0 may mark a point of its work with signal(), and task 1 may wait
+    // for it with awaitSignal(). Only task 1 ever waits, and only for task 0, so running task 0
+    // to its end before task 1 (serially) always works. A task 1 that awaits requires a task 0
+    // that signals. [audio] / worker
+    void signal();
+    void awaitSignal();
 
     // Forces every call to run serially (tests compare the two modes bit for bit). [any]
     void setSerial(bool shouldBeSerial) { serial.store(shouldBeSerial, std::memory_order_relaxed); }
     bool isSerial() const { return serial.load(std::memory_order_relaxed); }
+
+    // Hand-off figures for benchmarks, kept only while enabled (a few clock reads per side and
+    // call). Caller spin: its busy wait for task 1 after its own task, until task 1 finished or
+    // it went to sleep; caller sleep: the rest of that wait. Task: time inside task 0 and
+    // task 1. Worker spin: the worker's busy wait for the next call (not counting sleep).
+    struct STATS
+    {
+        uint64_t calls = 0, steals = 0, callerSpinNs = 0, callerSleepNs = 0, callerTaskNs = 0;
+        uint64_t workerTaskNs = 0, workerSpinNs = 0, workerSignalWaitNs = 0;
+    };
+    void setStatsEnabled(bool shouldKeep) { statsOn.store(shouldKeep, std::memory_order_relaxed); }
+    STATS takeStats(); // [caller] resets them; call between runs
 
   private:
     void workerLoop();
@@ -36,13 +59,26 @@ class PARALLEL_PAIR
     // Generation counters: the caller bumps `posted`, the worker copies it into `finished`.
     std::atomic<uint32_t> posted{0};
     std::atomic<uint32_t> finished{0};
+    // The last call whose task 1 someone took: the worker, or the caller when the worker had not
+    // started it by the time task 0 was done.
+    std::atomic<uint32_t> taken{0};
     std::atomic<uint32_t> workerSleeping{0};
     std::atomic<uint32_t> callerSleeping{0};
     std::atomic<bool> quit{false};
     std::atomic<bool> serial{false};
+    std::atomic<bool> statsOn{false};
+    STATS stats;                           // caller side
+    std::atomic<uint64_t> workerTaskNs{0}; // worker side
+    std::atomic<uint64_t> workerSpinNs{0};
+    std::atomic<uint64_t> workerSignalWaitNs{0};
+    // The call in progress, and the last call whose task 0 signalled.
+    uint32_t callNumber = 0;
+    std::atomic<uint32_t> signalled{0};
+    std::atomic<uint32_t> signalSleeping{0};
     // Written by the caller before `posted` is released, read by the worker after acquiring it.
     Task pendingTask = nullptr;
     void* pendingContext = nullptr;
+    bool pendingMoreSoon = true;
     std::thread worker;
     bool priorityMatched = false;
     std::thread::native_handle_type priorityCaller{};

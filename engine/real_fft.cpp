@@ -1,6 +1,5 @@
 #include "engine/real_fft.h"
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -15,52 +14,42 @@ std::mutex& plannerLock()
 
 REAL_FFT::REAL_FFT(int order) : size(1 << order)
 {
+    const size_t numBins = (size_t)size / 2 + 1;
     real = fftwf_alloc_real((size_t)size);
-    bins = fftwf_alloc_complex((size_t)size / 2 + 1);
-    if (real == nullptr || bins == nullptr)
+    bins = fftwf_alloc_complex(numBins);
+    spareBins = fftwf_alloc_complex(numBins);
+    if (real == nullptr || bins == nullptr || spareBins == nullptr)
     {
         fftwf_free(real);
         fftwf_free(bins);
+        fftwf_free(spareBins);
         throw std::bad_alloc();
     }
+    std::fill(real, real + size, 0.0f);
+    std::fill(spectrum(), spectrum() + 2 * numBins, 0.0f);
+    std::fill(spareSpectrum(), spareSpectrum() + 2 * numBins, 0.0f);
     std::lock_guard<std::mutex> guard(plannerLock());
-    // FFTW_ESTIMATE plans at once without touching the buffers; the inverse may overwrite its
-    // input, which it owns.
-    forward = fftwf_plan_dft_r2c_1d(size, real, bins, FFTW_ESTIMATE);
-    inverse = fftwf_plan_dft_c2r_1d(size, bins, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    // FFTW_ESTIMATE plans at once, without touching the buffers, and the same way every time.
+    // The inverse may overwrite its input (FFTW's default for these transforms, and its
+    // fastest form).
+    forwardPlan = fftwf_plan_dft_r2c_1d(size, real, bins, FFTW_ESTIMATE);
+    inversePlan = fftwf_plan_dft_c2r_1d(size, bins, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    keepingInversePlan =
+        fftwf_plan_dft_c2r_1d(size, bins, real, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
 }
 
 REAL_FFT::~REAL_FFT()
 {
     {
         std::lock_guard<std::mutex> guard(plannerLock());
-        if (forward != nullptr)
-            fftwf_destroy_plan(forward);
-        if (inverse != nullptr)
-            fftwf_destroy_plan(inverse);
+        if (forwardPlan != nullptr)
+            fftwf_destroy_plan(forwardPlan);
+        if (inversePlan != nullptr)
+            fftwf_destroy_plan(inversePlan);
+        if (keepingInversePlan != nullptr)
+            fftwf_destroy_plan(keepingInversePlan);
     }
     fftwf_free(real);
     fftwf_free(bins);
-}
-
-void REAL_FFT::performRealOnlyForwardTransform(float* data, bool ignoreNegativeFreqs) const
-{
-    std::memcpy(real, data, sizeof(float) * (size_t)size);
-    fftwf_execute(forward);
-    std::memcpy(data, bins, sizeof(fftwf_complex) * ((size_t)size / 2 + 1));
-    if (!ignoreNegativeFreqs)
-        for (int k = size / 2 + 1; k < size; ++k)
-        {
-            data[2 * k] = data[2 * (size - k)];
-            data[2 * k + 1] = -data[2 * (size - k) + 1];
-        }
-}
-
-void REAL_FFT::performRealOnlyInverseTransform(float* data) const
-{
-    std::memcpy(bins, data, sizeof(fftwf_complex) * ((size_t)size / 2 + 1));
-    fftwf_execute(inverse);
-    const float scale = 1.0f / (float)size;
-    for (int i = 0; i < size; ++i)
-        data[i] = real[i] * scale;
+    fftwf_free(spareBins);
 }

@@ -1,10 +1,12 @@
 #pragma once
-// A real FFT of one power-of-two size, with the in-place interface of juce::dsp::FFT's real
-// transforms, on FFTW plans made for the object's own aligned, out-of-place buffers.
+// A real FFT of one power-of-two size on FFTW plans, working in the object's own aligned buffers:
+// the caller writes a time frame into time(), runs forward() to get the bins in spectrum(), and
+// runs inverse() to turn spectrum() back into time(). Nothing is copied around the transforms.
 //
 // Why not juce::dsp::FFT: JUCE plans its FFTW transforms in place on unaligned memory, and FFTW
-// then allocates a scratch buffer inside every transform, on the audio thread. Out-of-place plans
-// on fftwf_malloc'd buffers, run with fftwf_execute on those same buffers, allocate nothing.
+// then allocates a scratch buffer inside every transform, on the audio thread; its real-only
+// calls also copy and scale around every transform. Out-of-place plans on fftwf_malloc'd
+// buffers, run on those same buffers, allocate nothing.
 
 #include <fftw3.h>
 
@@ -20,17 +22,28 @@ class REAL_FFT
 
     int getSize() const { return size; }
 
-    // data: size real samples in, size / 2 + 1 complex bins out (interleaved re, im). Unless
-    // ignoreNegativeFreqs, the conjugate bins above size / 2 follow, so data must hold 2 x size
-    // floats; otherwise size + 2. [any]
-    void performRealOnlyForwardTransform(float* data, bool ignoreNegativeFreqs = false) const;
-    // data: size / 2 + 1 complex bins in, size real samples out, scaled by 1 / size. [any]
-    void performRealOnlyInverseTransform(float* data) const;
+    // size real samples. [any]
+    float* time() const { return real; }
+    // size / 2 + 1 complex bins, interleaved re, im (size + 2 floats). [any]
+    float* spectrum() const { return reinterpret_cast<float*>(bins); }
+    // A second spectrum of the same size, never transformed (the octave is built there).
+    float* spareSpectrum() const { return reinterpret_cast<float*>(spareBins); }
+
+    // time() -> spectrum(), unscaled. [any]
+    void forward() const { fftwf_execute(forwardPlan); }
+    // spectrum() -> time(), unscaled (times size). spectrum() is overwritten, unless
+    // keepSpectrum (which costs FFTW a copy): then another thread may read it meanwhile. [any]
+    void inverse(bool keepSpectrum = false) const
+    {
+        fftwf_execute(keepSpectrum ? keepingInversePlan : inversePlan);
+    }
 
   private:
     int size;
     float* real = nullptr;
     fftwf_complex* bins = nullptr;
-    fftwf_plan forward = nullptr;
-    fftwf_plan inverse = nullptr;
+    fftwf_complex* spareBins = nullptr;
+    fftwf_plan forwardPlan = nullptr;
+    fftwf_plan inversePlan = nullptr;
+    fftwf_plan keepingInversePlan = nullptr;
 };

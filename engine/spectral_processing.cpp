@@ -6,39 +6,44 @@
 // which equals resynthesising (|X_k| G_k, arg X_k + theta_k) in polar form up to rounding, at
 // a fraction of the cost of hypot/atan2/cos/sin per bin. G_k (band split, magnitude table and
 // its fade) is the same for both channels and is built once per hop by the hop driver; the
-// rotor e^{i theta_k} is rebuilt only when its inputs change.
+// rotor e^{i theta_k} is rebuilt only when its inputs change. The octaver's phase vocoder runs
+// in the vectorised loops of stft_kernels.
+//
+// Each channel works in its FFT object's own buffers: the analysis writes the windowed frame
+// into time(), the forward transform leaves the bins in spectrum(), the per-bin pass changes
+// them there, and the inverse transform turns them back into time(), where overlap-add reads
+// it. The octave is built in the spare spectrum and blended into the base bins before that one
+// inverse transform.
 
 #include "engine/stft.h"
 #include "core/data_manager.h"
 #include "core/numeric.h"
+#include "engine/stft_kernels.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-// Square roots of a block of non-negative values. std::sqrt keeps errno semantics, which stops
-// the compiler from vectorising it; the instruction itself is exact either way.
-void sqrtBlock(float* values, int n)
-{
-    int k = 0;
-#if defined(__SSE2__)
-    for (; k + 4 <= n; k += 4)
-        _mm_storeu_ps(values + k, _mm_sqrt_ps(_mm_loadu_ps(values + k)));
-#endif
-    for (; k < n; ++k)
-        values[k] = std::sqrt(values[k]);
-}
-
 float clamp01(float v)
 {
     return clampSafe(v, 0.0f, 1.0f);
+}
+
+// How many of the lowest bins can reach the octave: source bin k feeds target bin
+// trunc(k x ratio) when that is below numBins. The analysis of the bins above could never be
+// heard, so it is left out (their entries in the vocoder arrays keep their last values).
+int octaveSourceBins(int numBins, double ratio)
+{
+    if (!(ratio >= 1.0))
+        return numBins;
+    int count = std::min(numBins, (int)std::ceil(numBins / ratio) + 1);
+    while (count > 0 && (int)((count - 1) * ratio) >= numBins)
+        --count;
+    return count;
 }
 
 // Crossfade position inside a band zone. A zone of zero width (cross_slope 0, or an edge
@@ -51,19 +56,50 @@ float zonePosition(int k, int lowBin, int highBin)
 }
 } // namespace
 
-void STFT_ENGINE::gatherHopSettings(int sampleIndex)
+// Everything one hop needs, into its slot, on the audio thread in hop order: the modulation
+// amounts and band gains at the hop's sample (with their histories), the switches, the tables.
+void STFT_ENGINE::prepareHop(int slot, int sampleIndex)
+{
+    if (takeFlag(spectraClearRequest))
+        clearSpectraNow();
+    HOP& h = hops[slot];
+    gatherHopSettings(h, sampleIndex);
+    // The displays' copies are renewed a slice of the bins per hop, a whole round about every
+    // 10 ms; the octaver reads its channel's rows up to its highest source bin, the
+    // spectrogram reads them all after every hop.
+    const int nb = active->numBins;
+    const int parts =
+        std::max(1, (int)std::lround(owner.sampleRate * publishSeconds / active->hopSize));
+    const int part = (int)(publishSlice++ % (uint32_t)parts);
+    if (publishSlice >= (uint32_t)parts)
+        publishSlice = 0;
+    h.publishFrom = h.rowsFrom = (int)((int64_t)nb * part / parts);
+    h.publishTo = h.rowsTo = (int)((int64_t)nb * (part + 1) / parts);
+    if (spectrogramActive())
+    {
+        h.rowsFrom = 0;
+        h.rowsTo = nb;
+    }
+    else if (h.octaver)
+    {
+        h.rowsFrom = 0;
+        h.rowsTo = std::max(h.rowsTo, octaveSourceBins(nb, owner.firPhase.octaveRatio));
+    }
+    if (!h.process)
+        h.rowsFrom = h.rowsTo = h.publishFrom = h.publishTo = 0;
+}
+
+void STFT_ENGINE::gatherHopSettings(HOP& h, int sampleIndex)
 {
     const auto& f = *active;
-    hop.process = process.load(std::memory_order_relaxed) && !isPending();
-    // Shared by both channel tasks, so computed here once.
-    hop.binHz = owner.sampleRate / f.fftSize;
-    hop.phaseIncrement = twoPi * f.hopSize / f.fftSize;
-    hop.octaver = false;
-    if (!hop.process || curves == nullptr)
-    {
-        hop.process = hop.process && curves != nullptr;
+    h.process = process.load(std::memory_order_relaxed) && !isPending() && curves != nullptr;
+    h.mono = owner.fftSettings.isMono.load(std::memory_order_relaxed);
+    h.binHz = owner.sampleRate / f.fftSize;
+    h.phaseIncrement = twoPi * f.hopSize / f.fftSize;
+    h.octaver = false;
+    h.crossMix = false;
+    if (!h.process)
         return;
-    }
 
     const auto& matrix = owner.modMatrix;
     static constexpr std::pair<int, int> amountDests[] = {
@@ -77,53 +113,80 @@ void STFT_ENGINE::gatherHopSettings(int sampleIndex)
     }
     if (matrix.isDestinationActive(MOD_CUTOFF))
         owner.updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
-    updateBandGains(sampleIndex);
+    updateBandGains(sampleIndex, f.hopSize);
 
     const bool phaseOn = curves[curve_role::phase].isOn.load(std::memory_order_relaxed);
     const bool freqOn = curves[curve_role::freq].isOn.load(std::memory_order_relaxed);
-    hop.phaseAmount = curves[curve_role::phase].effectiveAmount();
-    hop.freqAmount = curves[curve_role::freq].effectiveAmount();
-    hop.corrAmount = curves[curve_role::corr].effectiveAmount();
+    const bool corrOn = curves[curve_role::corr].isOn.load(std::memory_order_relaxed);
+    h.phaseAmount = curves[curve_role::phase].effectiveAmount();
+    h.freqAmount = curves[curve_role::freq].effectiveAmount();
+    h.corrAmount = curves[curve_role::corr].effectiveAmount();
 
     const auto& fir = owner.firPhase;
     const bool rotate = fir.firOn.load(std::memory_order_relaxed) && phaseOn;
-    hop.rotate[0] = rotate;
+    h.rotate[0] = rotate;
     // With the side-chain analysed, channel 1 carries the reference and is never rotated.
-    hop.rotate[1] = rotate && !analyseSc.load(std::memory_order_relaxed);
-    hop.depth = fir.depthMult.load(std::memory_order_relaxed);
+    h.rotate[1] = rotate && !analyseSc.load(std::memory_order_relaxed);
+    h.depth = fir.depthMult.load(std::memory_order_relaxed);
     const float general[2] = {fir.generalL.load(std::memory_order_relaxed),
                               fir.generalR.load(std::memory_order_relaxed)};
     for (int c = 0; c < 2; ++c)
-        hop.broadband[c] = (float)((general[c] + 180.0f) * twoPi / 360.0 - pi);
+        h.broadband[c] = (float)((general[c] + 180.0f) * twoPi / 360.0 - pi);
 
-    hop.octaver = fir.octaverOn.load(std::memory_order_relaxed) && phaseOn;
-    const float a = hop.phaseAmount;
-    hop.octaveGain = fir.octaveLevel.load(std::memory_order_relaxed) * a;
-    hop.baseGain = fir.baseLevel.load(std::memory_order_relaxed) * a + (1.0f - a);
+    h.octaver = fir.octaverOn.load(std::memory_order_relaxed) && phaseOn;
+    const float a = h.phaseAmount;
+    h.octaveGain = fir.octaveLevel.load(std::memory_order_relaxed) * a;
+    h.baseGain = fir.baseLevel.load(std::memory_order_relaxed) * a + (1.0f - a);
 
-    hop.bandSplit =
+    h.bandSplit =
         freqOn && (matrix.isDestinationActive(MOD_SUB) || matrix.isDestinationActive(MOD_MID) ||
                    matrix.isDestinationActive(MOD_HI));
-    hop.crossShape = owner.corro.crossShape.load(std::memory_order_relaxed);
-    hop.monoRefChan = owner.corro.monoRefChan.load(std::memory_order_relaxed);
+    h.crossShape = owner.corro.crossShape.load(std::memory_order_relaxed);
+    h.monoRefChan = owner.corro.monoRefChan.load(std::memory_order_relaxed);
+    h.crossMix = corrOn && !h.mono;
+    h.mixTarget = h.monoRefChan ? 0 : 1;
 
-    // The tables published last, taken once; the channel tasks read only these copies.
-    const CURVE_TABLE_SET& tables = owner.curveTables.beginRead();
+    // The slot's copies of the tables this hop reads, taken where they changed.
+    takeTables();
+    auto& slot = slots[h.slot];
     const size_t tableBytes = sizeof(float) * (size_t)f.numBins;
-    if (std::memcmp(phaseTableSeen, tables.phase, tableBytes) != 0)
+    if ((h.rotate[0] || h.rotate[1]) && slot.phaseVersion != phaseVersion)
     {
-        std::memcpy(phaseTableSeen, tables.phase, tableBytes);
-        ++phaseTableVersion;
+        std::memcpy(slot.phase, phaseTableSeen, tableBytes);
+        slot.phaseVersion = phaseVersion;
     }
-    hop.phaseTableVersion = phaseTableVersion;
-    if (curves[curve_role::corr].isOn.load(std::memory_order_relaxed))
-        std::memcpy(corrTableSeen, tables.corr, tableBytes);
-
-    buildGainTable(tables.mag);
-    owner.curveTables.endRead();
+    if (h.crossMix && slot.corrVersion != corrVersion)
+    {
+        std::memcpy(slot.corr, corrTableSeen, tableBytes);
+        slot.corrVersion = corrVersion;
+    }
+    buildGainTable(h);
 }
 
-void STFT_ENGINE::updateBandGains(int sampleIndex)
+void STFT_ENGINE::takeTables()
+{
+    // Pins the set published last until the next hop pins one (never released in between), so
+    // a set pinned again is known to be unchanged and costs nothing.
+    const CURVE_TABLE_SET& tables = owner.curveTables.beginRead();
+    const int nb = active->numBins;
+    if (&tables == pinnedTables && nb == seenBins)
+        return;
+    pinnedTables = &tables;
+    seenBins = nb;
+    const size_t tableBytes = sizeof(float) * (size_t)nb;
+    auto take = [tableBytes](float* seen, const float* table, uint32_t& version)
+    {
+        if (std::memcmp(seen, table, tableBytes) == 0)
+            return;
+        std::memcpy(seen, table, tableBytes);
+        ++version;
+    };
+    take(phaseTableSeen, tables.phase, phaseVersion);
+    take(magTableSeen, tables.mag, magVersion);
+    take(corrTableSeen, tables.corr, corrVersion);
+}
+
+void STFT_ENGINE::updateBandGains(int sampleIndex, int hopSamples)
 {
     static constexpr int bandDests[3] = {MOD_SUB, MOD_MID, MOD_HI};
     const auto& split = owner.fftSettings.bandSplit;
@@ -132,7 +195,6 @@ void STFT_ENGINE::updateBandGains(int sampleIndex)
     // force so it can never lag behind a reconfiguration.
     const float binWidth = (float)(owner.sampleRate / active->fftSize);
     const auto& matrix = owner.modMatrix;
-    const int hopSamples = active->hopSize;
     for (int i = 0; i < 3; ++i)
     {
         auto& b = bands[i];
@@ -151,42 +213,40 @@ void STFT_ENGINE::updateBandGains(int sampleIndex)
     }
 }
 
-void STFT_ENGINE::buildGainTable(const float* magTable)
+void STFT_ENGINE::buildGainTable(HOP& h)
 {
+    auto& slot = slots[h.slot];
     const int nb = active->numBins;
-    const double w = hop.freqAmount;
-    // Rebuilt only when something it is made of has changed since the last hop.
+    const double w = h.freqAmount;
+    // Rebuilt only when something it is made of has changed since the slot's last hop.
     GAIN_KEY key;
-    key.freqAmount = hop.freqAmount;
-    key.bandSplit = hop.bandSplit;
-    key.crossShape = hop.crossShape;
+    key.freqAmount = h.freqAmount;
+    key.bandSplit = h.bandSplit;
+    key.crossShape = h.crossShape;
     key.numBins = nb;
+    key.magVersion = magVersion;
     for (int i = 0; i < 3; ++i)
     {
         key.gain[i] = bands[i].gain.load(std::memory_order_relaxed);
         key.lowBin[i] = bands[i].lowBin;
         key.highBin[i] = bands[i].highBin;
     }
-    const size_t tableBytes = sizeof(float) * (size_t)nb;
-    const bool tableChanged = std::memcmp(magTableSeen, magTable, tableBytes) != 0;
-    if (!tableChanged && gainKeyValid && key == gainKey)
+    if (slot.gainValid && key == slot.gainKey)
         return;
-    if (tableChanged)
-        std::memcpy(magTableSeen, magTable, tableBytes);
-    gainKey = key;
-    gainKeyValid = true;
-    if (!hop.bandSplit)
+    slot.gainKey = key;
+    slot.gainValid = true;
+    ++slot.gainStamp;
+    float* gainTable = slot.gain;
+    if (!h.bandSplit)
     {
         for (int k = 0; k < nb; ++k)
             gainTable[k] = (float)((double)magTableSeen[k] * w + (1.0 - w));
         return;
     }
-    const float g0 = bands[0].gain.load(std::memory_order_relaxed);
-    const float g1 = bands[1].gain.load(std::memory_order_relaxed);
-    const float g2 = bands[2].gain.load(std::memory_order_relaxed);
-    const int lo0 = bands[0].lowBin, hi0 = bands[0].highBin;
-    const int lo1 = bands[1].lowBin, hi1 = bands[1].highBin;
-    const bool shaped = hop.crossShape;
+    const float g0 = key.gain[0], g1 = key.gain[1], g2 = key.gain[2];
+    const int lo0 = key.lowBin[0], hi0 = key.highBin[0];
+    const int lo1 = key.lowBin[1], hi1 = key.highBin[1];
+    const bool shaped = h.crossShape;
     auto fade = [shaped](float t, float from, float to)
     {
         const double u = shaped ? std::sin((double)t * pi * 0.5) : (double)t;
@@ -205,155 +265,169 @@ void STFT_ENGINE::buildGainTable(const float* magTable)
     }
 }
 
-void STFT_ENGINE::updateRotor(int channel)
+// The rotor of one channel in the hop's slot, rebuilt only when its inputs changed. Runs in the
+// channel's task: each slot and channel has its own.
+void STFT_ENGINE::updateRotor(const HOP& h, int channel)
 {
-    auto& r = rotor[channel];
+    auto& slot = slots[h.slot];
+    auto& r = slot.rotor[channel];
     const int nb = active->numBins;
-    const float amount = hop.phaseAmount, depth = hop.depth, g = hop.broadband[channel];
-    if (r.valid && r.tableVersion == hop.phaseTableVersion && r.amount == amount &&
-        r.depth == depth && r.broadband == g && r.numBins == nb)
+    const float amount = h.phaseAmount, depth = h.depth, g = h.broadband[channel];
+    if (r.valid && r.tableVersion == slot.phaseVersion && r.amount == amount && r.depth == depth &&
+        r.broadband == g && r.numBins == nb)
         return;
     for (int k = 0; k < nb; ++k)
     {
-        const float theta = (phaseTableSeen[k] * depth + g) * amount;
+        const float theta = (slot.phase[k] * depth + g) * amount;
         r.angle[k] = theta;
         r.re[k] = std::cos(theta);
         r.im[k] = std::sin(theta);
     }
     r.valid = true;
-    r.tableVersion = hop.phaseTableVersion;
+    ++r.stamp;
+    r.tableVersion = slot.phaseVersion;
     r.amount = amount;
     r.depth = depth;
     r.broadband = g;
     r.numBins = nb;
 }
 
-void STFT_ENGINE::processSpectrum(int channel)
+// The channel's gain with its rotation folded in, rebuilt when either changed.
+void STFT_ENGINE::updateComplexGain(const HOP& h, int channel)
+{
+    auto& slot = slots[h.slot];
+    const auto& r = slot.rotor[channel];
+    if (slot.complexGainStamp[channel] == slot.gainStamp &&
+        slot.complexRotorStamp[channel] == r.stamp)
+        return;
+    const int nb = active->numBins;
+    float* gr = slot.gainRe[channel];
+    float* gi = slot.gainIm[channel];
+    for (int k = 0; k < nb; ++k)
+    {
+        gr[k] = slot.gain[k] * r.re[k];
+        gi[k] = slot.gain[k] * r.im[k];
+    }
+    slot.complexGainStamp[channel] = slot.gainStamp;
+    slot.complexRotorStamp[channel] = r.stamp;
+}
+
+void STFT_ENGINE::processSpectrum(const HOP& h, int channel, const float* mixSource)
 {
     auto& f = *active;
     const int nb = f.numBins;
-    float* x = frame[channel];
-    f.fft[channel]->performRealOnlyForwardTransform(x, true);
-
-    float* raw = rawSpectrum[channel];
-    float* m = mag[channel];
-    float* om = outMag[channel];
-    const float* G = gainTable;
-    std::memcpy(raw, x, sizeof(float) * 2 * (size_t)nb);
-    for (int k = 0; k < nb; ++k)
-        m[k] = x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1];
-    sqrtBlock(m, nb);
-    for (int k = 0; k < nb; ++k)
-        om[k] = m[k] * G[k];
-    const bool rotate = hop.rotate[channel];
+    auto& slot = slots[h.slot];
+    const auto& fft = *f.fft[h.slot][channel];
+    fft.forward();
+    const bool rotate = h.rotate[channel];
     if (rotate)
     {
-        updateRotor(channel);
-        const float* cr = rotor[channel].re;
-        const float* ci = rotor[channel].im;
-        for (int k = 0; k < nb; ++k)
-        {
-            const float re = x[2 * k], im = x[2 * k + 1];
-            const float gr = G[k] * cr[k], gi = G[k] * ci[k];
-            x[2 * k] = re * gr - im * gi;
-            x[2 * k + 1] = re * gi + im * gr;
-        }
+        updateRotor(h, channel);
+        updateComplexGain(h, channel);
     }
-    else
+    const auto& r = slot.rotor[channel];
+    // The bins in three runs: the rows are written for [rowsFrom, rowsTo) only.
+    const int bounds[4] = {0, h.rowsFrom, h.rowsTo, nb};
+    for (int run = 0; run < 3; ++run)
     {
-        for (int k = 0; k < nb; ++k)
+        const int from = bounds[run], to = bounds[run + 1];
+        if (to <= from)
+            continue;
+        stft_kernels::SHAPE shape;
+        shape.bins = fft.spectrum() + 2 * from;
+        shape.gain = slot.gain + from;
+        if (rotate)
         {
-            x[2 * k] *= G[k];
-            x[2 * k + 1] *= G[k];
+            shape.gainRe = slot.gainRe[channel] + from;
+            shape.gainIm = slot.gainIm[channel] + from;
         }
+        if (run == 1)
+        {
+            shape.raw = rawSpectrum[channel] + 2 * from;
+            shape.magnitude = mag[channel] + from;
+            shape.outMagnitude = outMag[channel] + from;
+        }
+        if (mixSource != nullptr)
+        {
+            shape.mixSource = mixSource + 2 * from;
+            shape.corr = slot.corr + from;
+            shape.amount = h.corrAmount;
+        }
+        shape.numBins = to - from;
+        stft_kernels::shape(shape);
     }
 
-    if (!hop.octaver)
+    if (!h.octaver)
         return;
     // Phase-vocoder analysis: the true frequency of each bin from its phase advance per hop.
-    const float* angle = rotor[channel].angle;
-    const double binHz = hop.binHz, inc = hop.phaseIncrement;
-    const double binsPerRadian = f.overlap / twoPi;
-    double* last = lastPhase[channel];
-    double* aMag = anaMagn[channel];
-    double* aFreq = anaFreq[channel];
-    for (int k = 0; k < nb; ++k)
-    {
-        double p = std::atan2((double)raw[2 * k + 1], (double)raw[2 * k]);
-        if (rotate)
-            p += angle[k];
-        double d = p - last[k];
-        last[k] = p;
-        d -= k * inc;
-        long long q = (long long)(d / pi);
-        // Odd counts move one step away from zero: d ends up in -pi..pi.
-        q += q >= 0 ? (q & 1) : -(q & 1);
-        d -= pi * (double)q;
-        d *= binsPerRadian;
-        aMag[k] = om[k];
-        aFreq[k] = k * binHz + d * binHz;
-    }
+    stft_kernels::ANALYSIS a;
+    a.bins = rawSpectrum[channel];
+    a.rotation = rotate ? r.angle : nullptr;
+    a.magnitude = outMag[channel];
+    a.lastPhase = lastPhase[channel];
+    a.anaMagn = anaMagn[channel];
+    a.anaFreq = anaFreq[channel];
+    a.numBins = octaveSourceBins(nb, owner.firPhase.octaveRatio);
+    a.binHz = h.binHz;
+    a.phaseIncrement = h.phaseIncrement;
+    a.binsPerRadian = f.overlap / twoPi;
+    stft_kernels::analyse(a);
 }
 
-void STFT_ENGINE::crossMix()
+// The correlation cross-mix into the target channel's processed bins from the source's.
+void STFT_ENGINE::crossMixInto(const HOP& h, const float* source)
 {
-    const int nb = active->numBins;
-    const float a = hop.corrAmount;
-    float* dst = hop.monoRefChan ? frame[0] : frame[1];
-    const float* src = hop.monoRefChan ? frame[1] : frame[0];
-    for (int k = 0; k < nb; ++k)
-    {
-        const float l = a * corrTableSeen[k];
-        const float r = 1.0f - l;
-        dst[2 * k] = r * dst[2 * k] + l * src[2 * k];
-        dst[2 * k + 1] = r * dst[2 * k + 1] + l * src[2 * k + 1];
-    }
+    stft_kernels::crossMix(active->fft[h.slot][h.mixTarget]->spectrum(), source, slots[h.slot].corr,
+                           h.corrAmount, active->numBins);
 }
 
-void STFT_ENGINE::synthesiseChannel(int channel)
+void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel)
 {
+    // The octave is built in the spare spectrum; the processed bins stay in spectrum() as the
+    // base until addOctave blends the two.
     auto& f = *active;
-    auto& engine = *f.fft[channel];
-    float* x = frame[channel];
-    if (!hop.octaver)
-    {
-        engine.performRealOnlyInverseTransform(x);
-        return;
-    }
+    const auto& fft = *f.fft[h.slot][channel];
     const int nb = f.numBins;
-    std::memcpy(baseFrame[channel], x, sizeof(float) * 2 * (size_t)nb);
-
     const double ratio = owner.firPhase.octaveRatio;
     double* sMag = synMagn[channel];
     double* sFreq = synFreq[channel];
     const double* aMag = anaMagn[channel];
     const double* aFreq = anaFreq[channel];
-    for (int k = 0; k < nb; ++k)
+    stft_kernels::SYNTHESIS s;
+    if (ratio == 2.0)
     {
-        const int j = (int)(k * ratio);
-        if (j < nb)
+        // Mapped inside the synthesis loop.
+        s.anaMagn = aMag;
+        s.anaFreq = aFreq;
+    }
+    else
+        for (int k = 0; k < nb; ++k)
         {
-            sMag[j] = aMag[k];
-            sFreq[j] = aFreq[k] * ratio;
+            const int j = (int)(k * ratio);
+            if (j < nb)
+            {
+                sMag[j] = aMag[k];
+                sFreq[j] = aFreq[k] * ratio;
+            }
         }
-    }
 
-    const double binHz = hop.binHz, inc = hop.phaseIncrement;
-    const double radiansPerBin = twoPi / f.overlap;
-    double* acc = sumPhase[channel];
-    for (int k = 0; k < nb; ++k)
-    {
-        const double dp = (sFreq[k] - k * binHz) / binHz * radiansPerBin + k * inc;
-        // Kept within one turn: sin and cos of an ever-growing argument get slow and coarse.
-        double s = acc[k] + dp;
-        s -= twoPi * std::floor(s / twoPi + 0.5);
-        acc[k] = s;
-        const double inner = (float)(1.0 - (k - 0.1 * nb) / (0.9 * nb));
-        const double taper = inner * inner * inner;
-        const double amp = sMag[k] * taper;
-        x[2 * k] = (float)(amp * std::cos(s));
-        x[2 * k + 1] = (float)(amp * std::sin(s));
-    }
-    engine.performRealOnlyInverseTransform(x);
-    engine.performRealOnlyInverseTransform(baseFrame[channel]);
+    s.synMagn = sMag;
+    s.synFreq = sFreq;
+    s.taper = f.octaveTaper.data();
+    s.sumPhase = sumPhase[channel];
+    s.bins = fft.spareSpectrum();
+    s.numBins = nb;
+    s.binHz = h.binHz;
+    s.phaseIncrement = h.phaseIncrement;
+    s.radiansPerBin = twoPi / f.overlap;
+    stft_kernels::synthesise(s);
+}
+
+void STFT_ENGINE::addOctave(const HOP& h, int channel)
+{
+    // The transform is linear: one inverse of the blended spectra gives the blend of the two
+    // frames.
+    const auto& fft = *active->fft[h.slot][channel];
+    stft_kernels::blend(fft.spectrum(), h.baseGain, fft.spareSpectrum(), h.octaveGain,
+                        2 * active->numBins);
 }

@@ -1,15 +1,21 @@
 #include "engine/stft.h"
 #include "core/data_manager.h"
+#include "engine/stft_kernels.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#if defined(__linux__)
+#include <pthread.h>
+#endif
 
 namespace
 {
-// Below this size a hop is so short that handing a channel to the worker costs more than it
-// saves; both channels then run on the audio thread.
-constexpr int parallelMinFftSize = 2048;
+// Below this size a hop is so short that handing work to the worker costs more than it saves:
+// at 4096 points (hops of 256) the audio thread spends as much CPU either way and all threads
+// together half as much again on the parallel path. A hop that is not transformed (window and
+// overlap-add only) stays on the audio thread at any size.
+constexpr int parallelMinFftSize = 8192;
 
 int clampFftSize(int n)
 {
@@ -30,20 +36,26 @@ std::unique_ptr<STFT_FRAMING> STFT_FRAMING::build(int n, int overlap, int window
     f->fftSize = n;
     f->numBins = n / 2 + 1;
     const int order = (int)std::log2((double)n);
-    for (auto& engine : f->fft)
-        engine = std::make_unique<REAL_FFT>(order);
-    for (int c = 0; c < 2; ++c)
-    {
-        f->inFifo[c].assign((size_t)n, 0.0f);
-        f->outFifo[c].assign((size_t)n, 0.0f);
-    }
+    for (auto& slot : f->fft)
+        for (auto& engine : slot)
+            engine = std::make_unique<REAL_FFT>(order);
     f->overlap = overlap;
     // An overlap of 0 keeps the previous hop; its zero window gain then silences the output.
     f->hopSize = overlap != 0 ? n / overlap : previousHop;
-    // The write position starts one hop ahead of the read position: with both rings N long,
-    // that makes the delay exactly N.
-    f->outWritePos = f->hopSize % n;
+    f->ringLength = n + f->hopSize;
+    for (int c = 0; c < 2; ++c)
+    {
+        f->inFifo[c].assign((size_t)f->ringLength, 0.0f);
+        f->outFifo[c].assign((size_t)f->ringLength, 0.0f);
+    }
     f->setWindow(windowType);
+    const int nb = f->numBins;
+    f->octaveTaper.resize((size_t)nb);
+    for (int k = 0; k < nb; ++k)
+    {
+        const double inner = (float)(1.0 - (k - 0.1 * nb) / (0.9 * nb));
+        f->octaveTaper[(size_t)k] = inner * inner * inner;
+    }
     return f;
 }
 
@@ -87,8 +99,13 @@ void STFT_FRAMING::setWindow(int type)
     // Applied at analysis and again at overlap-add: this gain makes overlapping frames add to 1.
     windowGain = (overlap != 0 && sumSquares > 0.0) ? (float)(n / (overlap * sumSquares)) : 0.0f;
     synthesisWindow.resize((size_t)n);
+    synthesisWindowScaled.resize((size_t)n);
+    const float inverseScale = 1.0f / (float)n;
     for (size_t i = 0; i < window.size(); ++i)
+    {
         synthesisWindow[i] = windowGain * window[i];
+        synthesisWindowScaled[i] = synthesisWindow[i] * inverseScale;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -105,9 +122,15 @@ STFT_ENGINE::STFT_ENGINE(DATA_MANAGER& ownerToUse) : owner(ownerToUse)
     for (auto& row : shownSpectrum)
         for (auto& v : row)
             v.store(0.0f, std::memory_order_relaxed);
-    std::memset(frame, 0, sizeof(frame));
-    std::memset(baseFrame, 0, sizeof(baseFrame));
-    std::fill(std::begin(gainTable), std::end(gainTable), 1.0f);
+    for (auto& slot : slots)
+    {
+        std::fill(std::begin(slot.gain), std::end(slot.gain), 1.0f);
+        std::fill(std::begin(slot.phase), std::end(slot.phase), 0.0f);
+        std::fill(std::begin(slot.corr), std::end(slot.corr), 0.0f);
+    }
+    for (int i = 0; i < 2; ++i)
+        hops[i].slot = i;
+    std::fill(std::begin(crossSource), std::end(crossSource), 0.0f);
     std::fill(std::begin(phaseTableSeen), std::end(phaseTableSeen), 0.0f);
     std::fill(std::begin(magTableSeen), std::end(magTableSeen), 1.0f);
     std::fill(std::begin(corrTableSeen), std::end(corrTableSeen), 0.0f);
@@ -116,6 +139,9 @@ STFT_ENGINE::STFT_ENGINE(DATA_MANAGER& ownerToUse) : owner(ownerToUse)
     active = STFT_FRAMING::build(4096, 16, 2, 256);
     requestTime = nowMs();
     builder = std::thread([this] { builderLoop(); });
+#if defined(__linux__)
+    pthread_setname_np(builder.native_handle(), "kestrun framing");
+#endif
 }
 
 STFT_ENGINE::~STFT_ENGINE()
@@ -273,6 +299,17 @@ void STFT_ENGINE::installFraming(std::unique_ptr<STFT_FRAMING> next)
 
 // ---------------------------------------------------------------------------------------------
 // Sample exchange and hop driver
+//
+// The two channels of a hop are independent except for the correlation cross-mix, and
+// consecutive hops are independent except through the octaver's phase-vocoder state and the
+// order of overlap-adds. So when two hops fall into one block and neither uses the octaver,
+// they run at once, one per thread, each with both channels: the input up to the second hop is
+// taken in first, and the output between the two hops is read after both ran (the rings are
+// one hop longer than N for this); the second hop's overlap-add waits for the first's, so every
+// output cell sums its frames in hop order. A hop that runs alone (the octaver's, or the last
+// of a block) runs its two channels at once instead. Either way each hop does the same
+// arithmetic on the same data in the same order, so the output does not depend on the block
+// sizes, on which hops ran together, or on the threads.
 
 void STFT_ENGINE::processSamples(float* left, float* right, int numSamples)
 {
@@ -287,158 +324,313 @@ void STFT_ENGINE::processSamples(float* left, float* right, int numSamples)
     // Same float mode on this thread as on the worker, so serial and parallel runs agree.
     juce::ScopedNoDenormals noDenormals;
     auto& f = *active;
-    const int n = f.fftSize;
+    const int length = f.ringLength;
     float* in0 = f.inFifo[0].data();
     float* in1 = f.inFifo[1].data();
-    float* out0 = f.outFifo[0].data();
-    float* out1 = f.outFifo[1].data();
+    blockLeft = left;
+    blockRight = right;
+    // First sample whose output is still to be read once a held-back hop has run; -1: none.
+    int deferredFrom = -1;
     for (int s = 0; s < numSamples; ++s)
     {
         in0[f.inPos] = left[s];
         in1[f.inPos] = right[s];
-        if (++f.inPos == n)
+        if (++f.inPos == length)
             f.inPos = 0;
-        left[s] = out0[f.outReadPos];
-        right[s] = out1[f.outReadPos];
-        out0[f.outReadPos] = 0.0f;
-        out1[f.outReadPos] = 0.0f;
-        if (++f.outReadPos == n)
-            f.outReadPos = 0;
+        if (deferredFrom < 0)
+            readOutputs(left, right, s, s + 1);
         if (++f.hopCounter >= f.hopSize)
-            processHop(s);
+            hopAt(s, numSamples, deferredFrom);
     }
     guard.store(0, std::memory_order_release);
 }
 
-void STFT_ENGINE::channelTask(void* context, int channel)
+// Output samples [from, to), each ring cell cleared once read.
+void STFT_ENGINE::readOutputs(float* left, float* right, int from, int to)
 {
-    auto& self = *static_cast<STFT_ENGINE*>(context);
-    switch (self.stage)
+    auto& f = *active;
+    const int length = f.ringLength;
+    float* out0 = f.outFifo[0].data();
+    float* out1 = f.outFifo[1].data();
+    int pos = f.outReadPos;
+    for (int s = from; s < to; ++s)
     {
-    case STAGE::whole:
-        self.processChannel(channel, true, true);
-        break;
-    case STAGE::analyse:
-        self.analyseChannel(channel);
-        break;
-    case STAGE::synthesise:
-        self.processChannel(channel, false, true);
-        break;
+        left[s] = out0[pos];
+        right[s] = out1[pos];
+        out0[pos] = 0.0f;
+        out1[pos] = 0.0f;
+        if (++pos == length)
+            pos = 0;
     }
+    f.outReadPos = pos;
 }
 
-void STFT_ENGINE::processHop(int sampleIndex)
+void STFT_ENGINE::hopAt(int sample, int numSamples, int& deferredFrom)
 {
     auto& f = *active;
     f.hopCounter = 0;
-    if (takeFlag(spectraClearRequest))
-        clearSpectraNow();
+    const int slot = (int)(hopIndex++ & 1u);
+    HOP& h = hops[slot];
+    // The frame ends with this sample; its overlap-add starts at the next sample's cell, past
+    // any outputs not read yet.
+    const int length = f.ringLength;
+    h.frameStart = (f.inPos - f.fftSize + length) % length;
+    const int unread = deferredFrom < 0 ? 0 : sample + 1 - deferredFrom;
+    h.olaStart = (f.outReadPos + unread) % length;
+    prepareHop(slot, sample);
 
-    gatherHopSettings(sampleIndex);
-
-    const bool mono = owner.fftSettings.isMono.load(std::memory_order_relaxed);
-    const bool corrOn =
-        curves != nullptr && curves[curve_role::corr].isOn.load(std::memory_order_relaxed);
-    const bool parallel = f.fftSize >= parallelMinFftSize;
-    if (mono)
+    // Another hop follows within this block (and the worker should keep spinning for it).
+    const bool nextInBlock = sample + f.hopSize < numSamples;
+    const bool canPair =
+        h.process && !h.octaver && !spectrogramActive() && f.fftSize >= parallelMinFftSize;
+    if (deferredFrom >= 0)
     {
-        processChannel(0, true, true);
-        std::memcpy(f.outFifo[1].data(), f.outFifo[0].data(), sizeof(float) * (size_t)f.fftSize);
+        // The second of two hops: the held-back one has the other slot.
+        HOP& first = hops[slot ^ 1];
+        if (canPair && first.rowsTo > first.rowsFrom && h.rowsFrom < first.rowsTo &&
+            first.rowsFrom < h.rowsTo)
+        {
+            // Both would write the same bins of the rows (one slice per hop): the later wins.
+            first.rowsFrom = first.rowsTo = first.publishFrom = first.publishTo = 0;
+        }
+        if (canPair)
+            runPair(slot ^ 1, slot, nextInBlock);
+        else
+        {
+            runSingle(slot ^ 1, true);
+            runSingle(slot, nextInBlock);
+        }
+        readOutputs(blockLeft, blockRight, deferredFrom, sample + 1);
+        deferredFrom = -1;
+        finishHop(first);
+        finishHop(h);
     }
-    else if (corrOn && hop.process)
+    else if (canPair && nextInBlock)
     {
-        stage = STAGE::analyse;
-        pair.run(&channelTask, this, parallel);
-        crossMix();
-        stage = STAGE::synthesise;
-        pair.run(&channelTask, this, parallel);
+        // Held back until the next hop, which runs with it.
+        deferredFrom = sample + 1;
     }
     else
     {
-        stage = STAGE::whole;
-        pair.run(&channelTask, this, parallel);
-    }
-
-    f.outWritePos += f.hopSize;
-    if (f.outWritePos >= f.fftSize)
-        f.outWritePos -= f.fftSize;
-
-    if (hop.process)
-    {
-        owner.spectrogram.writeColumn(*this, f.hopSize);
-        samplesSincePublish += f.hopSize;
-        if (samplesSincePublish >= (int)(owner.sampleRate * publishSeconds))
-        {
-            samplesSincePublish = 0;
-            publishDisplays();
-        }
+        runSingle(slot, nextInBlock);
+        finishHop(h);
     }
 }
 
-void STFT_ENGINE::publishDisplays()
+bool STFT_ENGINE::spectrogramActive() const
 {
-    const int nb = active->numBins;
-    for (int c = 0; c < 2; ++c)
+    // The spectrogram reads every hop's magnitudes right after the hop.
+    return owner.spectrogram.showSpectro.load(std::memory_order_relaxed) &&
+           owner.spectrogram.viewerAttached.load(std::memory_order_relaxed);
+}
+
+// After a hop has run (in hop order): the spectrogram column.
+void STFT_ENGINE::finishHop(const HOP& h)
+{
+    if (!h.process)
+        return;
+    if (h.mono)
+        publishChannel(h, 1);
+    owner.spectrogram.writeColumn(*this, active->hopSize);
+}
+
+void STFT_ENGINE::taskEntry(void* context, int task)
+{
+    auto& self = *static_cast<STFT_ENGINE*>(context);
+    switch (self.task)
     {
-        for (int k = 0; k < nb; ++k)
-            shownMag[c][k].store(outMag[c][k], std::memory_order_relaxed);
-        for (int k = 0; k < 2 * nb; ++k)
-            shownSpectrum[c][k].store(rawSpectrum[c][k], std::memory_order_relaxed);
+    case TASK::pair:
+        self.processWholeHop(self.hops[self.pairSlot[task]], false);
+        break;
+    case TASK::pairOverlap:
+        self.overlapAddPair(self.hops[self.pairSlot[0]], self.hops[self.pairSlot[1]], task);
+        break;
+    case TASK::channel:
+        self.processSplitChannel(self.hops[self.splitSlot], task ^ self.channelSwap);
+        break;
     }
 }
 
-void STFT_ENGINE::processChannel(int channel, bool analyse, bool synthesise)
+void STFT_ENGINE::runPair(int firstSlot, int secondSlot, bool moreSoon)
 {
-    if (analyse)
-        analyseChannel(channel);
-    if (synthesise)
-    {
-        if (hop.process)
-            synthesiseChannel(channel);
-        overlapAdd(channel);
-    }
+    // Each hop on its own thread up to its frames, then each channel's ring on its own thread,
+    // so every ring cell takes the two frames in hop order.
+    task = TASK::pair;
+    pairSlot[0] = firstSlot;
+    pairSlot[1] = secondSlot;
+    pair.run(&taskEntry, this, true, true);
+    task = TASK::pairOverlap;
+    pair.run(&taskEntry, this, true, moreSoon);
 }
 
-void STFT_ENGINE::analyseChannel(int channel)
+void STFT_ENGINE::runSingle(int slot, bool moreSoon)
 {
-    auto& f = *active;
-    const int n = f.fftSize;
-    const float* ring = f.inFifo[channel].data();
-    const float* w = f.window.data();
-    float* out = frame[channel];
-    // Oldest sample first: the ring's read order starts at the write position.
-    const int firstPart = n - f.inPos;
-    for (int i = 0; i < firstPart; ++i)
-        out[i] = ring[f.inPos + i] * w[i];
-    for (int i = firstPart; i < n; ++i)
-        out[i] = ring[i - firstPart] * w[i];
-    if (hop.process)
-        processSpectrum(channel);
-}
-
-void STFT_ENGINE::overlapAdd(int channel)
-{
-    auto& f = *active;
-    const int n = f.fftSize;
-    float* ring = f.outFifo[channel].data();
-    const float* sw = f.synthesisWindow.data();
-    const float* x = frame[channel];
-    const int firstPart = n - f.outWritePos;
-    float* head = ring + f.outWritePos;
-    if (hop.process && hop.octaver)
+    const HOP& h = hops[slot];
+    if (h.mono || !h.process || active->fftSize < parallelMinFftSize)
     {
-        const float* b = baseFrame[channel];
-        const float og = hop.octaveGain, bg = hop.baseGain;
-        for (int i = 0; i < firstPart; ++i)
-            head[i] += (bg * b[i] + og * x[i]) * sw[i];
-        for (int i = firstPart; i < n; ++i)
-            ring[i - firstPart] += (bg * b[i] + og * x[i]) * sw[i];
+        processWholeHop(h, true);
         return;
     }
-    for (int i = 0; i < firstPart; ++i)
-        head[i] += x[i] * sw[i];
-    for (int i = firstPart; i < n; ++i)
-        ring[i - firstPart] += x[i] * sw[i];
+    // The cross-mix source runs as task 0, which may signal task 1 (see processSplitChannel).
+    task = TASK::channel;
+    splitSlot = slot;
+    channelSwap = h.crossMix && h.mixTarget == 0 ? 1 : 0;
+    pair.run(&taskEntry, this, true, moreSoon);
+}
+
+// A whole hop on one thread: its channels, the cross-mix between them, and (with addFrames)
+// the overlap-adds.
+void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames)
+{
+    const int channels = h.mono ? 1 : 2;
+    if (h.crossMix)
+    {
+        // The source first: the target's pass then mixes the source's processed bins in.
+        const int source = 1 - h.mixTarget;
+        analyseChannel(h, source, nullptr);
+        analyseChannel(h, h.mixTarget, active->fft[h.slot][source]->spectrum());
+    }
+    else
+        for (int c = 0; c < channels; ++c)
+            analyseChannel(h, c, nullptr);
+    if (h.process)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            if (h.octaver)
+            {
+                synthesiseOctave(h, c);
+                addOctave(h, c);
+            }
+            active->fft[h.slot][c]->inverse();
+        }
+    }
+    if (addFrames)
+        for (int c = 0; c < channels; ++c)
+            overlapAdd(h, c);
+}
+
+// One channel of a hop whose two channels run at once. On the correlation path the cross-mix
+// needs both channels' processed bins: the source channel (task 0) copies its bins and signals,
+// the target channel (task 1) builds its octave meanwhile (it depends on its own analysis
+// only), waits for the signal and mixes the copy into its bins. Run one after the other, task 0
+// first, the same steps give the same results.
+void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
+{
+    analyseChannel(h, channel, nullptr);
+    if (h.process)
+    {
+        const auto& fft = *active->fft[h.slot][channel];
+        const bool source = h.crossMix && channel != h.mixTarget;
+        if (source)
+        {
+            std::memcpy(crossSource, fft.spectrum(), sizeof(float) * 2 * (size_t)active->numBins);
+            pair.signal();
+        }
+        if (h.octaver)
+            synthesiseOctave(h, channel);
+        if (h.crossMix && !source)
+        {
+            pair.awaitSignal();
+            crossMixInto(h, crossSource);
+        }
+        if (h.octaver)
+            addOctave(h, channel);
+        fft.inverse();
+    }
+    overlapAdd(h, channel);
+}
+
+void STFT_ENGINE::publishChannel(const HOP& h, int channel)
+{
+    for (int k = h.publishFrom; k < h.publishTo; ++k)
+        shownMag[channel][k].store(outMag[channel][k], std::memory_order_relaxed);
+    for (int k = 2 * h.publishFrom; k < 2 * h.publishTo; ++k)
+        shownSpectrum[channel][k].store(rawSpectrum[channel][k], std::memory_order_relaxed);
+}
+
+// mixSource: the cross-mix source's processed bins when this channel is the target and the
+// mix is done here, else null.
+void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSource)
+{
+    auto& f = *active;
+    stft_kernels::windowFrame(f.inFifo[channel].data(), f.ringLength, h.frameStart, f.window.data(),
+                              f.fft[h.slot][channel]->time(), f.fftSize);
+    if (h.process)
+    {
+        processSpectrum(h, channel, mixSource);
+        publishChannel(h, channel);
+    }
+}
+
+// Adds one channel of two consecutive hops into its ring, the first hop's frame before the
+// second's in every cell, in one pass over the ring.
+void STFT_ENGINE::overlapAddPair(const HOP& first, const HOP& second, int channel)
+{
+    auto& f = *active;
+    const int length = f.ringLength, n = f.fftSize, hop = f.hopSize;
+    if (first.mono != second.mono || first.process != second.process ||
+        second.olaStart != (first.olaStart + hop) % length)
+    {
+        // Not the plain case (a mono switch between the two): one frame after the other.
+        if (channel == 0 || !first.mono)
+            overlapAdd(first, channel);
+        if (channel == 0 || !second.mono)
+            overlapAdd(second, channel);
+        return;
+    }
+    if (first.mono && channel == 1)
+        return; // channel 0's task writes both rings
+    const float* weights =
+        first.process ? f.synthesisWindowScaled.data() : f.synthesisWindow.data();
+    const float* a = f.fft[first.slot][channel]->time();
+    const float* b = f.fft[second.slot][channel]->time();
+    stft_kernels::OVERLAP_ADD o;
+    o.ring = f.outFifo[channel].data();
+    o.ringLength = length;
+    o.mirror = first.mono ? f.outFifo[1].data() : nullptr;
+    // The first hop's first `hop` samples alone, then both frames, then the second's last.
+    o.start = first.olaStart;
+    o.frame = a;
+    o.weights = weights;
+    o.n = hop;
+    stft_kernels::overlapAdd(o);
+    o.start = (first.olaStart + hop) % length;
+    o.frame = a + hop;
+    o.weights = weights + hop;
+    o.next = b;
+    o.nextWeights = weights;
+    o.n = n - hop;
+    stft_kernels::overlapAdd(o);
+    o.start = (first.olaStart + n) % length;
+    o.frame = b + (n - hop);
+    o.weights = weights + (n - hop);
+    o.next = o.nextWeights = nullptr;
+    o.n = hop;
+    stft_kernels::overlapAdd(o);
+}
+
+// Adds the channel's synthesised frame into its ring for the hop's parity; a mono hop writes
+// the updated cells into channel 1's ring too.
+void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
+{
+    auto& f = *active;
+    const auto& fft = *f.fft[h.slot][channel];
+    stft_kernels::OVERLAP_ADD o;
+    o.ring = f.outFifo[channel].data();
+    o.ringLength = f.ringLength;
+    o.start = h.olaStart;
+    o.frame = fft.time();
+    o.mirror = h.mono ? f.outFifo[1].data() : nullptr;
+    o.n = f.fftSize;
+    if (!h.process)
+    {
+        // Not transformed: the windowed frame itself comes back.
+        o.weights = f.synthesisWindow.data();
+    }
+    else
+        o.weights = f.synthesisWindowScaled.data();
+    stft_kernels::overlapAdd(o);
 }
 
 void STFT_ENGINE::clearSpectraNow()

@@ -29,6 +29,7 @@
 
 class DATA_MANAGER;
 class CV_CURVE;
+struct CURVE_TABLE_SET;
 
 // Band-split state of one band. `gain` is read by the editor's band display.
 struct STFT_BAND
@@ -40,6 +41,10 @@ struct STFT_BAND
 };
 
 // Everything whose size depends on N: built off the audio thread, swapped in whole.
+//
+// The rings are one hop longer than N, so that the input of the next hop can be taken in before
+// a hop is processed and a hop's output read after the next hop is processed (two consecutive
+// hops of a block run at once, see STFT_ENGINE::processSamples).
 struct STFT_FRAMING
 {
     // [message] or builder thread only: allocates.
@@ -55,15 +60,22 @@ struct STFT_FRAMING
     int hopSize = 256;
     int windowType = 2;
     float windowGain = 0.0f;
-    std::unique_ptr<REAL_FFT> fft[2];
+    int ringLength = 4096 + 256; // fftSize + hopSize
+    // Per hop parity and channel: the FFT and its buffers.
+    std::unique_ptr<REAL_FFT> fft[2][2];
     std::vector<float> window;
-    // windowGain x window: the synthesis weights of overlap-add.
+    // windowGain x window: the synthesis weights of overlap-add for frames that were not
+    // transformed; the same divided by N (exactly: N is a power of two) for frames that come
+    // back from the unscaled inverse transform.
     std::vector<float> synthesisWindow;
-    std::vector<float> inFifo[2];
-    std::vector<float> outFifo[2];
-    int inPos = 0;
-    int outWritePos = 0;
-    int outReadPos = 0;
+    std::vector<float> synthesisWindowScaled;
+    // The octave's amplitude taper per bin: (1 - (k - 0.1 numBins) / (0.9 numBins))^3, the
+    // inner value rounded to single precision.
+    std::vector<double> octaveTaper;
+    std::vector<float> inFifo[2];  // per channel
+    std::vector<float> outFifo[2]; // per channel
+    int inPos = 0;                 // where the next input sample goes
+    int outReadPos = 0;            // the cell of the next output sample
     int hopCounter = 0;
 };
 
@@ -72,7 +84,6 @@ class STFT_ENGINE
   public:
     static constexpr int maxFftSize = kestrun_limits::maxFftSize;
     static constexpr int maxBins = kestrun_limits::maxBins;
-    static constexpr int frameFloats = 2 * maxFftSize;
     static constexpr int debounceMs = 200;
 
     explicit STFT_ENGINE(DATA_MANAGER& owner); // [message]
@@ -137,8 +148,8 @@ class STFT_ENGINE
     double synFreq[2][maxBins];
 
     // --- What the editor's displays read, value by value, without locks: copies of outMag and
-    // rawSpectrum published by the hop driver about every 10 ms of audio (a display frame may
-    // mix two hops, which it tolerates). ---
+    // rawSpectrum, renewed about every 10 ms of audio, a slice of the bins with each hop (a
+    // display frame may mix hops, which it tolerates). ---
     static constexpr double publishSeconds = 0.01;
     std::atomic<float> shownMag[2][maxBins];
     std::atomic<float> shownSpectrum[2][2 * maxBins];
@@ -147,18 +158,26 @@ class STFT_ENGINE
     CV_CURVE* curves = nullptr;
 
   private:
-    void publishDisplays();
-    int samplesSincePublish = 0;
+    uint32_t publishSlice = 0;
 
-    // Values of one hop that both channel tasks read; written only by the hop driver.
+    // Values of one hop that its tasks read; written only by the hop driver. Two hops may be in
+    // flight at once: each hop parity has its own record and its own per-bin tables.
     struct HOP
     {
+        int slot = 0; // hop parity
         bool process = false;
+        bool mono = false; // only channel 0, its overlap-add written into channel 1's ring too
         bool octaver = false;
         bool rotate[2] = {false, false};
         bool bandSplit = false;
         bool crossShape = false;
         bool monoRefChan = false;
+        // The correlation cross-mix into channel `mixTarget` from the other channel.
+        bool crossMix = false;
+        int mixTarget = 1;
+        // The bins whose mag, outMag and rawSpectrum this hop writes, and those it publishes.
+        int rowsFrom = 0, rowsTo = 0;
+        int publishFrom = 0, publishTo = 0;
         float phaseAmount = 0.0f;
         float freqAmount = 0.0f;
         float corrAmount = 0.0f;
@@ -168,13 +187,8 @@ class STFT_ENGINE
         float baseGain = 1.0f;
         double binHz = 0.0;
         double phaseIncrement = 0.0;
-        uint32_t phaseTableVersion = 0;
-    };
-    enum class STAGE
-    {
-        whole,
-        analyse,
-        synthesise
+        int frameStart = 0; // inFifo index of the frame's oldest sample
+        int olaStart = 0;   // outFifo index of the cell after the hop's sample
     };
     // The rotor e^{i theta_k} of one channel and the inputs it was made from.
     struct ROTOR
@@ -186,21 +200,78 @@ class STFT_ENGINE
         uint32_t tableVersion = 0;
         float amount = 0.0f, depth = 0.0f, broadband = 0.0f;
         int numBins = 0;
+        uint32_t stamp = 0; // counts rebuilds
+    };
+    // What a gain table was built from.
+    struct GAIN_KEY
+    {
+        float freqAmount = 0.0f;
+        float gain[3] = {};
+        int lowBin[3] = {}, highBin[3] = {};
+        int numBins = 0;
+        uint32_t magVersion = 0;
+        bool bandSplit = false, crossShape = false;
+        bool operator==(const GAIN_KEY& o) const
+        {
+            for (int i = 0; i < 3; ++i)
+                if (gain[i] != o.gain[i] || lowBin[i] != o.lowBin[i] || highBin[i] != o.highBin[i])
+                    return false;
+            return freqAmount == o.freqAmount && numBins == o.numBins &&
+                   magVersion == o.magVersion && bandSplit == o.bandSplit &&
+                   crossShape == o.crossShape;
+        }
+    };
+    // Per hop parity: the tables its tasks read.
+    struct SLOT_TABLES
+    {
+        float gain[maxBins]; // band split and magnitude table, faded by the Freq amount
+        GAIN_KEY gainKey;
+        bool gainValid = false;
+        uint32_t gainStamp = 0; // counts rebuilds
+        // Per channel: gain x rotor, and the gain and rotor stamps it was made from.
+        float gainRe[2][maxBins];
+        float gainIm[2][maxBins];
+        uint32_t complexGainStamp[2] = {~0u, ~0u};
+        uint32_t complexRotorStamp[2] = {~0u, ~0u};
+        float phase[maxBins];
+        uint32_t phaseVersion = 0;
+        float corr[maxBins];
+        uint32_t corrVersion = 0;
+        ROTOR rotor[2];
+    };
+    enum class TASK
+    {
+        pair,        // task i runs hop pairSlot[i], all its channels, up to its overlap-adds
+        pairOverlap, // task i adds channel i of both hops, first hop first
+        channel      // task i runs channel i ^ channelSwap of hop splitSlot
     };
 
-    void processHop(int sampleIndex); // [audio]
-    void gatherHopSettings(int sampleIndex);
-    void updateBandGains(int sampleIndex);
-    void buildGainTable(const float* magTable);
-    void processChannel(int channel, bool analyse, bool synthesise);
-    void analyseChannel(int channel);
-    void processSpectrum(int channel);
-    void crossMix();
-    void synthesiseChannel(int channel);
-    void overlapAdd(int channel);
-    void updateRotor(int channel);
+    void hopAt(int sample, int numSamples, int& deferredFrom); // [audio]
+    void prepareHop(int slot, int sampleIndex);
+    void gatherHopSettings(HOP& h, int sampleIndex);
+    void takeTables();
+    void updateBandGains(int sampleIndex, int hopSamples);
+    void buildGainTable(HOP& h);
+    void runPair(int firstSlot, int secondSlot, bool moreSoon);
+    void runSingle(int slot, bool moreSoon);
+    void finishHop(const HOP& h);
+    void readOutputs(float* left, float* right, int from, int to);
+    static void taskEntry(void* context, int task);
+    void processWholeHop(const HOP& h, bool addFrames);
+    void processSplitChannel(const HOP& h, int channel);
+    void analyseChannel(const HOP& h, int channel, const float* mixSource);
+    void processSpectrum(const HOP& h, int channel, const float* mixSource);
+    void crossMixInto(const HOP& h, const float* source);
+    void synthesiseOctave(const HOP& h, int channel);
+    // The channel's processed bins become base x baseGain + octave x octaveGain.
+    void addOctave(const HOP& h, int channel);
+    void overlapAdd(const HOP& h, int channel);
+    void overlapAddPair(const HOP& first, const HOP& second, int channel);
+    void publishChannel(const HOP& h, int channel);
+    void updateRotor(const HOP& h, int channel);
+    void updateComplexGain(const HOP& h, int channel);
+    bool spectrogramActive() const;
     void clearSpectraNow();
-    static void channelTask(void* context, int channel);
 
     void builderLoop();
     void installFraming(std::unique_ptr<STFT_FRAMING> next);
@@ -233,37 +304,31 @@ class STFT_ENGINE
     // Serialises whole applications (builder thread against applyPendingSettingsNow).
     std::mutex applyMutex;
 
-    HOP hop;
-    STAGE stage = STAGE::whole;
-    float frame[2][frameFloats];
-    float baseFrame[2][frameFloats];
-    // What the per-hop gain table was built from.
-    struct GAIN_KEY
-    {
-        float freqAmount = 0.0f;
-        float gain[3] = {};
-        int lowBin[3] = {}, highBin[3] = {};
-        int numBins = 0;
-        bool bandSplit = false, crossShape = false;
-        bool operator==(const GAIN_KEY& o) const
-        {
-            for (int i = 0; i < 3; ++i)
-                if (gain[i] != o.gain[i] || lowBin[i] != o.lowBin[i] || highBin[i] != o.highBin[i])
-                    return false;
-            return freqAmount == o.freqAmount && numBins == o.numBins && bandSplit == o.bandSplit &&
-                   crossShape == o.crossShape;
-        }
-    };
-    float gainTable[maxBins];
-    float magTableSeen[maxBins];
-    GAIN_KEY gainKey;
-    bool gainKeyValid = false;
-    // Copies of the owner's published curve tables, taken at the start of each hop, so the
-    // hop never reads a set that a rebuild may be overwriting.
+    // The hop driver's state for the block in progress.
+    float* blockLeft = nullptr;
+    float* blockRight = nullptr;
+    uint32_t hopIndex = 0;
+    HOP hops[2];
+    SLOT_TABLES slots[2];
+    TASK task = TASK::pair;
+    int pairSlot[2] = {0, 1};
+    int splitSlot = 0;
+    int channelSwap = 0;
+    // The cross-mix source's processed bins, copied for the target's task when the two
+    // channels of one hop run at once.
+    float crossSource[2 * maxBins];
+
+    // The curve tables: the hop driver pins the published set at each hop and keeps the pin
+    // until the next hop's, so no rebuild can write into it meanwhile and a set found pinned
+    // again is known to be unchanged. When the published set differs, each table is compared
+    // with the last copy taken, and a changed table gets a new version; the slots copy the
+    // tables whose version they lack.
+    const CURVE_TABLE_SET* pinnedTables = nullptr;
+    int seenBins = 0;
     float phaseTableSeen[maxBins];
+    float magTableSeen[maxBins];
     float corrTableSeen[maxBins];
-    uint32_t phaseTableVersion = 1;
-    ROTOR rotor[2];
+    uint32_t phaseVersion = 1, magVersion = 1, corrVersion = 1;
 
     PARALLEL_PAIR pair;
     std::thread builder;

@@ -19,11 +19,23 @@ struct Record
     // pairing shows up here (and in the ThreadSanitizer build).
     std::array<long long, 2> sums{};
     int round = 0;
+    // When set, task 0 waits (up to a second) until task 1 has started, so that the caller
+    // cannot take task 1 over: the worker must run it.
+    bool holdTaskZero = false;
+    std::atomic<bool> taskOneStarted{false};
 };
 
 void recordTask(void* context, int index)
 {
     auto& r = *static_cast<Record*>(context);
+    if (index == 1)
+        r.taskOneStarted = true;
+    else if (r.holdTaskZero)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!r.taskOneStarted && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+    }
     r.ranOn[(size_t)index] = std::this_thread::get_id();
     ++r.calls[(size_t)index];
     r.denormalsOff[(size_t)index] = juce::FloatVectorOperations::areDenormalsDisabled();
@@ -34,17 +46,21 @@ void recordTask(void* context, int index)
 }
 } // namespace
 
-TEST(ParallelPair, RunsTaskOneOnTheWorkerAndReturnsAfterBoth)
+// Each call runs both tasks exactly once and returns after both, whoever runs task 1: the worker,
+// or the caller when the worker had not started it (asleep, or just woken).
+TEST(ParallelPair, RunsBothTasksOnceAndReturnsAfterBoth)
 {
     PARALLEL_PAIR pair;
     Record r;
     r.caller = std::this_thread::get_id();
-    // Many rounds, alternating with pauses long enough for the worker to go to sleep, so both
-    // the spinning and the sleeping hand-off are exercised.
+    // Many rounds, alternating with pauses long enough for the worker to go to sleep, with and
+    // without more calls announced, so spinning, sleeping and taken-over hand-offs all occur.
     for (int round = 0; round < 400; ++round)
     {
         r.round = round;
-        pair.run(&recordTask, &r);
+        r.holdTaskZero = round % 3 == 0;
+        r.taskOneStarted = false;
+        pair.run(&recordTask, &r, true, round % 7 != 0);
         const long long expected = (long long)round * (round + 1) / 2;
         ASSERT_EQ(r.sums[0], expected) << "round " << round;
         ASSERT_EQ(r.sums[1], 2 * expected) << "round " << round;
@@ -54,8 +70,91 @@ TEST(ParallelPair, RunsTaskOneOnTheWorkerAndReturnsAfterBoth)
     EXPECT_EQ(r.calls[0], 400);
     EXPECT_EQ(r.calls[1], 400);
     EXPECT_EQ(r.ranOn[0], r.caller);
-    EXPECT_NE(r.ranOn[1], r.caller);
+}
+
+// While the caller is busy with task 0, task 1 runs on the worker, which flushes denormals like
+// the audio thread.
+TEST(ParallelPair, WorkerRunsTaskOneWhileTheCallerIsBusy)
+{
+    PARALLEL_PAIR pair;
+    Record r;
+    r.caller = std::this_thread::get_id();
+    r.holdTaskZero = true;
+    for (int round = 0; round < 20; ++round)
+    {
+        r.taskOneStarted = false;
+        pair.run(&recordTask, &r);
+        ASSERT_NE(r.ranOn[1], r.caller) << "round " << round;
+    }
     EXPECT_TRUE(r.denormalsOff[1]) << "the worker must flush denormals like the audio thread";
+}
+
+// Task 1 may wait for a point of task 0; run at once or one after the other, both finish.
+TEST(ParallelPair, TaskOneWaitsForTaskZerosSignal)
+{
+    struct Handoff
+    {
+        PARALLEL_PAIR* pair = nullptr;
+        int value = 0, seen = -1;
+    };
+    auto task = [](void* context, int index)
+    {
+        auto& h = *static_cast<Handoff*>(context);
+        if (index == 0)
+        {
+            h.value += 1;
+            h.pair->signal();
+        }
+        else
+        {
+            h.pair->awaitSignal();
+            h.seen = h.value;
+        }
+    };
+    for (bool serial : {false, true})
+    {
+        PARALLEL_PAIR pair;
+        pair.setSerial(serial);
+        Handoff h;
+        h.pair = &pair;
+        for (int round = 1; round <= 200; ++round)
+        {
+            pair.run(task, &h, true, round % 5 != 0);
+            ASSERT_EQ(h.seen, round) << (serial ? "serial" : "parallel");
+        }
+    }
+}
+
+// Each call's task 1 runs exactly once, never alongside another run of itself, even when the
+// caller takes over call after call while the worker wakes late (a worker that slept through
+// two taken-over calls once claimed the older one and ran the newer call's task a second time).
+TEST(ParallelPair, TaskOneRunsOnceEvenWhenTheWorkerWakesLate)
+{
+    struct Count
+    {
+        std::atomic<int> running{0}, overlaps{0}, runs{0};
+    };
+    auto task = [](void* context, int index)
+    {
+        auto& c = *static_cast<Count*>(context);
+        if (index == 0)
+            return;
+        if (c.running.fetch_add(1) != 0)
+            ++c.overlaps;
+        ++c.runs;
+        c.running.fetch_sub(1);
+    };
+    PARALLEL_PAIR pair;
+    Count c;
+    constexpr int rounds = 20000;
+    for (int round = 0; round < rounds; ++round)
+        // No call announced: the worker goes to sleep after each one and the caller mostly
+        // finds task 1 untaken.
+        pair.run(task, &c, true, false);
+    // A late duplicate would land after its call returned: let the worker settle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(c.runs.load(), rounds);
+    EXPECT_EQ(c.overlaps.load(), 0);
 }
 
 TEST(ParallelPair, SerialModeAndSerialCallsStayOnTheCaller)
@@ -73,6 +172,8 @@ TEST(ParallelPair, SerialModeAndSerialCallsStayOnTheCaller)
     EXPECT_EQ(r.ranOn[1], r.caller);
 
     pair.setSerial(false);
+    r.holdTaskZero = true;
+    r.taskOneStarted = false;
     pair.run(&recordTask, &r);
     EXPECT_NE(r.ranOn[1], r.caller);
 }

@@ -198,35 +198,46 @@ TEST(StftProcessing, OctaveLevelZeroEqualsOctaverOff)
     EXPECT_LT(maxAbsDiff(on.right, off.right, 0, 3 * fftN), 1e-6);
 }
 
-// Running the two channel tasks on the worker or one after the other gives the same bits, on
-// both hop paths (correlation in two phases, or one phase).
+// Running work on the worker or everything on the audio thread gives the same bits, on every
+// parallel path: one channel per thread (the octaver; with the correlation cross-mix between
+// the channels or without), and one hop per thread (two hops of a block at once).
 TEST(StftProcessing, SerialAndParallelOutputsAreBitIdentical)
 {
-    for (bool corrOn : {true, false})
-    {
-        SCOPED_TRACE(corrOn);
-        auto render = [corrOn](bool serial)
+    // Large enough for the worker to take part.
+    constexpr int parallelN = 8192;
+    for (bool octaverOn : {true, false})
+        for (bool corrOn : {true, false})
         {
-            auto d = makeEngine(fftN, 16, 2, false);
-            d->stft.channelPair().setSerial(serial);
-            for (int c = curve_role::phase; c <= curve_role::corr; ++c)
-                d->curves[c].isOn = c != curve_role::corr || corrOn;
-            d->firPhase.octaverOn = true;
-            d->firPhase.generalL = 20.0f;
-            d->firPhase.generalR = -50.0f;
-            setTables(*d,
-                      [](int k, float& phase, float& mag, float& corr)
-                      {
-                          phase = std::sin(0.01f * k);
-                          mag = 0.5f + 0.4f * std::cos(0.003f * k);
-                          corr = 0.3f;
-                      });
-            return run(d->stft, noise(4 * fftN, 3));
-        };
-        const auto parallel = render(false), serial = render(true);
-        EXPECT_EQ(parallel.left, serial.left);
-        EXPECT_EQ(parallel.right, serial.right);
-    }
+            SCOPED_TRACE(testing::Message() << "octaver " << octaverOn << " corr " << corrOn);
+            auto render = [corrOn, octaverOn](bool serial)
+            {
+                auto d = makeEngine(parallelN, 64, 2, false);
+                d->stft.channelPair().setSerial(serial);
+                d->stft.channelPair().setStatsEnabled(true);
+                for (int c = curve_role::phase; c <= curve_role::corr; ++c)
+                    d->curves[c].isOn = c != curve_role::corr || corrOn;
+                d->firPhase.octaverOn = octaverOn;
+                d->firPhase.generalL = 20.0f;
+                d->firPhase.generalR = -50.0f;
+                setTables(*d,
+                          [](int k, float& phase, float& mag, float& corr)
+                          {
+                              phase = std::sin(0.01f * k);
+                              mag = 0.5f + 0.4f * std::cos(0.003f * k);
+                              corr = 0.3f;
+                          });
+                auto out = run(d->stft, noise(4 * parallelN, 3));
+                if (!serial)
+                {
+                    EXPECT_GT(d->stft.channelPair().takeStats().calls, 0u)
+                        << "the worker took no part";
+                }
+                return out;
+            };
+            const auto parallel = render(false), serial = render(true);
+            EXPECT_EQ(parallel.left, serial.left);
+            EXPECT_EQ(parallel.right, serial.right);
+        }
 }
 
 // A stored or menu-made clear of the octaver's state reaches the audio side as a flag.

@@ -1,0 +1,485 @@
+#include "engine/stft_kernels.h"
+#include <algorithm>
+#include <cmath>
+
+// Every function body below is branch-free per bin (selections are written as conditional
+// expressions the compiler turns into blends), so the loops vectorise.
+#define KESTRUN_INLINE inline __attribute__((always_inline))
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr double twoPi = 6.283185307179586;
+// pi, pi/2 and pi/4 as the sum of two doubles: the low parts keep the results within an ulp.
+constexpr double piLo = 1.2246467991473532e-16;
+constexpr double halfPi = 1.5707963267948966;
+constexpr double halfPiLo = 6.123233995736766e-17;
+constexpr double quarterPi = 0.7853981633974483;
+constexpr double quarterPiLo = 3.061616997868383e-17;
+
+// x + 1.5 * 2^52 - 1.5 * 2^52 rounds to the nearest integer (ties to even) for |x| < 2^51,
+// with plain SSE2 arithmetic; trunc and floor follow exactly from it.
+constexpr double roundingMagic = 6755399441055744.0;
+
+KESTRUN_INLINE double roundNearest(double x)
+{
+    return (x + roundingMagic) - roundingMagic;
+}
+KESTRUN_INLINE double truncate(double x)
+{
+    const double r = roundNearest(x);
+    return std::fabs(r) > std::fabs(x) ? r - std::copysign(1.0, x) : r;
+}
+KESTRUN_INLINE double floorOf(double x)
+{
+    const double r = roundNearest(x);
+    return r > x ? r - 1.0 : r;
+}
+
+// atan(num / den) for 0 <= num <= den, den > 0 (Cephes' rational form, reduced to
+// |x| <= 0.66; above 0.66 through atan(z) = pi/4 + atan((z - 1) / (z + 1)), formed from num and
+// den directly so that one division serves both cases).
+KESTRUN_INLINE double atanRatio(double num, double den)
+{
+    const bool big = num > 0.66 * den;
+    const double x = (big ? num - den : num) / (big ? num + den : den);
+    const double zz = x * x;
+    const double p = (((-8.750608600031904122785e-1 * zz - 1.615753718733365076637e1) * zz -
+                       7.500855792314704667340e1) *
+                          zz -
+                      1.228866684490136173410e2) *
+                         zz -
+                     6.485021904942025371773e1;
+    const double q = ((((zz + 2.485846490142306297962e1) * zz + 1.650270098316988542046e2) * zz +
+                       4.328810604912902668951e2) *
+                          zz +
+                      4.853903996359136964868e2) *
+                         zz +
+                     1.945506571482613964425e2;
+    const double t = x * (zz * p / q) + x;
+    return big ? quarterPi + (t + quarterPiLo) : t;
+}
+
+KESTRUN_INLINE double atan2Body(double y, double x)
+{
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const bool swap = ay > ax;
+    const double num = swap ? ax : ay;
+    const double den = swap ? ay : ax;
+    // Both zero: atan2 is 0 or pi by the signs alone.
+    const double a = atanRatio(num, den > 0.0 ? den : 1.0);
+    // The first-quadrant angle is a, pi/2 - a, pi - a or pi/2 + a.
+    const bool left = std::copysign(1.0, x) < 0.0;
+    const double baseHi = left ? (swap ? halfPi : pi) : (swap ? halfPi : 0.0);
+    const double baseLo = left ? (swap ? halfPiLo : piLo) : (swap ? halfPiLo : 0.0);
+    const double signedA = (left != swap) ? -a : a;
+    return std::copysign(baseHi + (baseLo + signedA), y);
+}
+
+// sin and cos of |z| <= pi/4 (Cephes' polynomials).
+KESTRUN_INLINE void sincosQuarter(double z, double& s, double& c)
+{
+    const double zz = z * z;
+    const double sp = ((((1.58962301576546568060e-10 * zz - 2.50507477628578072866e-8) * zz +
+                         2.75573136213857245213e-6) *
+                            zz -
+                        1.98412698295895385996e-4) *
+                           zz +
+                       8.33333333332211858878e-3) *
+                          zz -
+                      1.66666666666666307295e-1;
+    const double cp = ((((-1.13585365213876817300e-11 * zz + 2.08757008419747316778e-9) * zz -
+                         2.75573141792967388112e-7) *
+                            zz +
+                        2.48015872888517045348e-5) *
+                           zz -
+                       1.38888888888730564116e-3) *
+                          zz +
+                      4.16666666666665929218e-2;
+    s = z + z * (zz * sp);
+    c = 1.0 - 0.5 * zz + zz * zz * cp;
+}
+
+KESTRUN_INLINE void sincosBody(double x, double& sine, double& cosine)
+{
+    // x = q pi/2 + z, with pi/2 in three parts so that q pi/2 is exact.
+    const double q = roundNearest(x * (2.0 / pi));
+    const double z =
+        ((x - q * 1.5707962512969971e+00) - q * 7.549789415861596e-08) - q * 5.390302858158119e-15;
+    double s, c;
+    sincosQuarter(z, s, c);
+    const double m = q - 4.0 * floorOf(q * 0.25); // quadrant 0..3
+    const bool swap = m == 1.0 || m == 3.0;
+    const double sv = swap ? c : s;
+    const double cv = swap ? s : c;
+    sine = (m >= 2.0) ? -sv : sv;
+    cosine = (m == 1.0 || m == 2.0) ? -cv : cv;
+}
+
+template <bool rotated> KESTRUN_INLINE void analyseBody(const stft_kernels::ANALYSIS& a)
+{
+    const float* __restrict bins = a.bins;
+    const float* __restrict rotation = a.rotation;
+    const float* __restrict magnitude = a.magnitude;
+    double* __restrict last = a.lastPhase;
+    double* __restrict aMag = a.anaMagn;
+    double* __restrict aFreq = a.anaFreq;
+    const double binHz = a.binHz, inc = a.phaseIncrement, binsPerRadian = a.binsPerRadian;
+    constexpr double inversePi = 1.0 / pi;
+    for (int k = 0; k < a.numBins; ++k)
+    {
+        double p = atan2Body((double)bins[2 * k + 1], (double)bins[2 * k]);
+        if (rotated)
+            p += (double)rotation[k];
+        double d = p - last[k];
+        last[k] = p;
+        d -= (double)k * inc;
+        // The count of half turns, odd counts moved one step away from zero: d ends up in
+        // -pi..pi.
+        const double t = truncate(d * inversePi);
+        const double q = t + (t - 2.0 * truncate(t * 0.5));
+        d -= pi * q;
+        d *= binsPerRadian;
+        aMag[k] = (double)magnitude[k];
+        aFreq[k] = (double)k * binHz + d * binHz;
+    }
+}
+
+// Advances one bin's synthesis phase by its frequency's advance per hop, kept within one turn
+// (sin and cos of an ever-growing argument get slow and coarse), and returns it.
+KESTRUN_INLINE double advancePhase(int k, double frequency, double& acc, double binHz, double inc,
+                                   double radiansPerHz)
+{
+    constexpr double inverseTwoPi = 1.0 / twoPi;
+    const double dp = (frequency - (double)k * binHz) * radiansPerHz + (double)k * inc;
+    double phase = acc + dp;
+    phase -= twoPi * floorOf(phase * inverseTwoPi + 0.5);
+    acc = phase;
+    return phase;
+}
+
+KESTRUN_INLINE void writeBin(double amp, double phase, float* out)
+{
+    double sine, cosine;
+    sincosBody(phase, sine, cosine);
+    out[0] = (float)(amp * cosine);
+    out[1] = (float)(amp * sine);
+}
+
+KESTRUN_INLINE void synthesiseBody(const stft_kernels::SYNTHESIS& s)
+{
+    double* __restrict sMag = s.synMagn;
+    double* __restrict sFreq = s.synFreq;
+    const double* __restrict taper = s.taper;
+    double* __restrict acc = s.sumPhase;
+    float* __restrict out = s.bins;
+    const double binHz = s.binHz, inc = s.phaseIncrement;
+    const double radiansPerHz = s.radiansPerBin / binHz;
+    const int nb = s.numBins;
+    if (s.anaMagn == nullptr)
+    {
+        for (int k = 0; k < nb; ++k)
+        {
+            const double phase = advancePhase(k, sFreq[k], acc[k], binHz, inc, radiansPerHz);
+            writeBin(sMag[k] * taper[k], phase, out + 2 * k);
+        }
+        return;
+    }
+    // One octave up: even bin 2i takes source bin i at twice its frequency. Odd bins are never
+    // a target, so they keep the zero magnitude clearSpectra gave them: only their phases
+    // advance, and their bins are 0 (written back as they are, so that each pair is one
+    // contiguous store).
+    const double* __restrict aMag = s.anaMagn;
+    const double* __restrict aFreq = s.anaFreq;
+    const int pairs = nb / 2;
+    for (int i = 0; i < pairs; ++i)
+    {
+        const double oddMag = sMag[2 * i + 1], oddFreq = sFreq[2 * i + 1];
+        sMag[2 * i] = aMag[i];
+        sMag[2 * i + 1] = oddMag;
+        sFreq[2 * i] = aFreq[i] * 2.0;
+        sFreq[2 * i + 1] = oddFreq;
+    }
+    if (nb % 2 == 1)
+    {
+        sMag[nb - 1] = aMag[pairs];
+        sFreq[nb - 1] = aFreq[pairs] * 2.0;
+    }
+    for (int k = 0; k < nb; ++k)
+        advancePhase(k, sFreq[k], acc[k], binHz, inc, radiansPerHz);
+    for (int i = 0; i < pairs; ++i)
+    {
+        writeBin(sMag[2 * i] * taper[2 * i], acc[2 * i], out + 4 * i);
+        out[4 * i + 2] = 0.0f;
+        out[4 * i + 3] = 0.0f;
+    }
+    if (nb % 2 == 1)
+        writeBin(sMag[nb - 1] * taper[nb - 1], acc[nb - 1], out + 2 * (nb - 1));
+}
+
+// ---- Streaming loops of every hop ----
+
+KESTRUN_INLINE void windowFrameBody(const float* __restrict ring, int ringLength, int start,
+                                    const float* __restrict window, float* __restrict frame, int n)
+{
+    const int firstPart = std::min(n, ringLength - start);
+    const float* head = ring + start;
+    for (int i = 0; i < firstPart; ++i)
+        frame[i] = head[i] * window[i];
+    for (int i = firstPart; i < n; ++i)
+        frame[i] = ring[i - firstPart] * window[i];
+}
+
+template <bool rotate, bool rows, bool mix>
+KESTRUN_INLINE void shapeLoop(const stft_kernels::SHAPE& s)
+{
+    float* __restrict x = s.bins;
+    const float* __restrict G = s.gain;
+    const float* __restrict gr = s.gainRe;
+    const float* __restrict gi = s.gainIm;
+    float* __restrict raw = s.raw;
+    float* __restrict m = s.magnitude;
+    float* __restrict om = s.outMagnitude;
+    const float* __restrict source = s.mixSource;
+    const float* __restrict corr = s.corr;
+    const float amount = s.amount;
+    for (int k = 0; k < s.numBins; ++k)
+    {
+        const float re = x[2 * k], im = x[2 * k + 1];
+        if (rows)
+        {
+            raw[2 * k] = re;
+            raw[2 * k + 1] = im;
+            const float magnitude = std::sqrt(re * re + im * im);
+            m[k] = magnitude;
+            om[k] = magnitude * G[k];
+        }
+        float outRe, outIm;
+        if (rotate)
+        {
+            outRe = re * gr[k] - im * gi[k];
+            outIm = re * gi[k] + im * gr[k];
+        }
+        else
+        {
+            outRe = re * G[k];
+            outIm = im * G[k];
+        }
+        if (mix)
+        {
+            const float l = amount * corr[k];
+            const float r = 1.0f - l;
+            outRe = r * outRe + l * source[2 * k];
+            outIm = r * outIm + l * source[2 * k + 1];
+        }
+        x[2 * k] = outRe;
+        x[2 * k + 1] = outIm;
+    }
+}
+
+template <bool rotate, bool rows> KESTRUN_INLINE void shapeMix(const stft_kernels::SHAPE& s)
+{
+    if (s.mixSource != nullptr)
+        shapeLoop<rotate, rows, true>(s);
+    else
+        shapeLoop<rotate, rows, false>(s);
+}
+
+KESTRUN_INLINE void shapeBody(const stft_kernels::SHAPE& s)
+{
+    const bool rotate = s.gainRe != nullptr, rows = s.raw != nullptr;
+    if (rotate && rows)
+        shapeMix<true, true>(s);
+    else if (rotate)
+        shapeMix<true, false>(s);
+    else if (rows)
+        shapeMix<false, true>(s);
+    else
+        shapeMix<false, false>(s);
+}
+
+KESTRUN_INLINE void crossMixBody(float* __restrict target, const float* __restrict source,
+                                 const float* __restrict corr, float amount, int numBins)
+{
+    for (int k = 0; k < numBins; ++k)
+    {
+        const float l = amount * corr[k];
+        const float r = 1.0f - l;
+        target[2 * k] = r * target[2 * k] + l * source[2 * k];
+        target[2 * k + 1] = r * target[2 * k + 1] + l * source[2 * k + 1];
+    }
+}
+
+KESTRUN_INLINE void blendBody(float* __restrict target, float gain, const float* __restrict other,
+                              float otherGain, int n)
+{
+    for (int i = 0; i < n; ++i)
+        target[i] = gain * target[i] + otherGain * other[i];
+}
+
+template <bool mirrored, bool chained>
+KESTRUN_INLINE void overlapAddRun(float* __restrict ring, float* __restrict mirror,
+                                  const float* __restrict frame, const float* __restrict weights,
+                                  const float* __restrict next, const float* __restrict nextWeights,
+                                  int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float sum = ring[i] + frame[i] * weights[i];
+        if (chained)
+            sum = sum + next[i] * nextWeights[i];
+        ring[i] = sum;
+        if (mirrored)
+            mirror[i] = sum;
+    }
+}
+
+template <bool mirrored, bool chained>
+KESTRUN_INLINE void overlapAddRuns(const stft_kernels::OVERLAP_ADD& o)
+{
+    // The frame's first samples land from `start` to the ring's end, the rest from its start.
+    const int firstPart = std::min(o.n, o.ringLength - o.start);
+    const int rest = o.n - firstPart;
+    overlapAddRun<mirrored, chained>(o.ring + o.start, mirrored ? o.mirror + o.start : nullptr,
+                                     o.frame, o.weights, o.next, o.nextWeights, firstPart);
+    overlapAddRun<mirrored, chained>(o.ring, o.mirror, o.frame + firstPart, o.weights + firstPart,
+                                     chained ? o.next + firstPart : nullptr,
+                                     chained ? o.nextWeights + firstPart : nullptr, rest);
+}
+
+template <bool mirrored> KESTRUN_INLINE void overlapAddChain(const stft_kernels::OVERLAP_ADD& o)
+{
+    if (o.next != nullptr)
+        overlapAddRuns<mirrored, true>(o);
+    else
+        overlapAddRuns<mirrored, false>(o);
+}
+
+KESTRUN_INLINE void overlapAddBody(const stft_kernels::OVERLAP_ADD& o)
+{
+    if (o.mirror != nullptr)
+        overlapAddChain<true>(o);
+    else
+        overlapAddChain<false>(o);
+}
+
+KESTRUN_INLINE void analyseDispatchBody(const stft_kernels::ANALYSIS& a)
+{
+    if (a.rotation != nullptr)
+        analyseBody<true>(a);
+    else
+        analyseBody<false>(a);
+}
+
+// Each kernel three times: default x86-64 (SSE2), AVX2 and AVX-512, picked once per call.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KESTRUN_CLONES 1
+#define KESTRUN_DEFINE_CLONES(name, params, args)                                                  \
+    __attribute__((target("avx2"))) void name##Avx2 params                                         \
+    {                                                                                              \
+        name##Body args;                                                                           \
+    }                                                                                              \
+    __attribute__((target("avx512f,prefer-vector-width=512"))) void name##Avx512 params            \
+    {                                                                                              \
+        name##Body args;                                                                           \
+    }
+// 0 default, 1 AVX2, 2 AVX-512.
+int level()
+{
+    static const int l = __builtin_cpu_supports("avx512f") ? 2
+                         : __builtin_cpu_supports("avx2")  ? 1
+                                                           : 0;
+    return l;
+}
+#define KESTRUN_DISPATCH(name, args)                                                               \
+    switch (level())                                                                               \
+    {                                                                                              \
+    case 2:                                                                                        \
+        return name##Avx512 args;                                                                  \
+    case 1:                                                                                        \
+        return name##Avx2 args;                                                                    \
+    default:                                                                                       \
+        return name##Body args;                                                                    \
+    }
+// The streaming loops are bound by memory, not arithmetic: 256-bit vectors serve them best.
+#define KESTRUN_DEFINE_AVX2_CLONE(name, params, args)                                              \
+    __attribute__((target("avx2"))) void name##Avx2 params                                         \
+    {                                                                                              \
+        name##Body args;                                                                           \
+    }
+#define KESTRUN_DISPATCH_AVX2(name, args)                                                          \
+    if (level() >= 1)                                                                              \
+        return name##Avx2 args;                                                                    \
+    return name##Body args;
+#else
+#define KESTRUN_DEFINE_CLONES(name, params, args)
+#define KESTRUN_DISPATCH(name, args) return name##Body args;
+#define KESTRUN_DEFINE_AVX2_CLONE(name, params, args)
+#define KESTRUN_DISPATCH_AVX2(name, args) return name##Body args;
+#endif
+
+KESTRUN_DEFINE_CLONES(analyseDispatch, (const stft_kernels::ANALYSIS& a), (a))
+KESTRUN_DEFINE_CLONES(synthesise, (const stft_kernels::SYNTHESIS& s), (s))
+KESTRUN_DEFINE_AVX2_CLONE(windowFrame,
+                          (const float* ring, int ringLength, int start, const float* window,
+                           float* frame, int n),
+                          (ring, ringLength, start, window, frame, n))
+KESTRUN_DEFINE_AVX2_CLONE(shape, (const stft_kernels::SHAPE& s), (s))
+KESTRUN_DEFINE_AVX2_CLONE(crossMix,
+                          (float* target, const float* source, const float* corr, float amount,
+                           int numBins),
+                          (target, source, corr, amount, numBins))
+KESTRUN_DEFINE_AVX2_CLONE(overlapAdd, (const stft_kernels::OVERLAP_ADD& o), (o))
+KESTRUN_DEFINE_AVX2_CLONE(blend,
+                          (float* target, float gain, const float* other, float otherGain, int n),
+                          (target, gain, other, otherGain, n))
+} // namespace
+
+namespace stft_kernels
+{
+double atan2(double y, double x)
+{
+    return atan2Body(y, x);
+}
+
+void sincos(double x, double& sine, double& cosine)
+{
+    sincosBody(x, sine, cosine);
+}
+
+void analyse(const ANALYSIS& a)
+{
+    KESTRUN_DISPATCH(analyseDispatch, (a))
+}
+
+void synthesise(const SYNTHESIS& s)
+{
+    KESTRUN_DISPATCH(synthesise, (s))
+}
+
+void windowFrame(const float* ring, int ringLength, int start, const float* window, float* frame,
+                 int n)
+{
+    KESTRUN_DISPATCH_AVX2(windowFrame, (ring, ringLength, start, window, frame, n))
+}
+
+void shape(const SHAPE& s)
+{
+    KESTRUN_DISPATCH_AVX2(shape, (s))
+}
+
+void crossMix(float* target, const float* source, const float* corr, float amount, int numBins)
+{
+    KESTRUN_DISPATCH_AVX2(crossMix, (target, source, corr, amount, numBins))
+}
+
+void overlapAdd(const OVERLAP_ADD& o)
+{
+    KESTRUN_DISPATCH_AVX2(overlapAdd, (o))
+}
+
+void blend(float* target, float gain, const float* other, float otherGain, int n)
+{
+    KESTRUN_DISPATCH_AVX2(blend, (target, gain, other, otherGain, n))
+}
+} // namespace stft_kernels

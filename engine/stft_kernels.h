@@ -1,0 +1,94 @@
+#pragma once
+// The per-sample and per-bin loops of the spectral engine, written so the compiler vectorises
+// them, with the double-precision atan2 and sine/cosine the octaver's phase vocoder uses in
+// place of libm's (whose calls do not vectorise). Each loop is compiled for the default x86-64
+// target, for AVX2 and for AVX-512, and picked at run time; none may contract multiplies and
+// adds (-ffp-contract=off), and each lane does the same operations in the same order, so every
+// machine gets the same bits.
+
+namespace stft_kernels
+{
+// atan2(y, x) for finite arguments, within 2 ulp of the exact value; signed zeros as libm.
+double atan2(double y, double x);
+// sin and cos of x for |x| up to about 1e8, within 2 ulp of the exact values.
+void sincos(double x, double& sine, double& cosine);
+
+struct ANALYSIS
+{
+    const float* bins = nullptr;     // unprocessed spectrum, interleaved re, im
+    const float* rotation = nullptr; // per-bin phase added to each bin's phase, or null
+    const float* magnitude = nullptr;
+    double* lastPhase = nullptr;
+    double* anaMagn = nullptr;
+    double* anaFreq = nullptr;
+    int numBins = 0;
+    double binHz = 0.0, phaseIncrement = 0.0, binsPerRadian = 0.0;
+};
+// Per bin: the phase advance since the last hop, less the bin's own, wrapped into -pi..pi,
+// gives the bin's true frequency in anaFreq; anaMagn takes the magnitude. [any]
+void analyse(const ANALYSIS& a);
+
+struct SYNTHESIS
+{
+    // With anaMagn and anaFreq given, the octave-up mapping runs here first: even bin 2k takes
+    // anaMagn[k] and anaFreq[k] x 2 into synMagn and synFreq, odd bins keep theirs. Otherwise
+    // synMagn and synFreq are used as they are.
+    const double* anaMagn = nullptr;
+    const double* anaFreq = nullptr;
+    double* synMagn = nullptr;
+    double* synFreq = nullptr;
+    const double* taper = nullptr;
+    double* sumPhase = nullptr;
+    float* bins = nullptr; // out: interleaved re, im
+    int numBins = 0;
+    double binHz = 0.0, phaseIncrement = 0.0, radiansPerBin = 0.0;
+};
+// Per bin: advances the bin's synthesis phase by its frequency's advance per hop, kept within
+// one turn, and writes synMagn x taper at that phase. [any]
+void synthesise(const SYNTHESIS& s);
+
+// frame[i] = ring[(start + i) mod ringLength] x window[i] for i < n (n <= ringLength). [any]
+void windowFrame(const float* ring, int ringLength, int start, const float* window, float* frame,
+                 int n);
+
+struct SHAPE
+{
+    float* bins = nullptr;       // in and out: interleaved re, im
+    const float* gain = nullptr; // per bin, real
+    // gain x e^{i theta} per bin (the rotation folded in), or null: no rotation.
+    const float* gainRe = nullptr;
+    const float* gainIm = nullptr;
+    float* raw = nullptr;          // null: no copies; else the bins as they came, interleaved, and
+    float* magnitude = nullptr;    //   their magnitudes, and
+    float* outMagnitude = nullptr; //   those times the gain
+    // Optional cross-mix of each shaped bin with another channel's processed bin (as crossMix).
+    const float* mixSource = nullptr;
+    const float* corr = nullptr;
+    float amount = 0.0f;
+    int numBins = 0;
+};
+// bins[k] *= gain[k] (or the complex gain), with the optional copies and cross-mix. [any]
+void shape(const SHAPE& s);
+
+// target[k] = (1 - l) target[k] + l source[k], l = amount x corr[k], both interleaved. [any]
+void crossMix(float* target, const float* source, const float* corr, float amount, int numBins);
+
+// target[i] = gain target[i] + otherGain other[i] for i < n. [any]
+void blend(float* target, float gain, const float* other, float otherGain, int n);
+
+struct OVERLAP_ADD
+{
+    float* ring = nullptr;
+    int ringLength = 0;
+    int start = 0; // ring index of frame[0]
+    const float* frame = nullptr;
+    const float* weights = nullptr;
+    // Optional next frame added to the same cells right after: (cell + value w) + next nextW.
+    const float* next = nullptr;
+    const float* nextWeights = nullptr;
+    float* mirror = nullptr; // null, or a second ring that takes every updated cell
+    int n = 0;
+};
+// ring[(start + i) mod ringLength] += frame[i] x weights[i] for i < n (n <= ringLength). [any]
+void overlapAdd(const OVERLAP_ADD& o);
+} // namespace stft_kernels
