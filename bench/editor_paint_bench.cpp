@@ -65,10 +65,11 @@ struct Rig
         return std::chrono::duration<double>(clock::now() - t0).count();
     }
 
-    std::array<juce::Component*, 5> panels() const
+    std::array<juce::Component*, 6> panels() const
     {
         auto& e = *editor;
-        return {&e.scope, &e.cvContainer, &e.toolbar, &e.switcher, &e.right};
+        return {&e.scope,   &e.cvContainer, &e.cvContainer.selector,
+                &e.toolbar, &e.switcher,    &e.right};
     }
 
     // All panels kept as images, none, or (0 < cached) as the editor keeps them.
@@ -85,7 +86,7 @@ struct Rig
     std::unique_ptr<KestrunAudioProcessorEditor> editor;
     juce::Image image;
     juce::RectangleList<int> refreshArea;
-    std::array<bool, 5> editorKeeps{};
+    std::array<bool, 6> editorKeeps{};
 };
 
 void BM_EditorPaint(benchmark::State& state)
