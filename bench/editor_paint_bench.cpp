@@ -1,8 +1,9 @@
 // The editor window painted into an image, at 800 x 600 and at 1920 x 1080. Counters:
 // "core_at_60fps" is the share of one core that painting every frame at 60 fps takes (a full
 // paint, the worst case); "refresh_over_full" times a typical refresh (what the per-frame
-// refresh repaints: scope, curve editor, pots) against a full paint in the same loop;
-// "cached_over_uncached" times a full paint with each panel kept as an image against one without.
+// refresh repaints: scope, the curve editor's play head, pots) against a full paint in the same
+// loop; "cached_over_uncached" times a full paint with each panel kept as an image (the curve
+// editor keeping its still layers) against one without.
 // "core_at_60fps" and "refresh_over_full" paint the editor as it is set up (the panels it keeps
 // as images among them, their images up to date); "uncached_core_at_60fps" is the same full paint
 // with no panel kept as an image (a first paint, or one after everything changed).
@@ -32,8 +33,12 @@ struct Rig
 
         auto& e = *editor;
         refreshArea.add(e.scope.getBounds());
-        refreshArea.add(
-            e.getLocalArea(&e.cvContainer.editor, e.cvContainer.editor.getLocalBounds()));
+        // The curve editor repaints what moves by itself (the play head) once its picture is kept.
+        paint();
+        auto& curveEditor = e.cvContainer.editor;
+        curveEditor.repaintLive();
+        for (const auto& area : curveEditor.lastLiveRepaint())
+            refreshArea.add(e.getLocalArea(&curveEditor, area));
         for (auto* pot : {&e.toolbar.inputPot, &e.toolbar.outputPot})
             refreshArea.add(e.getLocalArea(pot, pot->getLocalBounds()));
         const auto list = panels();
@@ -60,10 +65,11 @@ struct Rig
         return std::chrono::duration<double>(clock::now() - t0).count();
     }
 
-    std::array<juce::Component*, 5> panels() const
+    std::array<juce::Component*, 6> panels() const
     {
         auto& e = *editor;
-        return {&e.scope, &e.cvContainer, &e.toolbar, &e.switcher, &e.right};
+        return {&e.scope,   &e.cvContainer, &e.cvContainer.selector,
+                &e.toolbar, &e.switcher,    &e.right};
     }
 
     // All panels kept as images, none, or (0 < cached) as the editor keeps them.
@@ -72,13 +78,15 @@ struct Rig
         const auto list = panels();
         for (size_t i = 0; i < list.size(); ++i)
             list[i]->setBufferedToImage(cached > 0 || (cached == 0 && editorKeeps[i]));
+        // The curve editor keeps its still layers itself.
+        editor->cvContainer.editor.keepsPicture = cached >= 0;
     }
 
     std::unique_ptr<KestrunAudioProcessor> processor;
     std::unique_ptr<KestrunAudioProcessorEditor> editor;
     juce::Image image;
     juce::RectangleList<int> refreshArea;
-    std::array<bool, 5> editorKeeps{};
+    std::array<bool, 6> editorKeeps{};
 };
 
 void BM_EditorPaint(benchmark::State& state)

@@ -111,7 +111,7 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
     // the spectrogram's new columns are taken every refresh.
     cvContainer.editor.drainSpectrogram();
     if (data->currentCurve != nullptr && data->currentCurve->isOn.load())
-        cvContainer.editor.repaint();
+        cvContainer.editor.repaintLive();
     repaintModulatedTabs();
     // Pending FFT settings need nothing here: the engine applies them itself 200 ms after the
     // last request.
@@ -138,7 +138,12 @@ void KestrunAudioProcessorEditor::advanceLoadFlash()
     const unsigned next = (unsigned)count + 1u;
     data->flashCount.compare_exchange_strong(count, next > frames ? 0 : (int)next,
                                              std::memory_order_relaxed);
-    repaint();
+    // Only the frame changes: its four edges are repainted, not the panels inside it.
+    const auto frame = localBounds;
+    const auto edge = (int)std::ceil(flashThickness);
+    for (const auto& strip : {frame.withHeight(edge), frame.withTop(frame.getBottom() - edge),
+                              frame.withWidth(edge), frame.withLeft(frame.getRight() - edge)})
+        repaint(strip);
 }
 
 void KestrunAudioProcessorEditor::repaintModulatedTabs()

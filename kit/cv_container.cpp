@@ -15,6 +15,9 @@ CV_CONTAINER::CV_CONTAINER()
     editor.setComponentID("cv_editor");
     segEditor.setComponentID("seg_editor");
     zoom.setComponentID("zoom");
+    // The module selector changes only where it repaints itself (a tab, a fader mark): it keeps
+    // its picture, so a repaint of the whole window copies it instead of drawing it again.
+    selector.setBufferedToImage(true);
     // The zoom bar goes last, on top.
     addAndMakeVisible(editor);
     addAndMakeVisible(selector);

@@ -162,6 +162,18 @@ class CV_EDITOR : public juce::Component
     // The spectrogram as drawn: owned here, written only by drainSpectrogram.
     juce::Image spectroImage;
 
+    // Keep the layers that change only with the curve, the view and the mouse (background, grid,
+    // curve, points and the area under the curve) as a picture, redrawn only when one of them
+    // changed. Off, every paint draws them anew.
+    bool keepsPicture = true;
+
+    // What the per-frame refresh calls while the curve is on: repaints only what moves by itself
+    // (play head, trail, wrap flash, meters, a fading readout) when the kept picture is still
+    // what the layers below would draw, else everything.
+    void repaintLive();
+    // What the last repaintLive repainted, in component pixels.
+    const juce::RectangleList<int>& lastLiveRepaint() const { return nextMovingAreas; }
+
   private:
     // The mouse gestures' parts (cv_editor_mouse.cpp).
     void pressGesture(const juce::MouseEvent& e, int& menuPoint, bool& fullMenu, bool& tangentMenu);
@@ -181,6 +193,16 @@ class CV_EDITOR : public juce::Component
     int currentModule() const;
 
     // Painting (cv_editor_paint.cpp).
+    void paintBackground(juce::Graphics& g);
+    // The layers below the moving elements, and the elements drawn over them.
+    void paintStillLayers(juce::Graphics& g, bool sideChainView);
+    void paintMovingLayers(juce::Graphics& g, bool sideChainView);
+    // The paint's transform: the content slightly inset from the rounded background.
+    juce::AffineTransform contentTransform() const;
+    // Whether the layers below the moving ones can be kept: nothing under the curve's area moves
+    // by itself (no spectrum, corrolometer or spectrogram).
+    bool stillLayersCanBeKept() const;
+    bool spectrogramShown() const;
     void paintGrid(juce::Graphics& g);
     void paintCursorReadout(juce::Graphics& g);
     void buildWetCurvePath();
@@ -192,8 +214,8 @@ class CV_EDITOR : public juce::Component
     void paintHoverHandle(juce::Graphics& g);
     void paintSelection(juce::Graphics& g);
     void paintSegmentHighlight(juce::Graphics& g);
-    void paintLfoPlayhead(juce::Graphics& g);
-    void paintLfoTrail(juce::Graphics& g);
+    void paintLfoPlayhead(juce::Graphics& g, float x);
+    void paintLfoTrail(juce::Graphics& g, float x);
     void paintReadout(juce::Graphics& g);
     float lfoPlayheadX() const;
     float mixedY(float screenX, float screenY, float amount) const;
@@ -283,6 +305,53 @@ class CV_EDITOR : public juce::Component
         }
     } spectroView;
     void updateSpectrogramView(bool whole, int firstColumn, int lastColumn);
+
+    // The still layers as last drawn, in device pixels, and everything they were drawn from.
+    struct STILL_KEY
+    {
+        int width = 0, height = 0, module = -1, pointCount = 0, xGrid = 0, yGrid = 0;
+        float scale = 0.0f, amount = 0.0f;
+        double zoomStart = 0.0, zoomEnd = 0.0;
+        bool on = false, gradients = false, sideChainView = false;
+        juce::Point<int> mouse;
+        const CV_CURVE* curve = nullptr;
+        juce::Font gridFont;
+        std::array<CV_POINT, CV_CURVE::maxPoints> points{};
+        bool operator==(const STILL_KEY& other) const;
+    };
+    void makeStillKey(STILL_KEY& key, float scale, bool sideChainView) const;
+    bool pictureIsCurrent(float scale, bool sideChainView);
+    bool stillLayersKeepChanging(float scale, bool sideChainView);
+    STILL_KEY pictureKey, probeKey, lastPaintKey;
+    int changedPaints = 0;
+    bool pictureValid = false;
+    juce::Image picture;
+
+    // The marks drawn over the still layers that change only through the mouse or another
+    // panel (hover, insertion dot, selection, segment pick, draw mode, readout text): when one
+    // changed, the refresh repaints everything.
+    struct MARKS_KEY
+    {
+        bool hover = false, editing = false, drawMode = false, selectionActive = false,
+             selectionReady = false, segPicked = false;
+        int hoveredIndex = -1, selectedCount = 0, segPoint = -1, segSegment = -1, showTransport = 0;
+        juce::Point<float> insertPreview;
+        juce::Rectangle<float> selectionBox;
+        juce::Rectangle<int> readoutBox;
+        juce::String readoutText;
+        bool operator==(const MARKS_KEY& other) const;
+    };
+    void makeMarksKey(MARKS_KEY& key) const;
+    MARKS_KEY marksKey, marksProbe;
+
+    // Where the elements that move by themselves were drawn by the last paint, in component
+    // pixels, and what the refresh repainted last; collectMovingAreas gives where they are drawn
+    // for a play head at playheadX.
+    juce::RectangleList<int> movingAreas, nextMovingAreas;
+    void collectMovingAreas(juce::RectangleList<int>& areas, float playheadX) const;
+    // The play head's position the refresh repainted for: a partial repaint draws it there.
+    float heldPlayheadX = 0.0f;
+    bool playheadHeld = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CV_EDITOR)
 };

@@ -2,6 +2,11 @@
 // mouse-position text, the curve (full amount and as applied), points and hover marks, the
 // transfer curves' peak and meters, selection, segment highlight, the LFO play head and the
 // overlays. Positions through the zoom are those of the mapping (cv_editor.cpp).
+//
+// Where nothing under the curve's area moves by itself (no spectrum display), the layers up to
+// that area are kept as a picture and redrawn only when what they show changed; the per-frame
+// refresh then repaints only the play head, trail, meters and readout. Filling the translucent
+// area pixel by pixel is most of the cost of a paint.
 
 #include "kit/cv_editor.h"
 #include "core/data_manager.h"
@@ -67,9 +72,8 @@ float CV_EDITOR::mixedY(float screenX, float screenY, float amount) const
     return (1.0f - amount) * neutralLevel() * h + amount * screenY;
 }
 
-void CV_EDITOR::paint(juce::Graphics& g)
+void CV_EDITOR::paintBackground(juce::Graphics& g)
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     // The rounded background: plain rectangles, and the rounded shape (over the edge colour it
     // leaves showing) only within the four corners. Rendered across the whole area, the rounded
     // shape costs a large share of a full paint.
@@ -92,35 +96,101 @@ void CV_EDITOR::paint(juce::Graphics& g)
             g.setColour(Colour(cvColours::background));
             g.fillRoundedRectangle(bounds.toFloat(), (float)cornerSize);
         }
+}
+
+juce::AffineTransform CV_EDITOR::contentTransform() const
+{
+    return juce::AffineTransform::scale(0.99f).translated(0.005f * (float)width,
+                                                          0.005f * (float)height);
+}
+
+void CV_EDITOR::paint(juce::Graphics& g)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (data == nullptr || !isLaidOut())
+    {
+        paintBackground(g);
         return;
+    }
     // A MIDI program switch may load the curves on the audio thread; it only tries this lock.
     const juce::ScopedLock hold(data->pgm.stateLock);
     if (!bindCurve())
+    {
+        paintBackground(g);
         return;
+    }
 
     const int module = currentModule();
-    const float w = (float)width, h = (float)height;
-    const bool on = curveIsOn();
-    g.addTransform(juce::AffineTransform::scale(0.99f).translated(0.005f * w, 0.005f * h));
+    const bool sideChainView =
+        module == curve_role::corr && data->corro.analyseSc.load(std::memory_order_relaxed);
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (keepsPicture && stillLayersCanBeKept() && scale > 0.0f &&
+        !stillLayersKeepChanging(scale, sideChainView))
+    {
+        if (!(pictureValid && probeKey == pictureKey && picture.isValid()))
+        {
+            // Drawn in device pixels, as the window would draw them, then copied back 1:1.
+            const auto area = getLocalBounds() * scale;
+            if (picture.getWidth() != juce::jmax(1, area.getWidth()) ||
+                picture.getHeight() != juce::jmax(1, area.getHeight()))
+                picture = juce::Image(juce::Image::RGB, juce::jmax(1, area.getWidth()),
+                                      juce::jmax(1, area.getHeight()), false);
+            juce::Graphics pictureGraphics(picture);
+            pictureGraphics.addTransform(juce::AffineTransform::scale(scale));
+            paintBackground(pictureGraphics);
+            pictureGraphics.addTransform(contentTransform());
+            paintStillLayers(pictureGraphics, sideChainView);
+            pictureKey = probeKey;
+            pictureValid = true;
+        }
+        g.setOpacity(1.0f);
+        g.drawImageTransformed(
+            picture, juce::AffineTransform::scale((float)width / (float)picture.getWidth(),
+                                                  (float)height / (float)picture.getHeight()));
+    }
+    else
+    {
+        pictureValid = false;
+        paintBackground(g);
+        const juce::Graphics::ScopedSaveState content(g);
+        g.addTransform(contentTransform());
+        paintStillLayers(g, sideChainView);
+    }
+    g.addTransform(contentTransform());
+    paintMovingLayers(g, sideChainView);
+}
 
+void CV_EDITOR::paintStillLayers(juce::Graphics& g, bool sideChainView)
+{
     paintGrid(g);
     paintSpectrum(g);
     paintCorrolometer(g);
     paintSpectrogram(g);
     paintCursorReadout(g);
+    if (sideChainView)
+        return;
+    buildWetCurvePath();
+    buildCurvePath(g);
+    paintTangentLines(g);
+    paintPoints(g);
+    if (curveIsOn())
+        paintCurve(g);
+}
 
-    const bool sideChainView =
-        module == curve_role::corr && data->corro.analyseSc.load(std::memory_order_relaxed);
+void CV_EDITOR::paintMovingLayers(juce::Graphics& g, bool sideChainView)
+{
+    const int module = currentModule();
+    const float w = (float)width;
+    const bool on = curveIsOn();
+    // A partial repaint from the refresh draws the play head where the refresh expected it; any
+    // other paint reads the clock.
+    const float playheadX = playheadHeld ? heldPlayheadX : lfoPlayheadX();
+    playheadHeld = false;
+    // The font the still layers leave set, which the selection's mark is written in.
+    g.setFont(editorFont(data, 0));
     if (!sideChainView)
     {
-        buildWetCurvePath();
-        buildCurvePath(g);
-        paintTangentLines(g);
-        paintPoints(g);
-        if (on)
-            paintCurve(g);
-        paintLfoTrail(g);
+        paintLfoTrail(g, playheadX);
         paintHoverHandle(g);
         if (hover && !editing && hoveredIndex < 0)
         {
@@ -135,7 +205,7 @@ void CV_EDITOR::paint(juce::Graphics& g)
     paintBandSplit(g);
     paintSelection(g);
     paintSegmentHighlight(g);
-    paintLfoPlayhead(g);
+    paintLfoPlayhead(g, playheadX);
     paintCutoffBox(g);
     paintReadout(g);
 
@@ -156,6 +226,170 @@ void CV_EDITOR::paint(juce::Graphics& g)
         g.setColour(Colour(cvColours::engineOffText));
         g.drawText(engineOffText, bounds, juce::Justification::centred, false);
     }
+    collectMovingAreas(movingAreas, playheadX);
+    makeMarksKey(marksKey);
+}
+
+// ---- the kept picture and the refresh's repaint -----------------------------------------------
+
+bool CV_EDITOR::spectrogramShown() const
+{
+    const auto& curves = data->curves;
+    const bool anySpectral = curves[curve_role::phase].isOn.load(std::memory_order_relaxed) ||
+                             curves[curve_role::freq].isOn.load(std::memory_order_relaxed) ||
+                             curves[curve_role::corr].isOn.load(std::memory_order_relaxed);
+    return data->spectrogram.showSpectro.load(std::memory_order_relaxed) && anySpectral &&
+           !data->bypass.load(std::memory_order_relaxed) && spectroImage.isValid();
+}
+
+bool CV_EDITOR::stillLayersCanBeKept() const
+{
+    return !curve_role::isSpectral(currentModule()) && !spectrogramShown();
+}
+
+bool CV_EDITOR::STILL_KEY::operator==(const STILL_KEY& o) const
+{
+    return width == o.width && height == o.height && module == o.module &&
+           pointCount == o.pointCount && xGrid == o.xGrid && yGrid == o.yGrid && scale == o.scale &&
+           amount == o.amount && zoomStart == o.zoomStart && zoomEnd == o.zoomEnd && on == o.on &&
+           gradients == o.gradients && sideChainView == o.sideChainView && mouse == o.mouse &&
+           curve == o.curve && gridFont == o.gridFont &&
+           std::memcmp(points.data(), o.points.data(),
+                       sizeof(CV_POINT) * (size_t)juce::jmax(0, pointCount)) == 0;
+}
+
+void CV_EDITOR::makeStillKey(STILL_KEY& key, float scale, bool sideChainView) const
+{
+    key.width = width;
+    key.height = height;
+    key.module = currentModule();
+    key.curve = curve;
+    key.pointCount = juce::jlimit(0, CV_CURVE::maxPoints, pointCount);
+    for (int i = 0; i < key.pointCount; ++i)
+        key.points[(size_t)i] = (*points)[i];
+    key.xGrid = curve->xGrid;
+    key.yGrid = curve->yGrid;
+    key.scale = scale;
+    key.amount = curve->effectiveAmount();
+    key.zoomStart = zoomStart();
+    key.zoomEnd = zoomEnd();
+    key.on = curveIsOn();
+    key.gradients = data->useGradients;
+    key.sideChainView = sideChainView;
+    key.mouse = mousePos;
+    key.gridFont = editorFont(data, 0);
+}
+
+bool CV_EDITOR::stillLayersKeepChanging(float scale, bool sideChainView)
+{
+    makeStillKey(probeKey, scale, sideChainView);
+    const bool changed = !(probeKey == lastPaintKey);
+    if (changed)
+        lastPaintKey = probeKey;
+    changedPaints = changed ? juce::jmin(changedPaints + 1, 2) : 0;
+    // Changed on this paint and the one before (a drag, a modulated amount): a picture would be
+    // drawn and copied on every paint, so the layers are drawn directly until they settle.
+    return changedPaints >= 2;
+}
+
+bool CV_EDITOR::pictureIsCurrent(float scale, bool sideChainView)
+{
+    makeStillKey(probeKey, scale, sideChainView);
+    return pictureValid && probeKey == pictureKey && picture.isValid();
+}
+
+bool CV_EDITOR::MARKS_KEY::operator==(const MARKS_KEY& o) const
+{
+    return hover == o.hover && editing == o.editing && drawMode == o.drawMode &&
+           selectionActive == o.selectionActive && selectionReady == o.selectionReady &&
+           segPicked == o.segPicked && hoveredIndex == o.hoveredIndex &&
+           selectedCount == o.selectedCount && segPoint == o.segPoint &&
+           segSegment == o.segSegment && showTransport == o.showTransport &&
+           insertPreview == o.insertPreview && selectionBox == o.selectionBox &&
+           readoutBox == o.readoutBox && readoutText == o.readoutText;
+}
+
+void CV_EDITOR::makeMarksKey(MARKS_KEY& key) const
+{
+    key.hover = hover;
+    key.editing = editing;
+    key.drawMode = data->drawMode;
+    key.selectionActive = selection.active;
+    key.selectionReady = selection.ready;
+    key.selectionBox = selection.box;
+    key.selectedCount = (int)selection.selected.size();
+    key.segPicked = segPicked != nullptr && *segPicked;
+    key.segPoint = segPressedPoint != nullptr ? *segPressedPoint : -1;
+    key.segSegment = segPressedSegment != nullptr ? *segPressedSegment : -1;
+    key.hoveredIndex = hoveredIndex;
+    key.showTransport = data->lfos.showTransport;
+    key.insertPreview = insertPreview;
+    key.readoutBox = readoutBox;
+    key.readoutText = readoutText;
+}
+
+void CV_EDITOR::collectMovingAreas(juce::RectangleList<int>& areas, float playheadX) const
+{
+    areas.clear();
+    const int module = currentModule();
+    const float w = (float)width, h = (float)height;
+    const auto transform = contentTransform();
+    auto add = [&areas, &transform](juce::Rectangle<float> r)
+    {
+        if (!r.isEmpty())
+            areas.add(r.transformedBy(transform).getSmallestIntegerContainer().expanded(2));
+    };
+    if (curve_role::isLfo(module) && data->lfos.showTransport != 0)
+    {
+        add({playheadX - 1.0f, 0.0f, 2.0f, h});
+        add(flashBox.toFloat());
+        if (data->lfos.showTransport == 2)
+        {
+            const float t = playheadX - (float)(int)(w / 4.0f);
+            add({t, 0.0f, juce::jmax(0.0f, w - t), h});
+        }
+    }
+    if (curve_role::isTransfer(module) && curveIsOn())
+    {
+        // The level meters along the bottom and right edges, with their texts.
+        add({0.0f, h - 20.0f, w, 20.0f});
+        add({w - 64.0f, 0.0f, 64.0f, h});
+    }
+    if (readoutAlpha > 0.0f)
+        add(readoutBox.toFloat());
+}
+
+void CV_EDITOR::repaintLive()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    bool whole = data == nullptr || !isLaidOut() || !keepsPicture;
+    if (!whole)
+    {
+        const juce::ScopedLock hold(data->pgm.stateLock);
+        // The picture is kept only for modules without a side-chain view.
+        whole = !bindCurve() || !stillLayersCanBeKept() || !pictureValid ||
+                !pictureIsCurrent(pictureKey.scale, false);
+        if (!whole)
+        {
+            makeMarksKey(marksProbe);
+            whole = !(marksProbe == marksKey);
+        }
+        if (!whole)
+        {
+            heldPlayheadX = lfoPlayheadX();
+            collectMovingAreas(nextMovingAreas, heldPlayheadX);
+            nextMovingAreas.add(movingAreas);
+        }
+    }
+    playheadHeld = !whole;
+    if (whole)
+    {
+        nextMovingAreas = getLocalBounds();
+        repaint();
+        return;
+    }
+    for (const auto& area : nextMovingAreas)
+        repaint(area);
 }
 
 // ---- grid -------------------------------------------------------------------------------------
@@ -753,12 +987,11 @@ float CV_EDITOR::lfoPlayheadX() const
     return zoomX((float)(int)((double)width * unit));
 }
 
-void CV_EDITOR::paintLfoPlayhead(juce::Graphics& g)
+void CV_EDITOR::paintLfoPlayhead(juce::Graphics& g, float x)
 {
     const int module = currentModule();
     if (!curve_role::isLfo(module) || data->lfos.showTransport == 0)
         return;
-    const float x = lfoPlayheadX();
     g.setColour(Colour(cvColours::playhead));
     g.fillRect(x - 1.0f, 0.0f, 1.0f, (float)height);
     g.fillRect(x, 0.0f, 1.0f, (float)height);
@@ -769,11 +1002,10 @@ void CV_EDITOR::paintLfoPlayhead(juce::Graphics& g)
     }
 }
 
-void CV_EDITOR::paintLfoTrail(juce::Graphics& g)
+void CV_EDITOR::paintLfoTrail(juce::Graphics& g, float x)
 {
     if (!curve_role::isLfo(currentModule()) || data->lfos.showTransport != 2)
         return;
-    const float x = lfoPlayheadX();
     const float t = x - (float)(int)((float)width / 4.0f);
     const float h = (float)height;
     g.setColour(Colour(cvColours::trailShade));

@@ -460,12 +460,8 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
 
 void CV_EDITOR::paintSpectrogram(juce::Graphics& g)
 {
-    const auto& curves = data->curves;
-    const bool anySpectral = curves[curve_role::phase].isOn.load(std::memory_order_relaxed) ||
-                             curves[curve_role::freq].isOn.load(std::memory_order_relaxed) ||
-                             curves[curve_role::corr].isOn.load(std::memory_order_relaxed);
-    if (!data->spectrogram.showSpectro.load(std::memory_order_relaxed) || !anySpectral ||
-        data->bypass.load(std::memory_order_relaxed) || !spectroImage.isValid())
+    // The same test decides whether the curve editor can keep its still layers as a picture.
+    if (!spectrogramShown())
         return;
     // The spectrogram's columns are times within one scope loop: it follows the scope's zoom.
     const float s = data->scopeZoom.start, e = data->scopeZoom.end;

@@ -1,13 +1,15 @@
 // The curve editor's painting: the applied curve moves toward the neutral level with the amount,
 // the readout fades, the shaper's pinned origin is not drawn as a point, the veil over a curve
 // that is off, the LFO play head and its wrap flash, and every module painted at the window's
-// limits with any FFT size and sample rate; the background drawn in pieces.
+// limits with any FFT size and sample rate; the background drawn in pieces; the kept picture of
+// the still layers against a direct paint, and what the per-frame refresh repaints.
 
 #include "support/curve_editor_fixture.h"
 #include "core/processor.h"
 #include "kit/cv_editor_colours.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -212,6 +214,152 @@ TEST_F(CurvePaintTest, EveryModulePaintsAtTheLimitsOfSizeRateAndFftSize)
                           { ASSERT_TRUE(std::isfinite(x) && std::isfinite(y)); });
         }
     }
+}
+
+// The curve editor keeps its still layers (background, grid, curve, points, the area under the
+// curve) as a picture: after any change, a paint from the picture is the paint without it.
+TEST_F(CurvePaintTest, TheKeptPictureFollowsEveryChangeOfWhatItShows)
+{
+    auto paintRgb = [this](float scale)
+    {
+        const auto area = cv().getLocalBounds() * scale;
+        juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        cv().paintEntireComponent(g, false);
+        return image;
+    };
+    struct Row
+    {
+        const char* name;
+        int module;
+        std::function<void()> change;
+    } rows[] = {
+        {"a point moved", curve_role::lfo1, [this] { curve().points[3].y = 0.2f; }},
+        {"a segment's shape", curve_role::lfo1, [this] { curve().setSegType(3, CV_SINUS); }},
+        {"a periodic segment's cycles", curve_role::lfo2,
+         [this]
+         {
+             curve().setSegType(3, CV_SINUS);
+             curve().points[3].prm[2] = 0.2f;
+         }},
+        {"a point added", curve_role::dyna, [this] { curve().insertPoint(0.8f, 0.1f); }},
+        {"the dry/wet", curve_role::lfo1, [this] { curve().dryWet = 0.3f; }},
+        {"the modulation", curve_role::shaper, [this] { curve().modAmount = 0.6f; }},
+        {"the grid", curve_role::lfo2, [this] { curve().xGrid = 7; }},
+        {"the zoom", curve_role::lfo1,
+         [this]
+         {
+             zoom().start = 0.25;
+             zoom().end = 0.5;
+         }},
+        {"the mouse over a transfer curve", curve_role::dyna,
+         [this] {
+             hover({0.3f * width(), 0.4f * height()});
+         }},
+        {"the gradients", curve_role::lfo1, [this] { data().useGradients = true; }},
+        {"the curve switched off", curve_role::lfo1, [this] { curve().isOn = false; }},
+        {"another module", curve_role::lfo1, [this] { showModule(curve_role::shaper); }},
+        {"the size", curve_role::dyna, [this] { editor().setSizeWithinLimits(1000, 700); }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        showModule(row.module);
+        curve().initDefault();
+        curve().insertPoint(0.5f, 0.9f);
+        for (const float scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE(scale);
+            cv().keepsPicture = true;
+            paintRgb(scale);
+            paintRgb(scale); // the picture as it was, settled
+            row.change();
+            const auto kept = paintRgb(scale);
+            cv().keepsPicture = false;
+            const auto drawn = paintRgb(scale);
+            cv().keepsPicture = true;
+            EXPECT_TRUE(kept.isValid() && kit_pixels::same(kept, drawn));
+        }
+        editor().setSizeWithinLimits(1280, 800);
+        zoom().start = 0.0;
+        zoom().end = 1.0;
+        data().useGradients = false;
+    }
+}
+
+// While nothing but the play head moves, the refresh repaints the play head's strips (where it
+// was and where it goes), not the curve editor; any other change repaints it whole.
+TEST_F(CurvePaintTest, TheRefreshRepaintsOnlyWhatMovesByItself)
+{
+    showModule(curve_role::lfo1);
+    auto& d = data();
+    d.lfos.showTransport = 1;
+    auto& phase = d.lfos.lfo[0].clock->blockPhase;
+    const auto whole = cv().getLocalBounds();
+    auto repainted = [this]
+    {
+        cv().repaintLive();
+        return cv().lastLiveRepaint();
+    };
+    auto covers = [this](const juce::RectangleList<int>& area, double unit)
+    {
+        const int x = imagePixel({(float)(int)(unit * width()), 0.0f}).x;
+        return area.containsRectangle({x - 1, 2, 2, cv().getHeight() - 4});
+    };
+
+    phase = 0.25;
+    paintImage();
+    phase = 0.6;
+    auto area = repainted();
+    EXPECT_TRUE(covers(area, 0.25) && covers(area, 0.6)) << "the old and the new play head";
+    int64_t covered = 0;
+    for (const auto& r : area)
+        covered += (int64_t)r.getWidth() * r.getHeight();
+    EXPECT_LT(covered, (int64_t)whole.getWidth() * whole.getHeight() / 20);
+    // The paint that follows draws the play head where the refresh expected it.
+    phase = 0.9;
+    const auto image = paintImage();
+    const auto head = imagePixel({(float)(int)(0.6f * width()), 0.3f * height()});
+    EXPECT_GT((int)image.getPixelAt(head.x, head.y).getBlue() -
+                  (int)image.getPixelAt(head.x, head.y).getRed(),
+              40);
+    EXPECT_TRUE(covers(repainted(), 0.6)) << "the next refresh clears it";
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+    } rows[] = {
+        {"a point moved", [this] { curve().points[3].y = 0.1f; }},
+        {"the amount", [this] { curve().dryWet = 0.4f; }},
+        {"the zoom", [this] { zoom().start = 0.2; }},
+        {"the hover", [this] { hover(screenOf(3)); }},
+        {"the draw mode", [&d] { d.drawMode = true; }},
+        {"the transport display", [&d] { d.lfos.showTransport = 2; }},
+        {"a spectral module", [this] { showModule(curve_role::freq); }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        paintImage();
+        paintImage();
+        EXPECT_FALSE(repainted().containsRectangle(whole)) << "settled";
+        row.change();
+        EXPECT_TRUE(repainted().containsRectangle(whole));
+    }
+
+    // A curve that changes on every paint (a drag) is drawn directly, and kept again once it
+    // rests.
+    showModule(curve_role::lfo1);
+    for (int i = 0; i < 3; ++i)
+    {
+        curve().points[3].y = 0.1f * (float)(i + 1);
+        paintImage();
+    }
+    EXPECT_TRUE(repainted().containsRectangle(whole));
+    paintImage();
+    EXPECT_FALSE(repainted().containsRectangle(whole));
 }
 
 // The background is drawn in pieces (plain bands, the rounded shape only in the corners): the

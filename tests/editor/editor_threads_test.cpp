@@ -287,9 +287,9 @@ TEST(EditorThreads, RightColumnWorksWhileTheSourcesRun)
     p.setPlayHead(nullptr);
 }
 
-// The curve editor painted in every module, its spectrogram drained and its spectrum read, while
-// the audio thread runs the spectral engine and loads program slots by MIDI (which rewrite the
-// curves the painter reads).
+// The curve editor painted in every module (its kept picture too), its spectrogram drained and
+// its spectrum read, while the audio thread runs the spectral engine and loads program slots by
+// MIDI (which rewrite the curves the painter reads).
 TEST(EditorThreads, CurveEditorPaintsEveryModuleWhileMidiLoadsSlots)
 {
     constexpr int blockSize = 256;
@@ -324,6 +324,9 @@ TEST(EditorThreads, CurveEditorPaintsEveryModuleWhileMidiLoadsSlots)
     {
         d.currentCurve = &d.curves[module];
         d.currentCurveIndex = module;
+        // Without the spectrogram, the other modules keep their still layers as a picture and
+        // the refresh repaints only what moves.
+        d.spectrogram.showSpectro = curve_role::isSpectral(module);
         std::atomic<bool> audioDone{false};
         std::thread audio(
             [&]
