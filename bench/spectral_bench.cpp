@@ -14,7 +14,9 @@
 //  - cpu audio: CPU time of the calling (audio) thread / floor
 //  - serial:    both channels on the calling thread / floor
 //  - wall/hop, spin/hop, worker/hop: wall time per hop; the audio thread's busy wait for the
-//               worker per hop; the worker's own task time per hop
+//               worker per hop; the worker's own task time per hop. The hand-off timing reads
+//               clocks several times per hop, so it runs in passes of its own, after each
+//               measured pass; the CPU ratios come from passes without it.
 //  - rt x:      audio seconds per wall second of the processing calls on the parallel path
 //  - idle:      CPU time all threads use while no block arrives, per second
 //
@@ -23,6 +25,7 @@
 #include "core/data_manager.h"
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -39,7 +42,8 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr double passSeconds = 0.5; // audio per pass
+constexpr double passSeconds = 0.5;       // audio per pass
+constexpr double statsPassSeconds = 0.25; // audio per pass with the hand-off timing on
 
 double clockSeconds(clockid_t id)
 {
@@ -52,6 +56,7 @@ struct COST
 {
     double wall = 0.0, processCpu = 0.0, threadCpu = 0.0;
     double hops = 0.0, spinNs = 0.0, sleepNs = 0.0, workerNs = 0.0;
+    double statsHops = 0.0, statsWall = 0.0; // the timed passes the hand-off figures come from
     double callerTaskNs = 0.0, workerSpinNs = 0.0, signalNs = 0.0, calls = 0.0, steals = 0.0;
     double audioSeconds = 0.0;
 
@@ -61,6 +66,8 @@ struct COST
         processCpu += o.processCpu;
         threadCpu += o.threadCpu;
         hops += o.hops;
+        statsHops += o.statsHops;
+        statsWall += o.statsWall;
         spinNs += o.spinNs;
         sleepNs += o.sleepNs;
         workerNs += o.workerNs;
@@ -167,7 +174,6 @@ class ENGINE
         d->fftSettings.isMono = false;
         d->stft.configure(s.n, s.n / s.hop, 2);
         d->stft.channelPair().setSerial(serial);
-        d->stft.channelPair().setStatsEnabled(true);
         for (int c = curve_role::phase; c <= curve_role::corr; ++c)
             d->curves[c].isOn = s.allCurves;
         d->firPhase.generalL = 30.0f;
@@ -190,8 +196,17 @@ class ENGINE
     {
         const int blocks = blocksPer(passSeconds);
         COST c = measure(blocks * blockSize / sampleRate, [&] { runBlocks(blocks); });
-        const auto stats = d->stft.channelPair().takeStats();
         c.hops = (double)blocks * blockSize / setup.hop;
+        auto& pair = d->stft.channelPair();
+        if (pair.isSerial())
+            return c;
+        const int statsBlocks = blocksPer(statsPassSeconds);
+        pair.takeStats();
+        pair.setStatsEnabled(true);
+        c.statsWall = measure(0.0, [&] { runBlocks(statsBlocks); }).wall;
+        pair.setStatsEnabled(false);
+        const auto stats = pair.takeStats();
+        c.statsHops = (double)statsBlocks * blockSize / setup.hop;
         c.spinNs = (double)stats.callerSpinNs;
         c.sleepNs = (double)stats.callerSleepNs;
         c.workerNs = (double)stats.workerTaskNs;
@@ -323,14 +338,14 @@ void printTable()
         if (r.count(n + ".floor") == 0)
             continue;
         const auto &f = r[n + ".floor"], &p = r[n + ".parallel"];
-        const double hops = p.hops > 0 ? p.hops : 1.0;
+        const double hops = p.statsHops > 0 ? p.statsHops : 1.0;
         const double us = 1e-3 / hops;
-        const double wall = 1e6 * p.wall / hops;
+        const double wall = 1e6 * p.statsWall / hops;
         std::printf("%-22s %8.1f %8.1f %8.2f %8.1f %8.1f %8.2f %8.2f %7.1f%% %8.1f\n", name, wall,
                     p.callerTaskNs * us, p.spinNs * us,
                     wall - (p.callerTaskNs + p.spinNs + p.sleepNs) * us, p.workerNs * us,
                     p.workerSpinNs * us, p.signalNs * us, 100.0 * p.steals / std::max(1.0, p.calls),
-                    1e6 * f.processCpu / hops);
+                    1e6 * f.processCpu / std::max(1.0, p.hops));
     }
 }
 
@@ -347,7 +362,8 @@ void printTargets()
     const double all = bp.cpuAll() / bf.cpuAll(), audio = bp.cpuAudio() / bf.cpuAll(),
                  serial = bs.cpuAll() / bf.cpuAll(), octAll = op.cpuAll() / of.cpuAll(),
                  rt = op.audioSeconds / op.wall;
-    const double spin = 1e-3 * bp.spinNs / bp.hops, worker = 1e-3 * bp.workerNs / bp.hops;
+    const double spin = 1e-3 * bp.spinNs / std::max(1.0, bp.statsHops),
+                 worker = 1e-3 * bp.workerNs / std::max(1.0, bp.statsHops);
     std::printf("\ntargets:\n");
     std::printf(
         "  16384/32 all curves: all threads %.3f (<= 1.3 %s), audio thread %.3f (<= 0.8 %s), "

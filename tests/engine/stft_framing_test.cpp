@@ -99,6 +99,37 @@ TEST(StftFraming, MonoCopiesChannelZeroToBoth)
         1e-4);
 }
 
+// Switched on mid-stream, mono gives both channels channel 0's output from the first mono hop
+// on, frames of stereo hops still in the rings included; and switched off, the channels part
+// again. Sizes where hops run alone and where two hops run at once, serially and in parallel.
+TEST(StftFraming, MonoSwitchedOnMidStreamCopiesChannelZeroFromItsFirstHop)
+{
+    for (int n : {1024, 16384})
+        for (bool serial : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "N " << n << " serial " << serial);
+            auto d = makeEngine(n, n / 32, 2, false);
+            d->stft.channelPair().setSerial(serial);
+            d->curves[curve_role::phase].isOn = true;
+            d->firPhase.firOn = true;
+            d->firPhase.generalL = 40.0f;
+            const int block = 512, hop = 32, length = 5 * n;
+            const int monoFrom = 2 * n, monoTo = 3 * n;
+            auto in = noise(length, 5);
+            for (int start = 0; start < length; start += block)
+            {
+                d->fftSettings.isMono = start >= monoFrom && start < monoTo;
+                d->stft.processSamples(in.left.data() + start, in.right.data() + start, block);
+            }
+            // The first mono hop falls within one hop of the switch; its cells follow it.
+            const auto differs = [&](int from, int to)
+            { return maxAbsDiff(in.left, in.right, from, to); };
+            EXPECT_GT(differs(monoFrom - block, monoFrom), 1e-3);
+            EXPECT_EQ(differs(monoFrom + hop, monoTo), 0.0);
+            EXPECT_GT(differs(monoTo + n, length), 1e-3);
+        }
+}
+
 TEST(StftFraming, ProcessingAllocatesNothing)
 {
     for (bool mono : {false, true})
