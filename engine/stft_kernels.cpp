@@ -439,30 +439,39 @@ __attribute__((target("avx2"))) inline __m256 twiceEach(__m128 v)
 template <bool rotate, bool rows, bool mix>
 __attribute__((target("avx2"))) void shapeVectors(const stft_kernels::SHAPE& s)
 {
-    float* x = s.bins;
+    // Locals, so the stores cannot be taken to change them.
+    float* __restrict x = s.bins;
+    const float* __restrict gainTable = s.gain;
+    const float* __restrict complexGain = s.complexGain;
+    float* __restrict raw = s.raw;
+    float* __restrict magnitudes = s.magnitude;
+    float* __restrict outMagnitudes = s.outMagnitude;
+    const float* __restrict source = s.mixSource;
+    const float* __restrict corr = s.corr;
+    const int numBins = s.numBins;
     const __m256 amount = _mm256_set1_ps(s.amount);
     const __m256 one = _mm256_set1_ps(1.0f);
     int k = 0;
-    for (; k + 4 <= s.numBins; k += 4)
+    for (; k + 4 <= numBins; k += 4)
     {
         const __m256 bins = _mm256_loadu_ps(x + 2 * k);
-        const __m128 gain = _mm_loadu_ps(s.gain + k);
+        const __m128 gain = _mm_loadu_ps(gainTable + k);
         if (rows)
         {
-            _mm256_storeu_ps(s.raw + 2 * k, bins);
+            _mm256_storeu_ps(raw + 2 * k, bins);
             const __m256 squares = _mm256_mul_ps(bins, bins);
             // re^2 + im^2 of bins k, k+1 in the low half, of k+2, k+3 in the high half.
             const __m256 sums = _mm256_hadd_ps(squares, squares);
             const __m128 magnitude = _mm_sqrt_ps(_mm_shuffle_ps(_mm256_castps256_ps128(sums),
                                                                 _mm256_extractf128_ps(sums, 1),
                                                                 _MM_SHUFFLE(1, 0, 1, 0)));
-            _mm_storeu_ps(s.magnitude + k, magnitude);
-            _mm_storeu_ps(s.outMagnitude + k, _mm_mul_ps(magnitude, gain));
+            _mm_storeu_ps(magnitudes + k, magnitude);
+            _mm_storeu_ps(outMagnitudes + k, _mm_mul_ps(magnitude, gain));
         }
         __m256 out;
         if (rotate)
         {
-            const __m256 g = _mm256_loadu_ps(s.complexGain + 2 * k);
+            const __m256 g = _mm256_loadu_ps(complexGain + 2 * k);
             const __m256 a = _mm256_mul_ps(bins, _mm256_moveldup_ps(g)); // re gr, im gr
             const __m256 b = _mm256_mul_ps(_mm256_permute_ps(bins, _MM_SHUFFLE(2, 3, 0, 1)),
                                            _mm256_movehdup_ps(g)); // im gi, re gi
@@ -472,10 +481,10 @@ __attribute__((target("avx2"))) void shapeVectors(const stft_kernels::SHAPE& s)
             out = _mm256_mul_ps(bins, twiceEach(gain));
         if (mix)
         {
-            const __m256 l = _mm256_mul_ps(amount, twiceEach(_mm_loadu_ps(s.corr + k)));
+            const __m256 l = _mm256_mul_ps(amount, twiceEach(_mm_loadu_ps(corr + k)));
             const __m256 r = _mm256_sub_ps(one, l);
             out = _mm256_add_ps(_mm256_mul_ps(r, out),
-                                _mm256_mul_ps(l, _mm256_loadu_ps(s.mixSource + 2 * k)));
+                                _mm256_mul_ps(l, _mm256_loadu_ps(source + 2 * k)));
         }
         _mm256_storeu_ps(x + 2 * k, out);
     }
