@@ -543,10 +543,16 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
 
 void STFT_ENGINE::publishChannel(const HOP& h, int channel)
 {
-    for (int k = h.publishFrom; k < h.publishTo; ++k)
-        shownMag[channel][k].store(outMag[channel][k], std::memory_order_relaxed);
-    for (int k = 2 * h.publishFrom; k < 2 * h.publishTo; ++k)
-        shownSpectrum[channel][k].store(rawSpectrum[channel][k], std::memory_order_relaxed);
+    // Bounds and rows in locals: the atomic stores would otherwise make the loops reload them.
+    const int from = h.publishFrom, to = h.publishTo;
+    const float* magnitudes = outMag[channel];
+    std::atomic<float>* shownMagnitudes = shownMag[channel];
+    for (int k = from; k < to; ++k)
+        shownMagnitudes[k].store(magnitudes[k], std::memory_order_relaxed);
+    const float* spectrum = rawSpectrum[channel];
+    std::atomic<float>* shown = shownSpectrum[channel];
+    for (int k = 2 * from; k < 2 * to; ++k)
+        shown[k].store(spectrum[k], std::memory_order_relaxed);
 }
 
 // mixSource: the cross-mix source's processed bins when this channel is the target and the
