@@ -331,16 +331,24 @@ void STFT_ENGINE::processSamples(float* left, float* right, int numSamples)
     blockRight = right;
     // First sample whose output is still to be read once a held-back hop has run; -1: none.
     int deferredFrom = -1;
-    for (int s = 0; s < numSamples; ++s)
+    // Sample by sample, in runs that end at the next hop (or the block's end): each sample's
+    // input goes into the ring and its output comes out before the hop that follows it runs.
+    for (int s = 0; s < numSamples;)
     {
-        in0[f.inPos] = left[s];
-        in1[f.inPos] = right[s];
-        if (++f.inPos == length)
-            f.inPos = 0;
+        const int run = std::min(numSamples - s, std::max(1, f.hopSize - f.hopCounter));
+        for (int i = s; i < s + run; ++i)
+        {
+            in0[f.inPos] = left[i];
+            in1[f.inPos] = right[i];
+            if (++f.inPos == length)
+                f.inPos = 0;
+        }
         if (deferredFrom < 0)
-            readOutputs(left, right, s, s + 1);
-        if (++f.hopCounter >= f.hopSize)
-            hopAt(s, numSamples, deferredFrom);
+            readOutputs(left, right, s, s + run);
+        s += run;
+        f.hopCounter += run;
+        if (f.hopCounter >= f.hopSize)
+            hopAt(s - 1, numSamples, deferredFrom);
     }
     guard.store(0, std::memory_order_release);
 }
