@@ -301,12 +301,11 @@ void STFT_ENGINE::updateComplexGain(const HOP& h, int channel)
         slot.complexRotorStamp[channel] == r.stamp)
         return;
     const int nb = active->numBins;
-    float* gr = slot.gainRe[channel];
-    float* gi = slot.gainIm[channel];
+    float* g = slot.complexGain[channel];
     for (int k = 0; k < nb; ++k)
     {
-        gr[k] = slot.gain[k] * r.re[k];
-        gi[k] = slot.gain[k] * r.im[k];
+        g[2 * k] = slot.gain[k] * r.re[k];
+        g[2 * k + 1] = slot.gain[k] * r.im[k];
     }
     slot.complexGainStamp[channel] = slot.gainStamp;
     slot.complexRotorStamp[channel] = r.stamp;
@@ -337,10 +336,7 @@ void STFT_ENGINE::processSpectrum(const HOP& h, int channel, const float* mixSou
         shape.bins = fft.spectrum() + 2 * from;
         shape.gain = slot.gain + from;
         if (rotate)
-        {
-            shape.gainRe = slot.gainRe[channel] + from;
-            shape.gainIm = slot.gainIm[channel] + from;
-        }
+            shape.complexGain = slot.complexGain[channel] + 2 * from;
         if (run == 1)
         {
             shape.raw = rawSpectrum[channel] + 2 * from;

@@ -331,16 +331,24 @@ void STFT_ENGINE::processSamples(float* left, float* right, int numSamples)
     blockRight = right;
     // First sample whose output is still to be read once a held-back hop has run; -1: none.
     int deferredFrom = -1;
-    for (int s = 0; s < numSamples; ++s)
+    // Sample by sample, in runs that end at the next hop (or the block's end): each sample's
+    // input goes into the ring and its output comes out before the hop that follows it runs.
+    for (int s = 0; s < numSamples;)
     {
-        in0[f.inPos] = left[s];
-        in1[f.inPos] = right[s];
-        if (++f.inPos == length)
-            f.inPos = 0;
+        const int run = std::min(numSamples - s, std::max(1, f.hopSize - f.hopCounter));
+        for (int i = s; i < s + run; ++i)
+        {
+            in0[f.inPos] = left[i];
+            in1[f.inPos] = right[i];
+            if (++f.inPos == length)
+                f.inPos = 0;
+        }
         if (deferredFrom < 0)
-            readOutputs(left, right, s, s + 1);
-        if (++f.hopCounter >= f.hopSize)
-            hopAt(s, numSamples, deferredFrom);
+            readOutputs(left, right, s, s + run);
+        s += run;
+        f.hopCounter += run;
+        if (f.hopCounter >= f.hopSize)
+            hopAt(s - 1, numSamples, deferredFrom);
     }
     guard.store(0, std::memory_order_release);
 }
@@ -543,10 +551,16 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
 
 void STFT_ENGINE::publishChannel(const HOP& h, int channel)
 {
-    for (int k = h.publishFrom; k < h.publishTo; ++k)
-        shownMag[channel][k].store(outMag[channel][k], std::memory_order_relaxed);
-    for (int k = 2 * h.publishFrom; k < 2 * h.publishTo; ++k)
-        shownSpectrum[channel][k].store(rawSpectrum[channel][k], std::memory_order_relaxed);
+    // Bounds and rows in locals: the atomic stores would otherwise make the loops reload them.
+    const int from = h.publishFrom, to = h.publishTo;
+    const float* magnitudes = outMag[channel];
+    std::atomic<float>* shownMagnitudes = shownMag[channel];
+    for (int k = from; k < to; ++k)
+        shownMagnitudes[k].store(magnitudes[k], std::memory_order_relaxed);
+    const float* spectrum = rawSpectrum[channel];
+    std::atomic<float>* shown = shownSpectrum[channel];
+    for (int k = 2 * from; k < 2 * to; ++k)
+        shown[k].store(spectrum[k], std::memory_order_relaxed);
 }
 
 // mixSource: the cross-mix source's processed bins when this channel is the target and the

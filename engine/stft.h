@@ -228,9 +228,9 @@ class STFT_ENGINE
         GAIN_KEY gainKey;
         bool gainValid = false;
         uint32_t gainStamp = 0; // counts rebuilds
-        // Per channel: gain x rotor, and the gain and rotor stamps it was made from.
-        float gainRe[2][maxBins];
-        float gainIm[2][maxBins];
+        // Per channel: gain x rotor, interleaved re, im (read in step with the bins), and the
+        // gain and rotor stamps it was made from.
+        float complexGain[2][2 * maxBins];
         uint32_t complexGainStamp[2] = {~0u, ~0u};
         uint32_t complexRotorStamp[2] = {~0u, ~0u};
         float phase[maxBins];

@@ -1,6 +1,9 @@
 #include "engine/stft_kernels.h"
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 // Every function body below is branch-free per bin (selections are written as conditional
 // expressions the compiler turns into blends), so the loops vectorise.
@@ -231,19 +234,18 @@ KESTRUN_INLINE void windowFrameBody(const float* __restrict ring, int ringLength
 }
 
 template <bool rotate, bool rows, bool mix>
-KESTRUN_INLINE void shapeLoop(const stft_kernels::SHAPE& s)
+KESTRUN_INLINE void shapeLoop(const stft_kernels::SHAPE& s, int first = 0)
 {
     float* __restrict x = s.bins;
     const float* __restrict G = s.gain;
-    const float* __restrict gr = s.gainRe;
-    const float* __restrict gi = s.gainIm;
+    const float* __restrict g = s.complexGain;
     float* __restrict raw = s.raw;
     float* __restrict m = s.magnitude;
     float* __restrict om = s.outMagnitude;
     const float* __restrict source = s.mixSource;
     const float* __restrict corr = s.corr;
     const float amount = s.amount;
-    for (int k = 0; k < s.numBins; ++k)
+    for (int k = first; k < s.numBins; ++k)
     {
         const float re = x[2 * k], im = x[2 * k + 1];
         if (rows)
@@ -257,8 +259,8 @@ KESTRUN_INLINE void shapeLoop(const stft_kernels::SHAPE& s)
         float outRe, outIm;
         if (rotate)
         {
-            outRe = re * gr[k] - im * gi[k];
-            outIm = re * gi[k] + im * gr[k];
+            outRe = re * g[2 * k] - im * g[2 * k + 1];
+            outIm = re * g[2 * k + 1] + im * g[2 * k];
         }
         else
         {
@@ -287,7 +289,7 @@ template <bool rotate, bool rows> KESTRUN_INLINE void shapeMix(const stft_kernel
 
 KESTRUN_INLINE void shapeBody(const stft_kernels::SHAPE& s)
 {
-    const bool rotate = s.gainRe != nullptr, rows = s.raw != nullptr;
+    const bool rotate = s.complexGain != nullptr, rows = s.raw != nullptr;
     if (rotate && rows)
         shapeMix<true, true>(s);
     else if (rotate)
@@ -424,7 +426,93 @@ KESTRUN_DEFINE_AVX2_CLONE(windowFrame,
                           (const float* ring, int ringLength, int start, const float* window,
                            float* frame, int n),
                           (ring, ringLength, start, window, frame, n))
-KESTRUN_DEFINE_AVX2_CLONE(shape, (const stft_kernels::SHAPE& s), (s))
+#if KESTRUN_CLONES
+// The shaping pass by hand: the compiler's version pulls the interleaved bins apart and back
+// together, and leaves the display rows scalar. Every lane does the operations of shapeLoop in
+// the same order (a complex product as re gr - im gi and im gr + re gi; sums of squares as
+// re re + im im; no fused multiply-adds), so the results are the same bits.
+__attribute__((target("avx2"))) inline __m256 twiceEach(__m128 v)
+{
+    return _mm256_set_m128(_mm_unpackhi_ps(v, v), _mm_unpacklo_ps(v, v));
+}
+
+template <bool rotate, bool rows, bool mix>
+__attribute__((target("avx2"))) void shapeVectors(const stft_kernels::SHAPE& s)
+{
+    // Locals, so the stores cannot be taken to change them.
+    float* __restrict x = s.bins;
+    const float* __restrict gainTable = s.gain;
+    const float* __restrict complexGain = s.complexGain;
+    float* __restrict raw = s.raw;
+    float* __restrict magnitudes = s.magnitude;
+    float* __restrict outMagnitudes = s.outMagnitude;
+    const float* __restrict source = s.mixSource;
+    const float* __restrict corr = s.corr;
+    const int numBins = s.numBins;
+    const __m256 amount = _mm256_set1_ps(s.amount);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    int k = 0;
+    for (; k + 4 <= numBins; k += 4)
+    {
+        const __m256 bins = _mm256_loadu_ps(x + 2 * k);
+        const __m128 gain = _mm_loadu_ps(gainTable + k);
+        if (rows)
+        {
+            _mm256_storeu_ps(raw + 2 * k, bins);
+            const __m256 squares = _mm256_mul_ps(bins, bins);
+            // re^2 + im^2 of bins k, k+1 in the low half, of k+2, k+3 in the high half.
+            const __m256 sums = _mm256_hadd_ps(squares, squares);
+            const __m128 magnitude = _mm_sqrt_ps(_mm_shuffle_ps(_mm256_castps256_ps128(sums),
+                                                                _mm256_extractf128_ps(sums, 1),
+                                                                _MM_SHUFFLE(1, 0, 1, 0)));
+            _mm_storeu_ps(magnitudes + k, magnitude);
+            _mm_storeu_ps(outMagnitudes + k, _mm_mul_ps(magnitude, gain));
+        }
+        __m256 out;
+        if (rotate)
+        {
+            const __m256 g = _mm256_loadu_ps(complexGain + 2 * k);
+            const __m256 a = _mm256_mul_ps(bins, _mm256_moveldup_ps(g)); // re gr, im gr
+            const __m256 b = _mm256_mul_ps(_mm256_permute_ps(bins, _MM_SHUFFLE(2, 3, 0, 1)),
+                                           _mm256_movehdup_ps(g)); // im gi, re gi
+            out = _mm256_addsub_ps(a, b);
+        }
+        else
+            out = _mm256_mul_ps(bins, twiceEach(gain));
+        if (mix)
+        {
+            const __m256 l = _mm256_mul_ps(amount, twiceEach(_mm_loadu_ps(corr + k)));
+            const __m256 r = _mm256_sub_ps(one, l);
+            out = _mm256_add_ps(_mm256_mul_ps(r, out),
+                                _mm256_mul_ps(l, _mm256_loadu_ps(source + 2 * k)));
+        }
+        _mm256_storeu_ps(x + 2 * k, out);
+    }
+    shapeLoop<rotate, rows, mix>(s, k);
+}
+
+template <bool rotate, bool rows>
+__attribute__((target("avx2"))) void shapeVectorsMix(const stft_kernels::SHAPE& s)
+{
+    if (s.mixSource != nullptr)
+        shapeVectors<rotate, rows, true>(s);
+    else
+        shapeVectors<rotate, rows, false>(s);
+}
+
+__attribute__((target("avx2"))) void shapeAvx2(const stft_kernels::SHAPE& s)
+{
+    const bool rotate = s.complexGain != nullptr, rows = s.raw != nullptr;
+    if (rotate && rows)
+        shapeVectorsMix<true, true>(s);
+    else if (rotate)
+        shapeVectorsMix<true, false>(s);
+    else if (rows)
+        shapeVectorsMix<false, true>(s);
+    else
+        shapeVectorsMix<false, false>(s);
+}
+#endif
 KESTRUN_DEFINE_AVX2_CLONE(crossMix,
                           (float* target, const float* source, const float* corr, float amount,
                            int numBins),

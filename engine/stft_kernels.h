@@ -55,9 +55,9 @@ struct SHAPE
 {
     float* bins = nullptr;       // in and out: interleaved re, im
     const float* gain = nullptr; // per bin, real
-    // gain x e^{i theta} per bin (the rotation folded in), or null: no rotation.
-    const float* gainRe = nullptr;
-    const float* gainIm = nullptr;
+    // gain x e^{i theta} per bin (the rotation folded in), interleaved re, im, or null: no
+    // rotation.
+    const float* complexGain = nullptr;
     float* raw = nullptr;          // null: no copies; else the bins as they came, interleaved, and
     float* magnitude = nullptr;    //   their magnitudes, and
     float* outMagnitude = nullptr; //   those times the gain
