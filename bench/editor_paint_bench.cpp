@@ -116,14 +116,3 @@ void BM_EditorPaint(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_EditorPaint)->Args({800, 600})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -140,15 +140,3 @@ BENCHMARK(BM_ProcessBlockDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessBlockAllModules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllModulesVsDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TraceClearingBlockVsPlainBlock)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    // The processor's parameters and editor links expect JUCE to be initialised.
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -113,14 +113,3 @@ void BM_ScopePaint(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ScopePaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
