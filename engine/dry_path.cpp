@@ -10,23 +10,3 @@ void delayDryPath(SAMPLE_DELAY& delay, const juce::AudioBuffer<float>& in,
     for (int c = 0; c < channels; ++c)
         delay.process(c, in.getReadPointer(c), dry.getWritePointer(c), n);
 }
-
-void delayDryPath(juce::dsp::DelayLine<float>& delay, const juce::AudioBuffer<float>& in,
-                  juce::AudioBuffer<float>& dry, int channels, int n, int delaySamples)
-{
-    if ((int)delay.getDelay() != delaySamples)
-        delay.setDelay((float)delaySamples);
-    // Every sample read below is written first: nothing to keep, and so no reason to reallocate
-    // when mono is switched off.
-    dry.setSize(channels, n, false, false, true);
-    for (int c = 0; c < channels; ++c)
-    {
-        const auto* x = in.getReadPointer(c);
-        auto* y = dry.getWritePointer(c);
-        for (int i = 0; i < n; ++i)
-        {
-            delay.pushSample(c, x[i]);
-            y[i] = delay.popSample(c);
-        }
-    }
-}

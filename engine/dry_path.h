@@ -9,6 +9,3 @@
 // same channels of `in` through `delay`, set to delaySamples. [audio]
 void delayDryPath(SAMPLE_DELAY& delay, const juce::AudioBuffer<float>& in,
                   juce::AudioBuffer<float>& dry, int channels, int n, int delaySamples);
-// The same through the framework's delay line, sample by sample.
-void delayDryPath(juce::dsp::DelayLine<float>& delay, const juce::AudioBuffer<float>& in,
-                  juce::AudioBuffer<float>& dry, int channels, int n, int delaySamples);

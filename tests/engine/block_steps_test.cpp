@@ -27,8 +27,7 @@ TEST(DryPath, DelaysEachChannelByTheFftSizeAcrossBlocks)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        juce::dsp::DelayLine<float> delay{kestrun_limits::maxDelaySamples};
-        delay.prepare({44100.0, (juce::uint32)row.block, (juce::uint32)row.channels});
+        SAMPLE_DELAY delay{kestrun_limits::maxDelaySamples};
         juce::AudioBuffer<float> in(2, row.block), dry;
         // An impulse per channel, the right one 4 samples later, so a swap would show.
         const int impulseAt[2] = {0, 4};
