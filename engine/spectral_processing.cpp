@@ -75,6 +75,10 @@ void STFT_ENGINE::prepareHop(int slot, int sampleIndex)
         publishSlice = 0;
     h.publishFrom = h.rowsFrom = (int)((int64_t)nb * part / parts);
     h.publishTo = h.rowsTo = (int)((int64_t)nb * (part + 1) / parts);
+    // Only an open editor reads the copies: without one the slice is neither made nor
+    // published (the copies are renewed within 10 ms of the editor opening).
+    if (!owner.spectrogram.viewerAttached.load(std::memory_order_relaxed))
+        h.rowsFrom = h.rowsTo = h.publishFrom = h.publishTo = 0;
     if (spectrogramActive())
     {
         h.rowsFrom = 0;

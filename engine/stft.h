@@ -149,7 +149,8 @@ class STFT_ENGINE
 
     // --- What the editor's displays read, value by value, without locks: copies of outMag and
     // rawSpectrum, renewed about every 10 ms of audio, a slice of the bins with each hop (a
-    // display frame may mix hops, which it tolerates). ---
+    // display frame may mix hops, which it tolerates), only while an editor is attached
+    // (`SPECTROGRAM::viewerAttached`). ---
     static constexpr double publishSeconds = 0.01;
     std::atomic<float> shownMag[2][maxBins];
     std::atomic<float> shownSpectrum[2][2 * maxBins];

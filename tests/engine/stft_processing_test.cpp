@@ -256,14 +256,23 @@ TEST(StftProcessing, ClearSpectraIsAppliedAtTheNextHop)
     EXPECT_EQ(d->stft.sumPhase[0][10], 0.0);
 }
 
-// The editor reads published copies: after some audio they hold a recent hop's spectrum.
-TEST(StftProcessing, DisplaysReadAPublishedCopyOfTheSpectrum)
+// An open editor reads published copies: after some audio they hold a recent hop's spectrum.
+// Without one nothing is copied (the output is the same either way).
+TEST(StftProcessing, DisplaysReadAPublishedCopyOfTheSpectrumWhileAttached)
 {
-    auto d = makeEngine(1024, 4, 2, false);
     const double f = 20.0 / 1024;
-    run(d->stft, sine(44100 / 10, f)); // 100 ms: publications from whole frames of the tone
+    auto closed = makeEngine(1024, 4, 2, false);
+    auto d = makeEngine(1024, 4, 2, false);
+    d->spectrogram.viewerAttached = true;
+    const auto tone = sine(44100 / 10, f); // 100 ms: publications from whole frames of the tone
+    const auto shown = run(d->stft, tone);
+    const auto notShown = run(closed->stft, tone);
     EXPECT_GT(d->stft.shownMag[0][20].load(), 10.0f) << "the tone's bin";
     EXPECT_LT(d->stft.shownMag[0][200].load(), 1e-3f);
     const float re = d->stft.shownSpectrum[1][40].load(), im = d->stft.shownSpectrum[1][41].load();
     EXPECT_NEAR(std::sqrt(re * re + im * im), d->stft.shownMag[1][20].load(), 1e-3f);
+    EXPECT_EQ(closed->stft.shownMag[0][20].load(), 0.0f);
+    EXPECT_EQ(closed->stft.shownSpectrum[1][40].load(), 0.0f);
+    EXPECT_EQ(shown.left, notShown.left);
+    EXPECT_EQ(shown.right, notShown.right);
 }
