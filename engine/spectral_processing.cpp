@@ -380,39 +380,16 @@ void STFT_ENGINE::crossMixInto(const HOP& h, const float* source)
 void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel)
 {
     // The octave is built in the spare spectrum; the processed bins stay in spectrum() as the
-    // base until addOctave blends the two.
+    // base until addOctave blends the two. The synthesis maps one octave up.
+    static_assert(FIR_OCTAVER::octaveRatio == 2.0f);
     auto& f = *active;
-    const auto& fft = *f.fft[h.slot][channel];
-    const int nb = f.numBins;
-    const double ratio = owner.firPhase.octaveRatio;
-    double* sMag = synMagn[channel];
-    double* sFreq = synFreq[channel];
-    const double* aMag = anaMagn[channel];
-    const double* aFreq = anaFreq[channel];
     stft_kernels::SYNTHESIS s;
-    if (ratio == 2.0)
-    {
-        // Mapped inside the synthesis loop.
-        s.anaMagn = aMag;
-        s.anaFreq = aFreq;
-    }
-    else
-        for (int k = 0; k < nb; ++k)
-        {
-            const int j = (int)(k * ratio);
-            if (j < nb)
-            {
-                sMag[j] = aMag[k];
-                sFreq[j] = aFreq[k] * ratio;
-            }
-        }
-
-    s.synMagn = sMag;
-    s.synFreq = sFreq;
+    s.anaMagn = anaMagn[channel];
+    s.anaFreq = anaFreq[channel];
     s.taper = f.octaveTaper.data();
     s.sumPhase = sumPhase[channel];
-    s.bins = fft.spareSpectrum();
-    s.numBins = nb;
+    s.bins = f.fft[h.slot][channel]->spareSpectrum();
+    s.numBins = f.numBins;
     s.binHz = h.binHz;
     s.phaseIncrement = h.phaseIncrement;
     s.radiansPerBin = twoPi / f.overlap;

@@ -49,12 +49,14 @@ std::unique_ptr<STFT_FRAMING> STFT_FRAMING::build(int n, int overlap, int window
         f->outFifo[c].assign((size_t)f->ringLength, 0.0f);
     }
     f->setWindow(windowType);
+    // The octave's taper, per source bin i at its target bin 2i.
     const int nb = f->numBins;
-    f->octaveTaper.resize((size_t)nb);
-    for (int k = 0; k < nb; ++k)
+    f->octaveTaper.resize((size_t)(nb + 1) / 2);
+    for (int i = 0; i < (int)f->octaveTaper.size(); ++i)
     {
+        const int k = 2 * i;
         const double inner = (float)(1.0 - (k - 0.1 * nb) / (0.9 * nb));
-        f->octaveTaper[(size_t)k] = inner * inner * inner;
+        f->octaveTaper[(size_t)i] = inner * inner * inner;
     }
     return f;
 }
@@ -649,6 +651,6 @@ void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
 
 void STFT_ENGINE::clearSpectraNow()
 {
-    for (auto* a : {&lastPhase, &sumPhase, &anaMagn, &anaFreq, &synMagn, &synFreq})
+    for (auto* a : {&lastPhase, &sumPhase, &anaMagn, &anaFreq})
         std::memset(*a, 0, sizeof(*a));
 }

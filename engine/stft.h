@@ -69,8 +69,8 @@ struct STFT_FRAMING
     // back from the unscaled inverse transform.
     std::vector<float> synthesisWindow;
     std::vector<float> synthesisWindowScaled;
-    // The octave's amplitude taper per bin: (1 - (k - 0.1 numBins) / (0.9 numBins))^3, the
-    // inner value rounded to single precision.
+    // The octave's amplitude taper per target bin k = 2i, stored at source bin i:
+    // (1 - (k - 0.1 numBins) / (0.9 numBins))^3, the inner value rounded to single precision.
     std::vector<double> octaveTaper;
     std::vector<float> inFifo[2];  // per channel
     std::vector<float> outFifo[2]; // per channel
@@ -139,13 +139,12 @@ class STFT_ENGINE
     float mag[2][maxBins];
     float outMag[2][maxBins];
     float rawSpectrum[2][2 * maxBins]; // interleaved re, im
-    // Phase-vocoder state of the octaver per channel and bin.
+    // Phase-vocoder state of the octaver per channel and source bin (sumPhase: the synthesis
+    // phase of the source bin's target, the bin an octave up).
     double lastPhase[2][maxBins];
     double sumPhase[2][maxBins];
     double anaMagn[2][maxBins];
     double anaFreq[2][maxBins];
-    double synMagn[2][maxBins];
-    double synFreq[2][maxBins];
 
     // --- What the editor's displays read, value by value, without locks: copies of outMag and
     // rawSpectrum, renewed about every 10 ms of audio, a slice of the bins with each hop (a

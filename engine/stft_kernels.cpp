@@ -171,53 +171,30 @@ KESTRUN_INLINE void writeBin(double amp, double phase, float* out)
 
 KESTRUN_INLINE void synthesiseBody(const stft_kernels::SYNTHESIS& s)
 {
-    double* __restrict sMag = s.synMagn;
-    double* __restrict sFreq = s.synFreq;
+    const double* __restrict aMag = s.anaMagn;
+    const double* __restrict aFreq = s.anaFreq;
     const double* __restrict taper = s.taper;
     double* __restrict acc = s.sumPhase;
     float* __restrict out = s.bins;
     const double binHz = s.binHz, inc = s.phaseIncrement;
     const double radiansPerHz = s.radiansPerBin / binHz;
     const int nb = s.numBins;
-    if (s.anaMagn == nullptr)
-    {
-        for (int k = 0; k < nb; ++k)
-        {
-            const double phase = advancePhase(k, sFreq[k], acc[k], binHz, inc, radiansPerHz);
-            writeBin(sMag[k] * taper[k], phase, out + 2 * k);
-        }
-        return;
-    }
-    // One octave up: even bin 2i takes source bin i at twice its frequency. Odd bins are never
-    // a target, so they keep the zero magnitude clearSpectra gave them: only their phases
-    // advance, and their bins are 0 (written back as they are, so that each pair is one
-    // contiguous store).
-    const double* __restrict aMag = s.anaMagn;
-    const double* __restrict aFreq = s.anaFreq;
+    // Each pair of target bins is one contiguous store: the even bin's value, then the odd
+    // bin's zero.
     const int pairs = nb / 2;
     for (int i = 0; i < pairs; ++i)
     {
-        const double oddMag = sMag[2 * i + 1], oddFreq = sFreq[2 * i + 1];
-        sMag[2 * i] = aMag[i];
-        sMag[2 * i + 1] = oddMag;
-        sFreq[2 * i] = aFreq[i] * 2.0;
-        sFreq[2 * i + 1] = oddFreq;
-    }
-    if (nb % 2 == 1)
-    {
-        sMag[nb - 1] = aMag[pairs];
-        sFreq[nb - 1] = aFreq[pairs] * 2.0;
-    }
-    for (int k = 0; k < nb; ++k)
-        advancePhase(k, sFreq[k], acc[k], binHz, inc, radiansPerHz);
-    for (int i = 0; i < pairs; ++i)
-    {
-        writeBin(sMag[2 * i] * taper[2 * i], acc[2 * i], out + 4 * i);
+        const double phase = advancePhase(2 * i, aFreq[i] * 2.0, acc[i], binHz, inc, radiansPerHz);
+        writeBin(aMag[i] * taper[i], phase, out + 4 * i);
         out[4 * i + 2] = 0.0f;
         out[4 * i + 3] = 0.0f;
     }
     if (nb % 2 == 1)
-        writeBin(sMag[nb - 1] * taper[nb - 1], acc[nb - 1], out + 2 * (nb - 1));
+    {
+        const double phase =
+            advancePhase(nb - 1, aFreq[pairs] * 2.0, acc[pairs], binHz, inc, radiansPerHz);
+        writeBin(aMag[pairs] * taper[pairs], phase, out + 2 * (nb - 1));
+    }
 }
 
 // ---- Streaming loops of every hop ----

@@ -30,21 +30,19 @@ void analyse(const ANALYSIS& a);
 
 struct SYNTHESIS
 {
-    // With anaMagn and anaFreq given, the octave-up mapping runs here first: even bin 2k takes
-    // anaMagn[k] and anaFreq[k] x 2 into synMagn and synFreq, odd bins keep theirs. Otherwise
-    // synMagn and synFreq are used as they are.
-    const double* anaMagn = nullptr;
-    const double* anaFreq = nullptr;
-    double* synMagn = nullptr;
-    double* synFreq = nullptr;
-    const double* taper = nullptr;
-    double* sumPhase = nullptr;
-    float* bins = nullptr; // out: interleaved re, im
+    // One octave up: target bin 2i takes source bin i at twice its frequency, for the (numBins
+    // + 1) / 2 source bins whose target is below numBins. Odd target bins are never a target:
+    // they stay 0.
+    const double* anaMagn = nullptr; // per source bin
+    const double* anaFreq = nullptr; // per source bin
+    const double* taper = nullptr;   // per source bin: the taper of its target bin
+    double* sumPhase = nullptr;      // per source bin: its target bin's synthesis phase
+    float* bins = nullptr;           // out: numBins bins, interleaved re, im
     int numBins = 0;
     double binHz = 0.0, phaseIncrement = 0.0, radiansPerBin = 0.0;
 };
-// Per bin: advances the bin's synthesis phase by its frequency's advance per hop, kept within
-// one turn, and writes synMagn x taper at that phase. [any]
+// Per target bin: advances its synthesis phase by its frequency's advance per hop, kept within
+// one turn, and writes the source's magnitude x taper at that phase. [any]
 void synthesise(const SYNTHESIS& s);
 
 // frame[i] = ring[(start + i) mod ringLength] x window[i] for i < n (n <= ringLength). [any]
