@@ -396,11 +396,19 @@ void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel)
     stft_kernels::synthesise(s);
 }
 
-void STFT_ENGINE::addOctave(const HOP& h, int channel)
+void STFT_ENGINE::addOctave(const HOP& h, int channel, bool intoSpare)
 {
     // The transform is linear: one inverse of the blended spectra gives the blend of the two
     // frames.
     const auto& fft = *active->fft[h.slot][channel];
-    stft_kernels::blend(fft.spectrum(), h.baseGain, fft.spareSpectrum(), h.octaveGain,
+    float* out = intoSpare ? fft.spareSpectrum() : fft.spectrum();
+    stft_kernels::blend(out, fft.spectrum(), h.baseGain, fft.spareSpectrum(), h.octaveGain,
                         2 * active->numBins);
+}
+
+void STFT_ENGINE::crossMixAndAddOctave(const HOP& h, const float* source)
+{
+    const auto& fft = *active->fft[h.slot][h.mixTarget];
+    stft_kernels::crossMixAndBlend(fft.spectrum(), source, slots[h.slot].corr, h.corrAmount,
+                                   h.baseGain, fft.spareSpectrum(), h.octaveGain, active->numBins);
 }

@@ -521,10 +521,13 @@ void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames)
 }
 
 // One channel of a hop whose two channels run at once. On the correlation path the cross-mix
-// needs both channels' processed bins: the source channel (task 0) copies its bins and signals,
-// the target channel (task 1) builds its octave meanwhile (it depends on its own analysis
-// only), waits for the signal and mixes the copy into its bins. Run one after the other, task 0
-// first, the same steps give the same results.
+// needs both channels' processed bins: the source channel (task 0) makes them available and
+// signals, the target channel (task 1) builds its octave meanwhile (it depends on its own
+// analysis only), waits for the signal and mixes the source's bins into its own. With the
+// octaver the source leaves its processed bins where they are (it blends its octave into the
+// spare spectrum and transforms that), and the target mixes and blends in one pass; without,
+// the source copies them. Run one after the other, task 0 first, the same steps give the same
+// results.
 void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
 {
     analyseChannel(h, channel, nullptr);
@@ -532,21 +535,44 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
     {
         const auto& fft = *active->fft[h.slot][channel];
         const bool source = h.crossMix && channel != h.mixTarget;
-        if (source)
-        {
-            std::memcpy(crossSource, fft.spectrum(), sizeof(float) * 2 * (size_t)active->numBins);
-            pair.signal();
-        }
+        const bool target = h.crossMix && !source;
         if (h.octaver)
+        {
+            if (source)
+                pair.signal();
             synthesiseOctave(h, channel);
-        if (h.crossMix && !source)
-        {
-            pair.awaitSignal();
-            crossMixInto(h, crossSource);
+            if (target)
+            {
+                pair.awaitSignal();
+                crossMixAndAddOctave(h, active->fft[h.slot][1 - channel]->spectrum());
+                fft.inverse();
+            }
+            else if (source)
+            {
+                addOctave(h, channel, true);
+                fft.inverseSpare();
+            }
+            else
+            {
+                addOctave(h, channel);
+                fft.inverse();
+            }
         }
-        if (h.octaver)
-            addOctave(h, channel);
-        fft.inverse();
+        else
+        {
+            if (source)
+            {
+                std::memcpy(crossSource, fft.spectrum(),
+                            sizeof(float) * 2 * (size_t)active->numBins);
+                pair.signal();
+            }
+            if (target)
+            {
+                pair.awaitSignal();
+                crossMixInto(h, crossSource);
+            }
+            fft.inverse();
+        }
     }
     overlapAdd(h, channel);
 }

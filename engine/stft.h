@@ -262,8 +262,11 @@ class STFT_ENGINE
     void processSpectrum(const HOP& h, int channel, const float* mixSource);
     void crossMixInto(const HOP& h, const float* source);
     void synthesiseOctave(const HOP& h, int channel);
-    // The channel's processed bins become base x baseGain + octave x octaveGain.
-    void addOctave(const HOP& h, int channel);
+    // The channel's processed bins become base x baseGain + octave x octaveGain, in place or
+    // (intoSpare) in the spare spectrum, leaving the processed bins as they are.
+    void addOctave(const HOP& h, int channel, bool intoSpare = false);
+    // The cross-mix target's processed bins: the cross-mix from the source's, then the octave.
+    void crossMixAndAddOctave(const HOP& h, const float* source);
     void overlapAdd(const HOP& h, int channel);
     void overlapAddPair(const HOP& first, const HOP& second, int channel);
     void publishChannel(const HOP& h, int channel);
@@ -314,7 +317,7 @@ class STFT_ENGINE
     int splitSlot = 0;
     int channelSwap = 0;
     // The cross-mix source's processed bins, copied for the target's task when the two
-    // channels of one hop run at once.
+    // channels of one hop run at once without the octaver.
     float crossSource[2 * maxBins];
 
     // The curve tables: the hop driver pins the published set at each hop and keeps the pin

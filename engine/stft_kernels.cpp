@@ -289,11 +289,28 @@ KESTRUN_INLINE void crossMixBody(float* __restrict target, const float* __restri
     }
 }
 
-KESTRUN_INLINE void blendBody(float* __restrict target, float gain, const float* __restrict other,
+// out may be base or other: each element is read before it is written, at the same index.
+KESTRUN_INLINE void blendBody(float* out, const float* base, float gain, const float* other,
                               float otherGain, int n)
 {
     for (int i = 0; i < n; ++i)
-        target[i] = gain * target[i] + otherGain * other[i];
+        out[i] = gain * base[i] + otherGain * other[i];
+}
+
+KESTRUN_INLINE void crossMixAndBlendBody(float* __restrict target, const float* __restrict source,
+                                         const float* __restrict corr, float amount, float gain,
+                                         const float* __restrict other, float otherGain,
+                                         int numBins)
+{
+    for (int k = 0; k < numBins; ++k)
+    {
+        const float l = amount * corr[k];
+        const float r = 1.0f - l;
+        const float re = r * target[2 * k] + l * source[2 * k];
+        const float im = r * target[2 * k + 1] + l * source[2 * k + 1];
+        target[2 * k] = gain * re + otherGain * other[2 * k];
+        target[2 * k + 1] = gain * im + otherGain * other[2 * k + 1];
+    }
 }
 
 template <bool mirrored, bool chained>
@@ -496,8 +513,13 @@ KESTRUN_DEFINE_AVX2_CLONE(crossMix,
                           (target, source, corr, amount, numBins))
 KESTRUN_DEFINE_AVX2_CLONE(overlapAdd, (const stft_kernels::OVERLAP_ADD& o), (o))
 KESTRUN_DEFINE_AVX2_CLONE(blend,
-                          (float* target, float gain, const float* other, float otherGain, int n),
-                          (target, gain, other, otherGain, n))
+                          (float* out, const float* base, float gain, const float* other,
+                           float otherGain, int n),
+                          (out, base, gain, other, otherGain, n))
+KESTRUN_DEFINE_AVX2_CLONE(crossMixAndBlend,
+                          (float* target, const float* source, const float* corr, float amount,
+                           float gain, const float* other, float otherGain, int numBins),
+                          (target, source, corr, amount, gain, other, otherGain, numBins))
 } // namespace
 
 namespace stft_kernels
@@ -543,8 +565,15 @@ void overlapAdd(const OVERLAP_ADD& o)
     KESTRUN_DISPATCH_AVX2(overlapAdd, (o))
 }
 
-void blend(float* target, float gain, const float* other, float otherGain, int n)
+void blend(float* out, const float* base, float gain, const float* other, float otherGain, int n)
 {
-    KESTRUN_DISPATCH_AVX2(blend, (target, gain, other, otherGain, n))
+    KESTRUN_DISPATCH_AVX2(blend, (out, base, gain, other, otherGain, n))
+}
+
+void crossMixAndBlend(float* target, const float* source, const float* corr, float amount,
+                      float gain, const float* other, float otherGain, int numBins)
+{
+    KESTRUN_DISPATCH_AVX2(crossMixAndBlend,
+                          (target, source, corr, amount, gain, other, otherGain, numBins))
 }
 } // namespace stft_kernels

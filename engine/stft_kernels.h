@@ -71,8 +71,14 @@ void shape(const SHAPE& s);
 // target[k] = (1 - l) target[k] + l source[k], l = amount x corr[k], both interleaved. [any]
 void crossMix(float* target, const float* source, const float* corr, float amount, int numBins);
 
-// target[i] = gain target[i] + otherGain other[i] for i < n. [any]
-void blend(float* target, float gain, const float* other, float otherGain, int n);
+// out[i] = gain base[i] + otherGain other[i] for i < n; out may be base or other. [any]
+void blend(float* out, const float* base, float gain, const float* other, float otherGain, int n);
+
+// The cross-mix, then the blend, per bin in one pass (the same operations as crossMix followed
+// by blend with out = target): target[k] = gain ((1 - l) target[k] + l source[k])
+// + otherGain other[k], l = amount x corr[k], all interleaved. [any]
+void crossMixAndBlend(float* target, const float* source, const float* corr, float amount,
+                      float gain, const float* other, float otherGain, int numBins);
 
 struct OVERLAP_ADD
 {
