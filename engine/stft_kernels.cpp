@@ -161,12 +161,32 @@ KESTRUN_INLINE double advancePhase(int k, double frequency, double& acc, double 
     return phase;
 }
 
+// sin and cos of |z| <= pi/4 in single precision (Cephes' single-precision polynomials).
+KESTRUN_INLINE void sincosQuarterFloat(float z, float& s, float& c)
+{
+    const float zz = z * z;
+    s = ((-1.9515295891e-4f * zz + 8.3321608736e-3f) * zz - 1.6666654611e-1f) * zz * z + z;
+    c = ((2.443315711809948e-5f * zz - 1.388731625493765e-3f) * zz + 4.166664568298827e-2f) * zz *
+            zz -
+        0.5f * zz + 1.0f;
+}
+
+// One output bin at `phase` (within -pi..pi): the quadrant is taken off in double precision,
+// sine and cosine of the rest in single precision, ample for single-precision bins (the
+// running phase stays in double precision).
 KESTRUN_INLINE void writeBin(double amp, double phase, float* out)
 {
-    double sine, cosine;
-    sincosBody(phase, sine, cosine);
-    out[0] = (float)(amp * cosine);
-    out[1] = (float)(amp * sine);
+    const double q = roundNearest(phase * (2.0 / pi));
+    const float z = (float)((phase - q * halfPi) - q * halfPiLo);
+    float s, c;
+    sincosQuarterFloat(z, s, c);
+    const double m = q - 4.0 * floorOf(q * 0.25); // quadrant 0..3
+    const bool swap = m == 1.0 || m == 3.0;
+    const float sv = swap ? c : s;
+    const float cv = swap ? s : c;
+    const float a = (float)amp;
+    out[0] = a * ((m == 1.0 || m == 2.0) ? -cv : cv);
+    out[1] = a * ((m >= 2.0) ? -sv : sv);
 }
 
 KESTRUN_INLINE void synthesiseBody(const stft_kernels::SYNTHESIS& s)
