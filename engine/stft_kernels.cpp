@@ -21,17 +21,12 @@ constexpr double quarterPi = 0.7853981633974483;
 constexpr double quarterPiLo = 3.061616997868383e-17;
 
 // x + 1.5 * 2^52 - 1.5 * 2^52 rounds to the nearest integer (ties to even) for |x| < 2^51,
-// with plain SSE2 arithmetic; trunc and floor follow exactly from it.
+// with plain SSE2 arithmetic; floor follows exactly from it.
 constexpr double roundingMagic = 6755399441055744.0;
 
 KESTRUN_INLINE double roundNearest(double x)
 {
     return (x + roundingMagic) - roundingMagic;
-}
-KESTRUN_INLINE double truncate(double x)
-{
-    const double r = roundNearest(x);
-    return std::fabs(r) > std::fabs(x) ? r - std::copysign(1.0, x) : r;
 }
 KESTRUN_INLINE double floorOf(double x)
 {
@@ -137,10 +132,9 @@ template <bool rotated> KESTRUN_INLINE void analyseBody(const stft_kernels::ANAL
         double d = p - last[k];
         last[k] = p;
         d -= (double)k * inc;
-        // The count of half turns, odd counts moved one step away from zero: d ends up in
-        // -pi..pi.
-        const double t = truncate(d * inversePi);
-        const double q = t + (t - 2.0 * truncate(t * 0.5));
+        // The nearest whole turns off: d ends up in -pi..pi (the same as taking off the count
+        // of half turns with odd counts moved away from zero, but for exact ties).
+        const double q = 2.0 * roundNearest(d * (0.5 * inversePi));
         d -= pi * q;
         d *= binsPerRadian;
         aMag[k] = (double)magnitude[k];
