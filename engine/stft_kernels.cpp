@@ -1,6 +1,8 @@
 #include "engine/stft_kernels.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -168,7 +170,7 @@ KESTRUN_INLINE void sincosQuarterFloat(float z, float& s, float& c)
 // One output bin at `phase` (within -pi..pi): the quadrant is taken off in double precision,
 // sine and cosine of the rest in single precision, ample for single-precision bins (the
 // running phase stays in double precision).
-KESTRUN_INLINE void writeBin(double amp, double phase, float* out)
+KESTRUN_INLINE void binValue(double amp, double phase, float& re, float& im)
 {
     const double q = roundNearest(phase * (2.0 / pi));
     const float z = (float)((phase - q * halfPi) - q * halfPiLo);
@@ -179,8 +181,19 @@ KESTRUN_INLINE void writeBin(double amp, double phase, float* out)
     const float sv = swap ? c : s;
     const float cv = swap ? s : c;
     const float a = (float)amp;
-    out[0] = a * ((m == 1.0 || m == 2.0) ? -cv : cv);
-    out[1] = a * ((m >= 2.0) ? -sv : sv);
+    re = a * ((m == 1.0 || m == 2.0) ? -cv : cv);
+    im = a * ((m >= 2.0) ? -sv : sv);
+}
+
+// A bin's two parts as one 64-bit word, real part first in memory: stores of whole words
+// vectorise where float pairs at a stride would be stored one by one.
+KESTRUN_INLINE uint64_t packBin(float re, float im)
+{
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the low half comes first");
+    uint32_t r, i;
+    std::memcpy(&r, &re, sizeof r);
+    std::memcpy(&i, &im, sizeof i);
+    return (uint64_t)r | ((uint64_t)i << 32);
 }
 
 KESTRUN_INLINE void synthesiseBody(const stft_kernels::SYNTHESIS& s)
@@ -196,18 +209,21 @@ KESTRUN_INLINE void synthesiseBody(const stft_kernels::SYNTHESIS& s)
     // Each pair of target bins is one contiguous store: the even bin's value, then the odd
     // bin's zero.
     const int pairs = nb / 2;
+    using Word = uint64_t __attribute__((may_alias));
+    Word* __restrict words = reinterpret_cast<Word*>(out);
     for (int i = 0; i < pairs; ++i)
     {
         const double phase = advancePhase(2 * i, aFreq[i] * 2.0, acc[i], binHz, inc, radiansPerHz);
-        writeBin(aMag[i] * taper[i], phase, out + 4 * i);
-        out[4 * i + 2] = 0.0f;
-        out[4 * i + 3] = 0.0f;
+        float re, im;
+        binValue(aMag[i] * taper[i], phase, re, im);
+        words[2 * i] = packBin(re, im);
+        words[2 * i + 1] = 0;
     }
     if (nb % 2 == 1)
     {
         const double phase =
             advancePhase(nb - 1, aFreq[pairs] * 2.0, acc[pairs], binHz, inc, radiansPerHz);
-        writeBin(aMag[pairs] * taper[pairs], phase, out + 2 * (nb - 1));
+        binValue(aMag[pairs] * taper[pairs], phase, out[2 * (nb - 1)], out[2 * (nb - 1) + 1]);
     }
 }
 
