@@ -546,10 +546,33 @@ KESTRUN_DEFINE_AVX2_CLONE(blend,
                           (float* out, const float* base, float gain, const float* other,
                            float otherGain, int n),
                           (out, base, gain, other, otherGain, n))
-KESTRUN_DEFINE_AVX2_CLONE(crossMixAndBlend,
-                          (float* target, const float* source, const float* corr, float amount,
-                           float gain, const float* other, float otherGain, int numBins),
-                          (target, source, corr, amount, gain, other, otherGain, numBins))
+#if KESTRUN_CLONES
+// By hand for the same reason as the shaping pass; every lane does crossMixAndBlendBody's
+// operations in the same order.
+__attribute__((target("avx2"))) void crossMixAndBlendAvx2(float* target, const float* source,
+                                                          const float* corr, float amount,
+                                                          float gain, const float* other,
+                                                          float otherGain, int numBins)
+{
+    const __m256 amounts = _mm256_set1_ps(amount);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 gains = _mm256_set1_ps(gain);
+    const __m256 otherGains = _mm256_set1_ps(otherGain);
+    int k = 0;
+    for (; k + 4 <= numBins; k += 4)
+    {
+        const __m256 l = _mm256_mul_ps(amounts, twiceEach(_mm_loadu_ps(corr + k)));
+        const __m256 r = _mm256_sub_ps(one, l);
+        const __m256 mixed = _mm256_add_ps(_mm256_mul_ps(r, _mm256_loadu_ps(target + 2 * k)),
+                                           _mm256_mul_ps(l, _mm256_loadu_ps(source + 2 * k)));
+        _mm256_storeu_ps(target + 2 * k,
+                         _mm256_add_ps(_mm256_mul_ps(gains, mixed),
+                                       _mm256_mul_ps(otherGains, _mm256_loadu_ps(other + 2 * k))));
+    }
+    crossMixAndBlendBody(target + 2 * k, source + 2 * k, corr + k, amount, gain, other + 2 * k,
+                         otherGain, numBins - k);
+}
+#endif
 } // namespace
 
 namespace stft_kernels
