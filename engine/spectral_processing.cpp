@@ -324,7 +324,6 @@ void STFT_ENGINE::processSpectrum(const HOP& h, int channel, const float* mixSou
         updateRotor(h, channel);
         updateComplexGain(h, channel);
     }
-    const auto& r = slot.rotor[channel];
     // The bins in three runs: the rows are written for [rowsFrom, rowsTo) only.
     const int bounds[4] = {0, h.rowsFrom, h.rowsTo, nb};
     for (int run = 0; run < 3; ++run)
@@ -352,22 +351,6 @@ void STFT_ENGINE::processSpectrum(const HOP& h, int channel, const float* mixSou
         shape.numBins = to - from;
         stft_kernels::shape(shape);
     }
-
-    if (!h.octaver)
-        return;
-    // Phase-vocoder analysis: the true frequency of each bin from its phase advance per hop.
-    stft_kernels::ANALYSIS a;
-    a.bins = rawSpectrum[channel];
-    a.rotation = rotate ? r.angle : nullptr;
-    a.magnitude = outMag[channel];
-    a.lastPhase = lastPhase[channel];
-    a.anaMagn = anaMagn[channel];
-    a.anaFreq = anaFreq[channel];
-    a.numBins = octaveSourceBins(nb, owner.firPhase.octaveRatio);
-    a.binHz = h.binHz;
-    a.phaseIncrement = h.phaseIncrement;
-    a.binsPerRadian = f.overlap / twoPi;
-    stft_kernels::analyse(a);
 }
 
 // The correlation cross-mix into the target channel's processed bins from the source's.
@@ -383,6 +366,21 @@ void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel)
     // base until addOctave blends the two. The synthesis maps one octave up.
     static_assert(FIR_OCTAVER::octaveRatio == 2.0f);
     auto& f = *active;
+    // Phase-vocoder analysis: the true frequency of each source bin from its phase advance per
+    // hop, from the bins as they came and their shaped magnitudes (the rows).
+    stft_kernels::ANALYSIS a;
+    a.bins = rawSpectrum[channel];
+    a.rotation = h.rotate[channel] ? slots[h.slot].rotor[channel].angle : nullptr;
+    a.magnitude = outMag[channel];
+    a.lastPhase = lastPhase[channel];
+    a.anaMagn = anaMagn[channel];
+    a.anaFreq = anaFreq[channel];
+    a.numBins = octaveSourceBins(f.numBins, FIR_OCTAVER::octaveRatio);
+    a.binHz = h.binHz;
+    a.phaseIncrement = h.phaseIncrement;
+    a.binsPerRadian = f.overlap / twoPi;
+    stft_kernels::analyse(a);
+
     stft_kernels::SYNTHESIS s;
     s.anaMagn = anaMagn[channel];
     s.anaFreq = anaFreq[channel];

@@ -522,8 +522,8 @@ void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames)
 
 // One channel of a hop whose two channels run at once. On the correlation path the cross-mix
 // needs both channels' processed bins: the source channel (task 0) makes them available and
-// signals, the target channel (task 1) builds its octave meanwhile (it depends on its own
-// analysis only), waits for the signal and mixes the source's bins into its own. With the
+// signals, the target channel (task 1) runs its phase vocoder meanwhile (it depends on its own
+// bins only), waits for the signal and mixes the source's bins into its own. With the
 // octaver the source leaves its processed bins where they are (it blends its octave into the
 // spare spectrum and transforms that), and the target mixes and blends in one pass; without,
 // the source copies them. Run one after the other, task 0 first, the same steps give the same

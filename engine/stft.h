@@ -261,6 +261,8 @@ class STFT_ENGINE
     void analyseChannel(const HOP& h, int channel, const float* mixSource);
     void processSpectrum(const HOP& h, int channel, const float* mixSource);
     void crossMixInto(const HOP& h, const float* source);
+    // The octaver's phase vocoder for the channel: analysis of its bins, the octave in the
+    // spare spectrum.
     void synthesiseOctave(const HOP& h, int channel);
     // The channel's processed bins become base x baseGain + octave x octaveGain, in place or
     // (intoSpare) in the spare spectrum, leaving the processed bins as they are.
