@@ -360,12 +360,18 @@ void STFT_ENGINE::crossMixInto(const HOP& h, const float* source)
                            h.corrAmount, active->numBins);
 }
 
-void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel)
+void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel, int part, int parts)
 {
     // The octave is built in the spare spectrum; the processed bins stay in spectrum() as the
     // base until addOctave blends the two. The synthesis maps one octave up.
     static_assert(FIR_OCTAVER::octaveRatio == 2.0f);
     auto& f = *active;
+    // The part's source bins, in whole vectors of 16 but for the last part.
+    const int sources = octaveSourceBins(f.numBins, FIR_OCTAVER::octaveRatio);
+    const int partSize = ((sources + parts - 1) / parts + 15) / 16 * 16;
+    const int from = std::min(sources, part * partSize), to = std::min(sources, from + partSize);
+    if (from >= to)
+        return;
     // Phase-vocoder analysis: the true frequency of each source bin from its phase advance per
     // hop, from the bins as they came and their shaped magnitudes (the rows).
     stft_kernels::ANALYSIS a;
@@ -375,7 +381,8 @@ void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel)
     a.lastPhase = lastPhase[channel];
     a.anaMagn = anaMagn[channel];
     a.anaFreq = anaFreq[channel];
-    a.numBins = octaveSourceBins(f.numBins, FIR_OCTAVER::octaveRatio);
+    a.from = from;
+    a.numBins = to;
     a.binHz = h.binHz;
     a.phaseIncrement = h.phaseIncrement;
     a.binsPerRadian = f.overlap / twoPi;
@@ -388,6 +395,8 @@ void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel)
     s.sumPhase = sumPhase[channel];
     s.bins = f.fft[h.slot][channel]->spareSpectrum();
     s.numBins = f.numBins;
+    s.fromSource = from;
+    s.toSource = to;
     s.binHz = h.binHz;
     s.phaseIncrement = h.phaseIncrement;
     s.radiansPerBin = twoPi / f.overlap;

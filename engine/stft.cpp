@@ -8,6 +8,9 @@
 #if defined(__linux__)
 #include <pthread.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -16,6 +19,15 @@ namespace
 // together half as much again on the parallel path. A hop that is not transformed (window and
 // overlap-add only) stays on the audio thread at any size.
 constexpr int parallelMinFftSize = 8192;
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 int clampFftSize(int n)
 {
@@ -484,6 +496,12 @@ void STFT_ENGINE::runSingle(int slot, bool moreSoon)
     // The cross-mix source runs as task 0, which may signal task 1 (see processSplitChannel).
     task = TASK::channel;
     splitSlot = slot;
+    for (auto& share : octaveShare)
+    {
+        share.ready.store(0, std::memory_order_relaxed);
+        share.next.store(0, std::memory_order_relaxed);
+        share.done.store(0, std::memory_order_relaxed);
+    }
     channelSwap = h.crossMix && h.mixTarget == 0 ? 1 : 0;
     pair.run(&taskEntry, this, true, moreSoon);
 }
@@ -540,7 +558,7 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
         {
             if (source)
                 pair.signal();
-            synthesiseOctave(h, channel);
+            shareOctave(h, channel);
             if (target)
             {
                 pair.awaitSignal();
@@ -575,6 +593,33 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
         }
     }
     overlapAdd(h, channel);
+}
+
+void STFT_ENGINE::shareOctave(const HOP& h, int channel)
+{
+    auto takeParts = [this, &h](int c)
+    {
+        auto& share = octaveShare[c];
+        for (;;)
+        {
+            const int part = share.next.fetch_add(1, std::memory_order_relaxed);
+            if (part >= octaveParts)
+                return;
+            synthesiseOctave(h, c, part, octaveParts);
+            share.done.fetch_add(1, std::memory_order_release);
+        }
+    };
+    auto& own = octaveShare[channel];
+    own.ready.store(1, std::memory_order_release);
+    takeParts(channel);
+    if (octaveShare[1 - channel].ready.load(std::memory_order_acquire) != 0)
+        takeParts(1 - channel);
+    // At most the part the other task is working on is left: a few microseconds.
+    for (int spins = 1; own.done.load(std::memory_order_acquire) < octaveParts; ++spins)
+        if ((spins & 1023) == 0)
+            std::this_thread::yield();
+        else
+            cpuRelax();
 }
 
 void STFT_ENGINE::publishChannel(const HOP& h, int channel)

@@ -262,8 +262,10 @@ class STFT_ENGINE
     void processSpectrum(const HOP& h, int channel, const float* mixSource);
     void crossMixInto(const HOP& h, const float* source);
     // The octaver's phase vocoder for the channel: analysis of its bins, the octave in the
-    // spare spectrum.
-    void synthesiseOctave(const HOP& h, int channel);
+    // spare spectrum; for all its source bins, or for one of `parts` equal runs of them.
+    void synthesiseOctave(const HOP& h, int channel, int part = 0, int parts = 1);
+    // The same for a hop whose channels run at once, shared between the two tasks.
+    void shareOctave(const HOP& h, int channel);
     // The channel's processed bins become base x baseGain + octave x octaveGain, in place or
     // (intoSpare) in the spare spectrum, leaving the processed bins as they are.
     void addOctave(const HOP& h, int channel, bool intoSpare = false);
@@ -318,6 +320,18 @@ class STFT_ENGINE
     int pairSlot[2] = {0, 1};
     int splitSlot = 0;
     int channelSwap = 0;
+    // The phase vocoder of a hop whose channels run at once, per channel in parts either task
+    // may take: each task takes its own channel's parts, then any left of the other channel
+    // once that channel's bins are ready, then waits for the parts of its own that the other
+    // task took. Which thread runs a part does not change its result. Reset before each call.
+    static constexpr int octaveParts = 8;
+    struct alignas(64) OCTAVE_PARTS
+    {
+        std::atomic<int> ready{0}; // the channel's bins and rows are in place
+        std::atomic<int> next{0};  // the next part to take
+        std::atomic<int> done{0};  // parts finished
+    };
+    OCTAVE_PARTS octaveShare[2];
     // The cross-mix source's processed bins, copied for the target's task when the two
     // channels of one hop run at once without the octaver.
     float crossSource[2 * maxBins];

@@ -126,7 +126,7 @@ template <bool rotated> KESTRUN_INLINE void analyseBody(const stft_kernels::ANAL
     double* __restrict aFreq = a.anaFreq;
     const double binHz = a.binHz, inc = a.phaseIncrement, binsPerRadian = a.binsPerRadian;
     constexpr double inversePi = 1.0 / pi;
-    for (int k = 0; k < a.numBins; ++k)
+    for (int k = a.from; k < a.numBins; ++k)
     {
         double p = atan2Body((double)bins[2 * k + 1], (double)bins[2 * k]);
         if (rotated)
@@ -209,9 +209,10 @@ KESTRUN_INLINE void synthesiseBody(const stft_kernels::SYNTHESIS& s)
     // Each pair of target bins is one contiguous store: the even bin's value, then the odd
     // bin's zero.
     const int pairs = nb / 2;
+    const int from = s.fromSource, to = std::min(s.toSource, (nb + 1) / 2);
     using Word = uint64_t __attribute__((may_alias));
     Word* __restrict words = reinterpret_cast<Word*>(out);
-    for (int i = 0; i < pairs; ++i)
+    for (int i = from; i < std::min(to, pairs); ++i)
     {
         const double phase = advancePhase(2 * i, aFreq[i] * 2.0, acc[i], binHz, inc, radiansPerHz);
         float re, im;
@@ -219,7 +220,7 @@ KESTRUN_INLINE void synthesiseBody(const stft_kernels::SYNTHESIS& s)
         words[2 * i] = packBin(re, im);
         words[2 * i + 1] = 0;
     }
-    if (nb % 2 == 1)
+    if (nb % 2 == 1 && to > pairs)
     {
         const double phase =
             advancePhase(nb - 1, aFreq[pairs] * 2.0, acc[pairs], binHz, inc, radiansPerHz);

@@ -22,7 +22,7 @@ struct ANALYSIS
     double* lastPhase = nullptr;
     double* anaMagn = nullptr;
     double* anaFreq = nullptr;
-    int numBins = 0;
+    int from = 0, numBins = 0; // the bins [from, numBins)
     double binHz = 0.0, phaseIncrement = 0.0, binsPerRadian = 0.0;
 };
 // Per bin: the phase advance since the last hop, less the bin's own, wrapped into -pi..pi,
@@ -40,6 +40,8 @@ struct SYNTHESIS
     double* sumPhase = nullptr;      // per source bin: its target bin's synthesis phase
     float* bins = nullptr;           // out: numBins bins, interleaved re, im
     int numBins = 0;
+    // The source bins [fromSource, toSource) and their targets (with the odd bins between).
+    int fromSource = 0, toSource = 0;
     double binHz = 0.0, phaseIncrement = 0.0, radiansPerBin = 0.0;
 };
 // Per target bin: advances its synthesis phase by its frequency's advance per hop, kept within
