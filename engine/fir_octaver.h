@@ -26,7 +26,7 @@ class FIR_OCTAVER
     std::atomic<bool> firOn{true};
     std::atomic<bool> lrLink{true};
     // Fixed: not stored, not editable.
-    const float octaveRatio = 2.0f;
+    static constexpr float octaveRatio = 2.0f;
     std::atomic<bool> octaverOn{false};
     std::atomic<float> octaveLevel{0.5f};
     std::atomic<float> baseLevel{1.0f};

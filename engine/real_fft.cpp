@@ -36,6 +36,8 @@ REAL_FFT::REAL_FFT(int order) : size(1 << order)
     inversePlan = fftwf_plan_dft_c2r_1d(size, bins, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     keepingInversePlan =
         fftwf_plan_dft_c2r_1d(size, bins, real, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+    spareInversePlan =
+        fftwf_plan_dft_c2r_1d(size, spareBins, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
 }
 
 REAL_FFT::~REAL_FFT()
@@ -48,6 +50,8 @@ REAL_FFT::~REAL_FFT()
             fftwf_destroy_plan(inversePlan);
         if (keepingInversePlan != nullptr)
             fftwf_destroy_plan(keepingInversePlan);
+        if (spareInversePlan != nullptr)
+            fftwf_destroy_plan(spareInversePlan);
     }
     fftwf_free(real);
     fftwf_free(bins);

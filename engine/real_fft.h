@@ -37,6 +37,10 @@ class REAL_FFT
     {
         fftwf_execute(keepSpectrum ? keepingInversePlan : inversePlan);
     }
+    // spareSpectrum() -> time(), unscaled; spareSpectrum() is overwritten and spectrum() left
+    // as it is, so another thread may read it meanwhile. The same plan as inverse() on the other
+    // buffer: the same results. [any]
+    void inverseSpare() const { fftwf_execute(spareInversePlan); }
 
   private:
     int size;
@@ -46,4 +50,5 @@ class REAL_FFT
     fftwf_plan forwardPlan = nullptr;
     fftwf_plan inversePlan = nullptr;
     fftwf_plan keepingInversePlan = nullptr;
+    fftwf_plan spareInversePlan = nullptr;
 };

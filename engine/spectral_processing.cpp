@@ -328,7 +328,6 @@ void STFT_ENGINE::processSpectrum(const HOP& h, int channel, const float* mixSou
         updateRotor(h, channel);
         updateComplexGain(h, channel);
     }
-    const auto& r = slot.rotor[channel];
     // The bins in three runs: the rows are written for [rowsFrom, rowsTo) only.
     const int bounds[4] = {0, h.rowsFrom, h.rowsTo, nb};
     for (int run = 0; run < 3; ++run)
@@ -356,22 +355,6 @@ void STFT_ENGINE::processSpectrum(const HOP& h, int channel, const float* mixSou
         shape.numBins = to - from;
         stft_kernels::shape(shape);
     }
-
-    if (!h.octaver)
-        return;
-    // Phase-vocoder analysis: the true frequency of each bin from its phase advance per hop.
-    stft_kernels::ANALYSIS a;
-    a.bins = rawSpectrum[channel];
-    a.rotation = rotate ? r.angle : nullptr;
-    a.magnitude = outMag[channel];
-    a.lastPhase = lastPhase[channel];
-    a.anaMagn = anaMagn[channel];
-    a.anaFreq = anaFreq[channel];
-    a.numBins = octaveSourceBins(nb, owner.firPhase.octaveRatio);
-    a.binHz = h.binHz;
-    a.phaseIncrement = h.phaseIncrement;
-    a.binsPerRadian = f.overlap / twoPi;
-    stft_kernels::analyse(a);
 }
 
 // The correlation cross-mix into the target channel's processed bins from the source's.
@@ -381,53 +364,62 @@ void STFT_ENGINE::crossMixInto(const HOP& h, const float* source)
                            h.corrAmount, active->numBins);
 }
 
-void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel)
+void STFT_ENGINE::synthesiseOctave(const HOP& h, int channel, int part, int parts)
 {
     // The octave is built in the spare spectrum; the processed bins stay in spectrum() as the
-    // base until addOctave blends the two.
+    // base until addOctave blends the two. The synthesis maps one octave up.
+    static_assert(FIR_OCTAVER::octaveRatio == 2.0f);
     auto& f = *active;
-    const auto& fft = *f.fft[h.slot][channel];
-    const int nb = f.numBins;
-    const double ratio = owner.firPhase.octaveRatio;
-    double* sMag = synMagn[channel];
-    double* sFreq = synFreq[channel];
-    const double* aMag = anaMagn[channel];
-    const double* aFreq = anaFreq[channel];
-    stft_kernels::SYNTHESIS s;
-    if (ratio == 2.0)
-    {
-        // Mapped inside the synthesis loop.
-        s.anaMagn = aMag;
-        s.anaFreq = aFreq;
-    }
-    else
-        for (int k = 0; k < nb; ++k)
-        {
-            const int j = (int)(k * ratio);
-            if (j < nb)
-            {
-                sMag[j] = aMag[k];
-                sFreq[j] = aFreq[k] * ratio;
-            }
-        }
+    // The part's source bins, in whole vectors of 16 but for the last part.
+    const int sources = octaveSourceBins(f.numBins, FIR_OCTAVER::octaveRatio);
+    const int partSize = ((sources + parts - 1) / parts + 15) / 16 * 16;
+    const int from = std::min(sources, part * partSize), to = std::min(sources, from + partSize);
+    if (from >= to)
+        return;
+    // Phase-vocoder analysis: the true frequency of each source bin from its phase advance per
+    // hop, from the bins as they came and their shaped magnitudes (the rows).
+    stft_kernels::ANALYSIS a;
+    a.bins = rawSpectrum[channel];
+    a.rotation = h.rotate[channel] ? slots[h.slot].rotor[channel].angle : nullptr;
+    a.magnitude = outMag[channel];
+    a.lastPhase = lastPhase[channel];
+    a.anaMagn = anaMagn[channel];
+    a.anaFreq = anaFreq[channel];
+    a.from = from;
+    a.numBins = to;
+    a.binHz = h.binHz;
+    a.phaseIncrement = h.phaseIncrement;
+    a.binsPerRadian = f.overlap / twoPi;
+    stft_kernels::analyse(a);
 
-    s.synMagn = sMag;
-    s.synFreq = sFreq;
+    stft_kernels::SYNTHESIS s;
+    s.anaMagn = anaMagn[channel];
+    s.anaFreq = anaFreq[channel];
     s.taper = f.octaveTaper.data();
     s.sumPhase = sumPhase[channel];
-    s.bins = fft.spareSpectrum();
-    s.numBins = nb;
+    s.bins = f.fft[h.slot][channel]->spareSpectrum();
+    s.numBins = f.numBins;
+    s.fromSource = from;
+    s.toSource = to;
     s.binHz = h.binHz;
     s.phaseIncrement = h.phaseIncrement;
     s.radiansPerBin = twoPi / f.overlap;
     stft_kernels::synthesise(s);
 }
 
-void STFT_ENGINE::addOctave(const HOP& h, int channel)
+void STFT_ENGINE::addOctave(const HOP& h, int channel, bool intoSpare)
 {
     // The transform is linear: one inverse of the blended spectra gives the blend of the two
     // frames.
     const auto& fft = *active->fft[h.slot][channel];
-    stft_kernels::blend(fft.spectrum(), h.baseGain, fft.spareSpectrum(), h.octaveGain,
+    float* out = intoSpare ? fft.spareSpectrum() : fft.spectrum();
+    stft_kernels::blend(out, fft.spectrum(), h.baseGain, fft.spareSpectrum(), h.octaveGain,
                         2 * active->numBins);
+}
+
+void STFT_ENGINE::crossMixAndAddOctave(const HOP& h, const float* source)
+{
+    const auto& fft = *active->fft[h.slot][h.mixTarget];
+    stft_kernels::crossMixAndBlend(fft.spectrum(), source, slots[h.slot].corr, h.corrAmount,
+                                   h.baseGain, fft.spareSpectrum(), h.octaveGain, active->numBins);
 }

@@ -8,6 +8,9 @@
 #if defined(__linux__)
 #include <pthread.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -16,6 +19,15 @@ namespace
 // together half as much again on the parallel path. A hop that is not transformed (window and
 // overlap-add only) stays on the audio thread at any size.
 constexpr int parallelMinFftSize = 8192;
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 int clampFftSize(int n)
 {
@@ -49,12 +61,14 @@ std::unique_ptr<STFT_FRAMING> STFT_FRAMING::build(int n, int overlap, int window
         f->outFifo[c].assign((size_t)f->ringLength, 0.0f);
     }
     f->setWindow(windowType);
+    // The octave's taper, per source bin i at its target bin 2i.
     const int nb = f->numBins;
-    f->octaveTaper.resize((size_t)nb);
-    for (int k = 0; k < nb; ++k)
+    f->octaveTaper.resize((size_t)(nb + 1) / 2);
+    for (int i = 0; i < (int)f->octaveTaper.size(); ++i)
     {
+        const int k = 2 * i;
         const double inner = (float)(1.0 - (k - 0.1 * nb) / (0.9 * nb));
-        f->octaveTaper[(size_t)k] = inner * inner * inner;
+        f->octaveTaper[(size_t)i] = inner * inner * inner;
     }
     return f;
 }
@@ -482,6 +496,12 @@ void STFT_ENGINE::runSingle(int slot, bool moreSoon)
     // The cross-mix source runs as task 0, which may signal task 1 (see processSplitChannel).
     task = TASK::channel;
     splitSlot = slot;
+    for (auto& share : octaveShare)
+    {
+        share.ready.store(0, std::memory_order_relaxed);
+        share.next.store(0, std::memory_order_relaxed);
+        share.done.store(0, std::memory_order_relaxed);
+    }
     channelSwap = h.crossMix && h.mixTarget == 0 ? 1 : 0;
     pair.run(&taskEntry, this, true, moreSoon);
 }
@@ -519,10 +539,13 @@ void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames)
 }
 
 // One channel of a hop whose two channels run at once. On the correlation path the cross-mix
-// needs both channels' processed bins: the source channel (task 0) copies its bins and signals,
-// the target channel (task 1) builds its octave meanwhile (it depends on its own analysis
-// only), waits for the signal and mixes the copy into its bins. Run one after the other, task 0
-// first, the same steps give the same results.
+// needs both channels' processed bins: the source channel (task 0) makes them available and
+// signals, the target channel (task 1) runs its phase vocoder meanwhile (it depends on its own
+// bins only), waits for the signal and mixes the source's bins into its own. With the
+// octaver the source leaves its processed bins where they are (it blends its octave into the
+// spare spectrum and transforms that), and the target mixes and blends in one pass; without,
+// the source copies them. Run one after the other, task 0 first, the same steps give the same
+// results.
 void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
 {
     analyseChannel(h, channel, nullptr);
@@ -530,23 +553,73 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
     {
         const auto& fft = *active->fft[h.slot][channel];
         const bool source = h.crossMix && channel != h.mixTarget;
-        if (source)
-        {
-            std::memcpy(crossSource, fft.spectrum(), sizeof(float) * 2 * (size_t)active->numBins);
-            pair.signal();
-        }
+        const bool target = h.crossMix && !source;
         if (h.octaver)
-            synthesiseOctave(h, channel);
-        if (h.crossMix && !source)
         {
-            pair.awaitSignal();
-            crossMixInto(h, crossSource);
+            if (source)
+                pair.signal();
+            shareOctave(h, channel);
+            if (target)
+            {
+                pair.awaitSignal();
+                crossMixAndAddOctave(h, active->fft[h.slot][1 - channel]->spectrum());
+                fft.inverse();
+            }
+            else if (source)
+            {
+                addOctave(h, channel, true);
+                fft.inverseSpare();
+            }
+            else
+            {
+                addOctave(h, channel);
+                fft.inverse();
+            }
         }
-        if (h.octaver)
-            addOctave(h, channel);
-        fft.inverse();
+        else
+        {
+            if (source)
+            {
+                std::memcpy(crossSource, fft.spectrum(),
+                            sizeof(float) * 2 * (size_t)active->numBins);
+                pair.signal();
+            }
+            if (target)
+            {
+                pair.awaitSignal();
+                crossMixInto(h, crossSource);
+            }
+            fft.inverse();
+        }
     }
     overlapAdd(h, channel);
+}
+
+void STFT_ENGINE::shareOctave(const HOP& h, int channel)
+{
+    auto takeParts = [this, &h](int c)
+    {
+        auto& share = octaveShare[c];
+        for (;;)
+        {
+            const int part = share.next.fetch_add(1, std::memory_order_relaxed);
+            if (part >= octaveParts)
+                return;
+            synthesiseOctave(h, c, part, octaveParts);
+            share.done.fetch_add(1, std::memory_order_release);
+        }
+    };
+    auto& own = octaveShare[channel];
+    own.ready.store(1, std::memory_order_release);
+    takeParts(channel);
+    if (octaveShare[1 - channel].ready.load(std::memory_order_acquire) != 0)
+        takeParts(1 - channel);
+    // At most the part the other task is working on is left: a few microseconds.
+    for (int spins = 1; own.done.load(std::memory_order_acquire) < octaveParts; ++spins)
+        if ((spins & 1023) == 0)
+            std::this_thread::yield();
+        else
+            cpuRelax();
 }
 
 void STFT_ENGINE::publishChannel(const HOP& h, int channel)
@@ -649,6 +722,6 @@ void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
 
 void STFT_ENGINE::clearSpectraNow()
 {
-    for (auto* a : {&lastPhase, &sumPhase, &anaMagn, &anaFreq, &synMagn, &synFreq})
+    for (auto* a : {&lastPhase, &sumPhase, &anaMagn, &anaFreq})
         std::memset(*a, 0, sizeof(*a));
 }

@@ -69,8 +69,8 @@ struct STFT_FRAMING
     // back from the unscaled inverse transform.
     std::vector<float> synthesisWindow;
     std::vector<float> synthesisWindowScaled;
-    // The octave's amplitude taper per bin: (1 - (k - 0.1 numBins) / (0.9 numBins))^3, the
-    // inner value rounded to single precision.
+    // The octave's amplitude taper per target bin k = 2i, stored at source bin i:
+    // (1 - (k - 0.1 numBins) / (0.9 numBins))^3, the inner value rounded to single precision.
     std::vector<double> octaveTaper;
     std::vector<float> inFifo[2];  // per channel
     std::vector<float> outFifo[2]; // per channel
@@ -139,13 +139,12 @@ class STFT_ENGINE
     float mag[2][maxBins];
     float outMag[2][maxBins];
     float rawSpectrum[2][2 * maxBins]; // interleaved re, im
-    // Phase-vocoder state of the octaver per channel and bin.
+    // Phase-vocoder state of the octaver per channel and source bin (sumPhase: the synthesis
+    // phase of the source bin's target, the bin an octave up).
     double lastPhase[2][maxBins];
     double sumPhase[2][maxBins];
     double anaMagn[2][maxBins];
     double anaFreq[2][maxBins];
-    double synMagn[2][maxBins];
-    double synFreq[2][maxBins];
 
     // --- What the editor's displays read, value by value, without locks: copies of outMag and
     // rawSpectrum, renewed about every 10 ms of audio, a slice of the bins with each hop (a
@@ -263,9 +262,16 @@ class STFT_ENGINE
     void analyseChannel(const HOP& h, int channel, const float* mixSource);
     void processSpectrum(const HOP& h, int channel, const float* mixSource);
     void crossMixInto(const HOP& h, const float* source);
-    void synthesiseOctave(const HOP& h, int channel);
-    // The channel's processed bins become base x baseGain + octave x octaveGain.
-    void addOctave(const HOP& h, int channel);
+    // The octaver's phase vocoder for the channel: analysis of its bins, the octave in the
+    // spare spectrum; for all its source bins, or for one of `parts` equal runs of them.
+    void synthesiseOctave(const HOP& h, int channel, int part = 0, int parts = 1);
+    // The same for a hop whose channels run at once, shared between the two tasks.
+    void shareOctave(const HOP& h, int channel);
+    // The channel's processed bins become base x baseGain + octave x octaveGain, in place or
+    // (intoSpare) in the spare spectrum, leaving the processed bins as they are.
+    void addOctave(const HOP& h, int channel, bool intoSpare = false);
+    // The cross-mix target's processed bins: the cross-mix from the source's, then the octave.
+    void crossMixAndAddOctave(const HOP& h, const float* source);
     void overlapAdd(const HOP& h, int channel);
     void overlapAddPair(const HOP& first, const HOP& second, int channel);
     void publishChannel(const HOP& h, int channel);
@@ -315,8 +321,20 @@ class STFT_ENGINE
     int pairSlot[2] = {0, 1};
     int splitSlot = 0;
     int channelSwap = 0;
+    // The phase vocoder of a hop whose channels run at once, per channel in parts either task
+    // may take: each task takes its own channel's parts, then any left of the other channel
+    // once that channel's bins are ready, then waits for the parts of its own that the other
+    // task took. Which thread runs a part does not change its result. Reset before each call.
+    static constexpr int octaveParts = 8;
+    struct alignas(64) OCTAVE_PARTS
+    {
+        std::atomic<int> ready{0}; // the channel's bins and rows are in place
+        std::atomic<int> next{0};  // the next part to take
+        std::atomic<int> done{0};  // parts finished
+    };
+    OCTAVE_PARTS octaveShare[2];
     // The cross-mix source's processed bins, copied for the target's task when the two
-    // channels of one hop run at once.
+    // channels of one hop run at once without the octaver.
     float crossSource[2 * maxBins];
 
     // The curve tables: the hop driver pins the published set at each hop and keeps the pin

@@ -1,6 +1,8 @@
 #include "engine/stft_kernels.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -21,17 +23,12 @@ constexpr double quarterPi = 0.7853981633974483;
 constexpr double quarterPiLo = 3.061616997868383e-17;
 
 // x + 1.5 * 2^52 - 1.5 * 2^52 rounds to the nearest integer (ties to even) for |x| < 2^51,
-// with plain SSE2 arithmetic; trunc and floor follow exactly from it.
+// with plain SSE2 arithmetic; floor follows exactly from it.
 constexpr double roundingMagic = 6755399441055744.0;
 
 KESTRUN_INLINE double roundNearest(double x)
 {
     return (x + roundingMagic) - roundingMagic;
-}
-KESTRUN_INLINE double truncate(double x)
-{
-    const double r = roundNearest(x);
-    return std::fabs(r) > std::fabs(x) ? r - std::copysign(1.0, x) : r;
 }
 KESTRUN_INLINE double floorOf(double x)
 {
@@ -129,7 +126,7 @@ template <bool rotated> KESTRUN_INLINE void analyseBody(const stft_kernels::ANAL
     double* __restrict aFreq = a.anaFreq;
     const double binHz = a.binHz, inc = a.phaseIncrement, binsPerRadian = a.binsPerRadian;
     constexpr double inversePi = 1.0 / pi;
-    for (int k = 0; k < a.numBins; ++k)
+    for (int k = a.from; k < a.numBins; ++k)
     {
         double p = atan2Body((double)bins[2 * k + 1], (double)bins[2 * k]);
         if (rotated)
@@ -137,10 +134,9 @@ template <bool rotated> KESTRUN_INLINE void analyseBody(const stft_kernels::ANAL
         double d = p - last[k];
         last[k] = p;
         d -= (double)k * inc;
-        // The count of half turns, odd counts moved one step away from zero: d ends up in
-        // -pi..pi.
-        const double t = truncate(d * inversePi);
-        const double q = t + (t - 2.0 * truncate(t * 0.5));
+        // The nearest whole turns off: d ends up in -pi..pi (the same as taking off the count
+        // of half turns with odd counts moved away from zero, but for exact ties).
+        const double q = 2.0 * roundNearest(d * (0.5 * inversePi));
         d -= pi * q;
         d *= binsPerRadian;
         aMag[k] = (double)magnitude[k];
@@ -161,63 +157,75 @@ KESTRUN_INLINE double advancePhase(int k, double frequency, double& acc, double 
     return phase;
 }
 
-KESTRUN_INLINE void writeBin(double amp, double phase, float* out)
+// sin and cos of |z| <= pi/4 in single precision (Cephes' single-precision polynomials).
+KESTRUN_INLINE void sincosQuarterFloat(float z, float& s, float& c)
 {
-    double sine, cosine;
-    sincosBody(phase, sine, cosine);
-    out[0] = (float)(amp * cosine);
-    out[1] = (float)(amp * sine);
+    const float zz = z * z;
+    s = ((-1.9515295891e-4f * zz + 8.3321608736e-3f) * zz - 1.6666654611e-1f) * zz * z + z;
+    c = ((2.443315711809948e-5f * zz - 1.388731625493765e-3f) * zz + 4.166664568298827e-2f) * zz *
+            zz -
+        0.5f * zz + 1.0f;
+}
+
+// One output bin at `phase` (within -pi..pi): the quadrant is taken off in double precision,
+// sine and cosine of the rest in single precision, ample for single-precision bins (the
+// running phase stays in double precision).
+KESTRUN_INLINE void binValue(double amp, double phase, float& re, float& im)
+{
+    const double q = roundNearest(phase * (2.0 / pi));
+    const float z = (float)((phase - q * halfPi) - q * halfPiLo);
+    float s, c;
+    sincosQuarterFloat(z, s, c);
+    const double m = q - 4.0 * floorOf(q * 0.25); // quadrant 0..3
+    const bool swap = m == 1.0 || m == 3.0;
+    const float sv = swap ? c : s;
+    const float cv = swap ? s : c;
+    const float a = (float)amp;
+    re = a * ((m == 1.0 || m == 2.0) ? -cv : cv);
+    im = a * ((m >= 2.0) ? -sv : sv);
+}
+
+// A bin's two parts as one 64-bit word, real part first in memory: stores of whole words
+// vectorise where float pairs at a stride would be stored one by one.
+KESTRUN_INLINE uint64_t packBin(float re, float im)
+{
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the low half comes first");
+    uint32_t r, i;
+    std::memcpy(&r, &re, sizeof r);
+    std::memcpy(&i, &im, sizeof i);
+    return (uint64_t)r | ((uint64_t)i << 32);
 }
 
 KESTRUN_INLINE void synthesiseBody(const stft_kernels::SYNTHESIS& s)
 {
-    double* __restrict sMag = s.synMagn;
-    double* __restrict sFreq = s.synFreq;
+    const double* __restrict aMag = s.anaMagn;
+    const double* __restrict aFreq = s.anaFreq;
     const double* __restrict taper = s.taper;
     double* __restrict acc = s.sumPhase;
     float* __restrict out = s.bins;
     const double binHz = s.binHz, inc = s.phaseIncrement;
     const double radiansPerHz = s.radiansPerBin / binHz;
     const int nb = s.numBins;
-    if (s.anaMagn == nullptr)
-    {
-        for (int k = 0; k < nb; ++k)
-        {
-            const double phase = advancePhase(k, sFreq[k], acc[k], binHz, inc, radiansPerHz);
-            writeBin(sMag[k] * taper[k], phase, out + 2 * k);
-        }
-        return;
-    }
-    // One octave up: even bin 2i takes source bin i at twice its frequency. Odd bins are never
-    // a target, so they keep the zero magnitude clearSpectra gave them: only their phases
-    // advance, and their bins are 0 (written back as they are, so that each pair is one
-    // contiguous store).
-    const double* __restrict aMag = s.anaMagn;
-    const double* __restrict aFreq = s.anaFreq;
+    // Each pair of target bins is one contiguous store: the even bin's value, then the odd
+    // bin's zero.
     const int pairs = nb / 2;
-    for (int i = 0; i < pairs; ++i)
+    const int from = s.fromSource, to = std::min(s.toSource, (nb + 1) / 2);
+    using Word = uint64_t __attribute__((may_alias));
+    Word* __restrict words = reinterpret_cast<Word*>(out);
+    for (int i = from; i < std::min(to, pairs); ++i)
     {
-        const double oddMag = sMag[2 * i + 1], oddFreq = sFreq[2 * i + 1];
-        sMag[2 * i] = aMag[i];
-        sMag[2 * i + 1] = oddMag;
-        sFreq[2 * i] = aFreq[i] * 2.0;
-        sFreq[2 * i + 1] = oddFreq;
+        const double phase = advancePhase(2 * i, aFreq[i] * 2.0, acc[i], binHz, inc, radiansPerHz);
+        float re, im;
+        binValue(aMag[i] * taper[i], phase, re, im);
+        words[2 * i] = packBin(re, im);
+        words[2 * i + 1] = 0;
     }
-    if (nb % 2 == 1)
+    if (nb % 2 == 1 && to > pairs)
     {
-        sMag[nb - 1] = aMag[pairs];
-        sFreq[nb - 1] = aFreq[pairs] * 2.0;
+        const double phase =
+            advancePhase(nb - 1, aFreq[pairs] * 2.0, acc[pairs], binHz, inc, radiansPerHz);
+        binValue(aMag[pairs] * taper[pairs], phase, out[2 * (nb - 1)], out[2 * (nb - 1) + 1]);
     }
-    for (int k = 0; k < nb; ++k)
-        advancePhase(k, sFreq[k], acc[k], binHz, inc, radiansPerHz);
-    for (int i = 0; i < pairs; ++i)
-    {
-        writeBin(sMag[2 * i] * taper[2 * i], acc[2 * i], out + 4 * i);
-        out[4 * i + 2] = 0.0f;
-        out[4 * i + 3] = 0.0f;
-    }
-    if (nb % 2 == 1)
-        writeBin(sMag[nb - 1] * taper[nb - 1], acc[nb - 1], out + 2 * (nb - 1));
 }
 
 // ---- Streaming loops of every hop ----
@@ -312,11 +320,28 @@ KESTRUN_INLINE void crossMixBody(float* __restrict target, const float* __restri
     }
 }
 
-KESTRUN_INLINE void blendBody(float* __restrict target, float gain, const float* __restrict other,
+// out may be base or other: each element is read before it is written, at the same index.
+KESTRUN_INLINE void blendBody(float* out, const float* base, float gain, const float* other,
                               float otherGain, int n)
 {
     for (int i = 0; i < n; ++i)
-        target[i] = gain * target[i] + otherGain * other[i];
+        out[i] = gain * base[i] + otherGain * other[i];
+}
+
+KESTRUN_INLINE void crossMixAndBlendBody(float* __restrict target, const float* __restrict source,
+                                         const float* __restrict corr, float amount, float gain,
+                                         const float* __restrict other, float otherGain,
+                                         int numBins)
+{
+    for (int k = 0; k < numBins; ++k)
+    {
+        const float l = amount * corr[k];
+        const float r = 1.0f - l;
+        const float re = r * target[2 * k] + l * source[2 * k];
+        const float im = r * target[2 * k + 1] + l * source[2 * k + 1];
+        target[2 * k] = gain * re + otherGain * other[2 * k];
+        target[2 * k + 1] = gain * im + otherGain * other[2 * k + 1];
+    }
 }
 
 template <bool mirrored, bool chained>
@@ -519,8 +544,36 @@ KESTRUN_DEFINE_AVX2_CLONE(crossMix,
                           (target, source, corr, amount, numBins))
 KESTRUN_DEFINE_AVX2_CLONE(overlapAdd, (const stft_kernels::OVERLAP_ADD& o), (o))
 KESTRUN_DEFINE_AVX2_CLONE(blend,
-                          (float* target, float gain, const float* other, float otherGain, int n),
-                          (target, gain, other, otherGain, n))
+                          (float* out, const float* base, float gain, const float* other,
+                           float otherGain, int n),
+                          (out, base, gain, other, otherGain, n))
+#if KESTRUN_CLONES
+// By hand for the same reason as the shaping pass; every lane does crossMixAndBlendBody's
+// operations in the same order.
+__attribute__((target("avx2"))) void crossMixAndBlendAvx2(float* target, const float* source,
+                                                          const float* corr, float amount,
+                                                          float gain, const float* other,
+                                                          float otherGain, int numBins)
+{
+    const __m256 amounts = _mm256_set1_ps(amount);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 gains = _mm256_set1_ps(gain);
+    const __m256 otherGains = _mm256_set1_ps(otherGain);
+    int k = 0;
+    for (; k + 4 <= numBins; k += 4)
+    {
+        const __m256 l = _mm256_mul_ps(amounts, twiceEach(_mm_loadu_ps(corr + k)));
+        const __m256 r = _mm256_sub_ps(one, l);
+        const __m256 mixed = _mm256_add_ps(_mm256_mul_ps(r, _mm256_loadu_ps(target + 2 * k)),
+                                           _mm256_mul_ps(l, _mm256_loadu_ps(source + 2 * k)));
+        _mm256_storeu_ps(target + 2 * k,
+                         _mm256_add_ps(_mm256_mul_ps(gains, mixed),
+                                       _mm256_mul_ps(otherGains, _mm256_loadu_ps(other + 2 * k))));
+    }
+    crossMixAndBlendBody(target + 2 * k, source + 2 * k, corr + k, amount, gain, other + 2 * k,
+                         otherGain, numBins - k);
+}
+#endif
 } // namespace
 
 namespace stft_kernels
@@ -566,8 +619,15 @@ void overlapAdd(const OVERLAP_ADD& o)
     KESTRUN_DISPATCH_AVX2(overlapAdd, (o))
 }
 
-void blend(float* target, float gain, const float* other, float otherGain, int n)
+void blend(float* out, const float* base, float gain, const float* other, float otherGain, int n)
 {
-    KESTRUN_DISPATCH_AVX2(blend, (target, gain, other, otherGain, n))
+    KESTRUN_DISPATCH_AVX2(blend, (out, base, gain, other, otherGain, n))
+}
+
+void crossMixAndBlend(float* target, const float* source, const float* corr, float amount,
+                      float gain, const float* other, float otherGain, int numBins)
+{
+    KESTRUN_DISPATCH_AVX2(crossMixAndBlend,
+                          (target, source, corr, amount, gain, other, otherGain, numBins))
 }
 } // namespace stft_kernels

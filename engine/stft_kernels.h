@@ -1,10 +1,11 @@
 #pragma once
 // The per-sample and per-bin loops of the spectral engine, written so the compiler vectorises
-// them, with the double-precision atan2 and sine/cosine the octaver's phase vocoder uses in
-// place of libm's (whose calls do not vectorise). Each loop is compiled for the default x86-64
-// target, for AVX2 and for AVX-512, and picked at run time; none may contract multiplies and
-// adds (-ffp-contract=off), and each lane does the same operations in the same order, so every
-// machine gets the same bits.
+// them, with the atan2 and sine/cosine the octaver's phase vocoder uses in place of libm's
+// (whose calls do not vectorise): atan2 in double precision, the sine and cosine of each
+// output bin's phase in single precision after a double-precision reduction. Each loop is compiled
+// for the default x86-64 target, for AVX2 and for AVX-512, and picked at run time; none may
+// contract multiplies and adds (-ffp-contract=off), and each lane does the same operations in the
+// same order, so every machine gets the same bits.
 
 namespace stft_kernels
 {
@@ -21,7 +22,7 @@ struct ANALYSIS
     double* lastPhase = nullptr;
     double* anaMagn = nullptr;
     double* anaFreq = nullptr;
-    int numBins = 0;
+    int from = 0, numBins = 0; // the bins [from, numBins)
     double binHz = 0.0, phaseIncrement = 0.0, binsPerRadian = 0.0;
 };
 // Per bin: the phase advance since the last hop, less the bin's own, wrapped into -pi..pi,
@@ -30,21 +31,21 @@ void analyse(const ANALYSIS& a);
 
 struct SYNTHESIS
 {
-    // With anaMagn and anaFreq given, the octave-up mapping runs here first: even bin 2k takes
-    // anaMagn[k] and anaFreq[k] x 2 into synMagn and synFreq, odd bins keep theirs. Otherwise
-    // synMagn and synFreq are used as they are.
-    const double* anaMagn = nullptr;
-    const double* anaFreq = nullptr;
-    double* synMagn = nullptr;
-    double* synFreq = nullptr;
-    const double* taper = nullptr;
-    double* sumPhase = nullptr;
-    float* bins = nullptr; // out: interleaved re, im
+    // One octave up: target bin 2i takes source bin i at twice its frequency, for the (numBins
+    // + 1) / 2 source bins whose target is below numBins. Odd target bins are never a target:
+    // they stay 0.
+    const double* anaMagn = nullptr; // per source bin
+    const double* anaFreq = nullptr; // per source bin
+    const double* taper = nullptr;   // per source bin: the taper of its target bin
+    double* sumPhase = nullptr;      // per source bin: its target bin's synthesis phase
+    float* bins = nullptr;           // out: numBins bins, interleaved re, im
     int numBins = 0;
+    // The source bins [fromSource, toSource) and their targets (with the odd bins between).
+    int fromSource = 0, toSource = 0;
     double binHz = 0.0, phaseIncrement = 0.0, radiansPerBin = 0.0;
 };
-// Per bin: advances the bin's synthesis phase by its frequency's advance per hop, kept within
-// one turn, and writes synMagn x taper at that phase. [any]
+// Per target bin: advances its synthesis phase by its frequency's advance per hop, kept within
+// one turn, and writes the source's magnitude x taper at that phase. [any]
 void synthesise(const SYNTHESIS& s);
 
 // frame[i] = ring[(start + i) mod ringLength] x window[i] for i < n (n <= ringLength). [any]
@@ -73,8 +74,14 @@ void shape(const SHAPE& s);
 // target[k] = (1 - l) target[k] + l source[k], l = amount x corr[k], both interleaved. [any]
 void crossMix(float* target, const float* source, const float* corr, float amount, int numBins);
 
-// target[i] = gain target[i] + otherGain other[i] for i < n. [any]
-void blend(float* target, float gain, const float* other, float otherGain, int n);
+// out[i] = gain base[i] + otherGain other[i] for i < n; out may be base or other. [any]
+void blend(float* out, const float* base, float gain, const float* other, float otherGain, int n);
+
+// The cross-mix, then the blend, per bin in one pass (the same operations as crossMix followed
+// by blend with out = target): target[k] = gain ((1 - l) target[k] + l source[k])
+// + otherGain other[k], l = amount x corr[k], all interleaved. [any]
+void crossMixAndBlend(float* target, const float* source, const float* corr, float amount,
+                      float gain, const float* other, float otherGain, int numBins);
 
 struct OVERLAP_ADD
 {

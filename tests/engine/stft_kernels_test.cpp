@@ -84,4 +84,35 @@ TEST(StftKernels, ShapingMatchesThePerBinArithmeticBitForBit)
                 EXPECT_EQ(raw[0], -9.0f);
         }
 }
+// The target's one pass (cross-mix, then the octave blended in) gives the bits of the two
+// passes it replaces, and the blend may write into either of its inputs.
+TEST(StftKernels, CrossMixAndBlendMatchTheSeparatePassesBitForBit)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    for (int numBins : {1, 3, 4, 9, 1027})
+    {
+        SCOPED_TRACE(testing::Message() << "bins " << numBins);
+        const size_t n = (size_t)numBins;
+        std::vector<float> target(2 * n), source(2 * n), corr(n), octave(2 * n);
+        for (auto* v : {&target, &source, &corr, &octave})
+            for (auto& x : *v)
+                x = value(random);
+        const float amount = 0.625f, gain = 0.75f, octaveGain = 0.3f;
+
+        std::vector<float> twoPasses = target;
+        stft_kernels::crossMix(twoPasses.data(), source.data(), corr.data(), amount, numBins);
+        std::vector<float> intoBase = twoPasses, intoOctave = octave;
+        stft_kernels::blend(twoPasses.data(), twoPasses.data(), gain, octave.data(), octaveGain,
+                            (int)(2 * n));
+        stft_kernels::blend(intoOctave.data(), intoBase.data(), gain, intoOctave.data(), octaveGain,
+                            (int)(2 * n));
+        EXPECT_EQ(std::memcmp(intoOctave.data(), twoPasses.data(), sizeof(float) * 2 * n), 0);
+
+        std::vector<float> onePass = target;
+        stft_kernels::crossMixAndBlend(onePass.data(), source.data(), corr.data(), amount, gain,
+                                       octave.data(), octaveGain, numBins);
+        EXPECT_EQ(std::memcmp(onePass.data(), twoPasses.data(), sizeof(float) * 2 * n), 0);
+    }
+}
 } // namespace
