@@ -9,6 +9,7 @@
 // scheduled), the caller runs task 1 itself instead of waiting.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -55,6 +56,7 @@ class PARALLEL_PAIR
   private:
     void workerLoop();
     void matchCallerPriority();
+    void endBurstUnless(bool moreSoon);
 
     // Generation counters: the caller bumps `posted`, the worker copies it into `finished`.
     std::atomic<uint32_t> posted{0};
@@ -80,6 +82,11 @@ class PARALLEL_PAIR
     void* pendingContext = nullptr;
     bool pendingMoreSoon = true;
     std::thread worker;
+    // Caller side: whether a burst of calls is open, when the last one ended, and whether it
+    // followed the one before at once.
+    bool inBurst = false;
+    bool burstsBackToBack = false;
+    std::chrono::steady_clock::time_point burstEnd{};
     bool priorityMatched = false;
     std::thread::native_handle_type priorityCaller{};
 };
