@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <utility>
 #if defined(__linux__)
 #include <pthread.h>
 #endif
@@ -37,10 +36,9 @@ std::unique_ptr<STFT_FRAMING> STFT_FRAMING::build(int n, int overlap, int window
     f->fftSize = n;
     f->numBins = n / 2 + 1;
     const int order = (int)std::log2((double)n);
-    for (auto* set : {&f->fft, &f->heldFft})
-        for (auto& slot : *set)
-            for (auto& engine : slot)
-                engine = std::make_unique<REAL_FFT>(order);
+    for (auto& slot : f->fft)
+        for (auto& engine : slot)
+            engine = std::make_unique<REAL_FFT>(order);
     f->overlap = overlap;
     // An overlap of 0 keeps the previous hop; its zero window gain then silences the output.
     f->hopSize = overlap != 0 ? n / overlap : previousHop;
@@ -307,14 +305,11 @@ void STFT_ENGINE::installFraming(std::unique_ptr<STFT_FRAMING> next)
 // order of overlap-adds. So when two hops fall into one block and neither uses the octaver,
 // they run at once, one per thread, each with both channels: the input up to the second hop is
 // taken in first, and the output between the two hops is read after both ran (the rings are
-// one hop longer than N for this). Only the cells read before the next hop need the two frames
-// at once: the audio thread adds those, first hop first, right after the call. The other cells
-// are held and added during whatever runs next, in parts by whichever thread is free first,
-// before any frame of that call reaches the rings; so every output cell still sums its frames
-// in hop order, and two hops cost one hand-off between the threads. A hop that runs alone (the
-// octaver's, or the last of a block) runs its two channels at once instead. Either way each hop
-// does the same arithmetic on the same data in the same order, so the output does not depend on the
-// block sizes, on which hops ran together, or on the threads.
+// one hop longer than N for this); the second hop's overlap-add waits for the first's, so every
+// output cell sums its frames in hop order. A hop that runs alone (the octaver's, or the last
+// of a block) runs its two channels at once instead. Either way each hop does the same
+// arithmetic on the same data in the same order, so the output does not depend on the block
+// sizes, on which hops ran together, or on the threads.
 
 void STFT_ENGINE::processSamples(float* left, float* right, int numSamples)
 {
@@ -454,54 +449,41 @@ void STFT_ENGINE::taskEntry(void* context, int task)
     {
     case TASK::pair:
         self.processWholeHop(self.hops[self.pairSlot[task]], false);
-        self.addHeldParts();
+        break;
+    case TASK::pairOverlap:
+        self.overlapAddPair(self.hops[self.pairSlot[0]], self.hops[self.pairSlot[1]], task);
         break;
     case TASK::channel:
-    {
-        const int channel = task ^ self.channelSwap;
-        self.addHeldFrames(channel);
-        self.processSplitChannel(self.hops[self.splitSlot], channel);
+        self.processSplitChannel(self.hops[self.splitSlot], task ^ self.channelSwap);
         break;
-    }
     }
 }
 
 void STFT_ENGINE::runPair(int firstSlot, int secondSlot, bool moreSoon)
 {
-    // Each thread runs its hop up to its frames (which go into `fft`, while the held ones are
-    // in `heldFft`), then adds parts of the held frames.
-    auto& f = *active;
+    // Each hop on its own thread up to its frames, then each channel's ring on its own thread,
+    // so every ring cell takes the two frames in hop order.
     task = TASK::pair;
     pairSlot[0] = firstSlot;
     pairSlot[1] = secondSlot;
-    heldPartsPerChannel = (f.fftSize - f.hopSize + heldPartCells - 1) / heldPartCells;
-    heldParts = f.held.waiting ? heldPartsPerChannel * (f.held.mono ? 1 : 2) : 0;
-    nextHeldPart.store(0, std::memory_order_relaxed);
+    pair.run(&taskEntry, this, true, true);
+    task = TASK::pairOverlap;
     pair.run(&taskEntry, this, true, moreSoon);
-    f.held.waiting = false;
-    overlapAddPair(hops[firstSlot], hops[secondSlot]);
 }
 
 void STFT_ENGINE::runSingle(int slot, bool moreSoon)
 {
     const HOP& h = hops[slot];
-    auto& held = active->held;
     if (h.mono || !h.process || active->fftSize < parallelMinFftSize)
     {
-        addAllHeldFrames();
         processWholeHop(h, true);
         return;
     }
-    // Held mono frames write both rings from channel 0: added here, before channel 1's task
-    // writes its ring.
-    if (held.waiting && held.mono)
-        addAllHeldFrames();
     // The cross-mix source runs as task 0, which may signal task 1 (see processSplitChannel).
     task = TASK::channel;
     splitSlot = slot;
     channelSwap = h.crossMix && h.mixTarget == 0 ? 1 : 0;
     pair.run(&taskEntry, this, true, moreSoon);
-    held.waiting = false;
 }
 
 // A whole hop on one thread: its channels, the cross-mix between them, and (with addFrames)
@@ -595,134 +577,53 @@ void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSour
     }
 }
 
-// After two consecutive hops ran at once: adds the cells read before the next hop (the first
-// frame's first 2 hop samples, the second's first hop samples added after the first's), and
-// holds the frames for their other cells. On one thread (serial mode) nothing is gained by
-// holding them: all cells are added at once, while the frames are still in the cache.
-void STFT_ENGINE::overlapAddPair(const HOP& first, const HOP& second)
+// Adds one channel of two consecutive hops into its ring, the first hop's frame before the
+// second's in every cell, in one pass over the ring.
+void STFT_ENGINE::overlapAddPair(const HOP& first, const HOP& second, int channel)
 {
     auto& f = *active;
     const int length = f.ringLength, n = f.fftSize, hop = f.hopSize;
-    const bool hold = !pair.isSerial();
     if (first.mono != second.mono || first.process != second.process ||
         second.olaStart != (first.olaStart + hop) % length)
     {
-        // A mono switch between the two: a mono hop copies ring 0 into ring 1, so the frames go
-        // in whole, hop after hop.
+        // Not the plain case (a mono switch between the two): a mono hop copies ring 0 into
+        // ring 1, so both rings take the frames hop after hop, all on channel 0's task.
+        if (channel == 1)
+            return;
         for (const HOP* h : {&first, &second})
             for (int c = 0; c < (h->mono ? 1 : 2); ++c)
                 overlapAdd(*h, c);
         return;
     }
+    if (first.mono && channel == 1)
+        return; // channel 0's task writes both rings
     const float* weights =
         first.process ? f.synthesisWindowScaled.data() : f.synthesisWindow.data();
-    for (int c = 0; c < (first.mono ? 1 : 2); ++c)
-    {
-        const float* a = f.fft[first.slot][c]->time();
-        const float* b = f.fft[second.slot][c]->time();
-        stft_kernels::OVERLAP_ADD o;
-        o.ring = f.outFifo[c].data();
-        o.ringLength = length;
-        o.mirror = first.mono ? f.outFifo[1].data() : nullptr;
-        o.start = first.olaStart;
-        o.frame = a;
-        o.weights = weights;
-        o.n = hop;
-        stft_kernels::overlapAdd(o);
-        o.start = (first.olaStart + hop) % length;
-        o.frame = a + hop;
-        o.weights = weights + hop;
-        o.next = b;
-        o.nextWeights = weights;
-        o.n = hold ? hop : n - hop;
-        stft_kernels::overlapAdd(o);
-        if (hold)
-            continue;
-        o.start = (first.olaStart + n) % length;
-        o.frame = b + (n - hop);
-        o.weights = weights + (n - hop);
-        o.next = o.nextWeights = nullptr;
-        o.n = hop;
-        stft_kernels::overlapAdd(o);
-    }
-    if (!hold)
-        return;
-    // The frames move to the held set; the next hops fill the other.
-    auto& held = f.held;
-    for (int c = 0; c < 2; ++c)
-    {
-        std::swap(f.fft[first.slot][c], f.heldFft[first.slot][c]);
-        std::swap(f.fft[second.slot][c], f.heldFft[second.slot][c]);
-        held.first[c] = f.heldFft[first.slot][c]->time();
-        held.second[c] = f.heldFft[second.slot][c]->time();
-    }
-    held.mono = first.mono;
-    held.weights = weights;
-    held.start = (first.olaStart + 2 * hop) % length;
-    held.waiting = true;
-}
-
-void STFT_ENGINE::addHeldFrames(int channel)
-{
-    const auto& f = *active;
-    addHeldCells(channel, 0, f.fftSize - f.hopSize);
-}
-
-void STFT_ENGINE::addHeldParts()
-{
-    // Relaxed: the parts' data is published by the call itself; the counter only shares them.
-    for (;;)
-    {
-        const int part = nextHeldPart.fetch_add(1, std::memory_order_relaxed);
-        if (part >= heldParts)
-            return;
-        const int from = (part % heldPartsPerChannel) * heldPartCells;
-        const int to = std::min(from + heldPartCells, active->fftSize - active->hopSize);
-        addHeldCells(part / heldPartsPerChannel, from, to);
-    }
-}
-
-void STFT_ENGINE::addHeldCells(int channel, int from, int to)
-{
-    auto& f = *active;
-    const auto& held = f.held;
-    if (!held.waiting || (held.mono && channel == 1) || from >= to)
-        return;
-    const int length = f.ringLength, n = f.fftSize, hop = f.hopSize;
+    const float* a = f.fft[first.slot][channel]->time();
+    const float* b = f.fft[second.slot][channel]->time();
     stft_kernels::OVERLAP_ADD o;
     o.ring = f.outFifo[channel].data();
     o.ringLength = length;
-    o.mirror = held.mono ? f.outFifo[1].data() : nullptr;
-    // Held cell i takes the first frame's sample 2 hop + i while there is one, then the
-    // second's sample hop + i.
-    const int bothTo = std::min(to, n - 2 * hop);
-    if (from < bothTo)
-    {
-        o.start = (held.start + from) % length;
-        o.frame = held.first[channel] + 2 * hop + from;
-        o.weights = held.weights + 2 * hop + from;
-        o.next = held.second[channel] + hop + from;
-        o.nextWeights = held.weights + hop + from;
-        o.n = bothTo - from;
-        stft_kernels::overlapAdd(o);
-        from = bothTo;
-    }
-    if (from < to)
-    {
-        o.start = (held.start + from) % length;
-        o.frame = held.second[channel] + hop + from;
-        o.weights = held.weights + hop + from;
-        o.next = o.nextWeights = nullptr;
-        o.n = to - from;
-        stft_kernels::overlapAdd(o);
-    }
-}
-
-void STFT_ENGINE::addAllHeldFrames()
-{
-    addHeldFrames(0);
-    addHeldFrames(1);
-    active->held.waiting = false;
+    o.mirror = first.mono ? f.outFifo[1].data() : nullptr;
+    // The first hop's first `hop` samples alone, then both frames, then the second's last.
+    o.start = first.olaStart;
+    o.frame = a;
+    o.weights = weights;
+    o.n = hop;
+    stft_kernels::overlapAdd(o);
+    o.start = (first.olaStart + hop) % length;
+    o.frame = a + hop;
+    o.weights = weights + hop;
+    o.next = b;
+    o.nextWeights = weights;
+    o.n = n - hop;
+    stft_kernels::overlapAdd(o);
+    o.start = (first.olaStart + n) % length;
+    o.frame = b + (n - hop);
+    o.weights = weights + (n - hop);
+    o.next = o.nextWeights = nullptr;
+    o.n = hop;
+    stft_kernels::overlapAdd(o);
 }
 
 // Adds the channel's synthesised frame into its ring for the hop's parity; a mono hop writes

@@ -40,20 +40,6 @@ struct STFT_BAND
     int highBin = 25;
 };
 
-// The synthesised frames of the last two hops that ran at once, whose overlap-add is only done
-// for the cells read before the next hop; the rest of their cells (from the first frame's
-// sample 2 hop on) waits for whatever runs next. Kept with the framing, so a new framing (whose
-// rings start empty) drops it.
-struct STFT_HELD_FRAMES
-{
-    bool waiting = false;
-    bool mono = false; // channel 0's frames, written into channel 1's ring too
-    int start = 0;     // ring index of the first cell still to add
-    const float* first[2] = {nullptr, nullptr};
-    const float* second[2] = {nullptr, nullptr};
-    const float* weights = nullptr;
-};
-
 // Everything whose size depends on N: built off the audio thread, swapped in whole.
 //
 // The rings are one hop longer than N, so that the input of the next hop can be taken in before
@@ -77,10 +63,6 @@ struct STFT_FRAMING
     int ringLength = 4096 + 256; // fftSize + hopSize
     // Per hop parity and channel: the FFT and its buffers.
     std::unique_ptr<REAL_FFT> fft[2][2];
-    // A second set, traded with `fft` after two hops ran at once: their frames wait here for
-    // the rest of their overlap-add while the next hops fill `fft`.
-    std::unique_ptr<REAL_FFT> heldFft[2][2];
-    STFT_HELD_FRAMES held;
     std::vector<float> window;
     // windowGain x window: the synthesis weights of overlap-add for frames that were not
     // transformed; the same divided by N (exactly: N is a power of two) for frames that come
@@ -259,10 +241,9 @@ class STFT_ENGINE
     };
     enum class TASK
     {
-        pair,   // task i runs hop pairSlot[i], all its channels, up to its synthesised
-                // frames, then adds parts of the held frames until none is left
-        channel // task i adds channel i ^ channelSwap's held frames, then runs that channel of
-                // hop splitSlot
+        pair,        // task i runs hop pairSlot[i], all its channels, up to its overlap-adds
+        pairOverlap, // task i adds channel i of both hops, first hop first
+        channel      // task i runs channel i ^ channelSwap of hop splitSlot
     };
 
     void hopAt(int sample, int numSamples, int& deferredFrom); // [audio]
@@ -285,16 +266,7 @@ class STFT_ENGINE
     // The channel's processed bins become base x baseGain + octave x octaveGain.
     void addOctave(const HOP& h, int channel);
     void overlapAdd(const HOP& h, int channel);
-    // The cells of two hops that ran at once which are read before the next hop; the rest are
-    // held for the next call (or added at once when the hops differ in mono).
-    void overlapAddPair(const HOP& first, const HOP& second);
-    // The held cells of one channel's ring (with a mono pair: channel 0 writes both rings).
-    void addHeldFrames(int channel);
-    void addAllHeldFrames();
-    // Held cells [from, to) of the channel, counted from the first held cell.
-    void addHeldCells(int channel, int from, int to);
-    // Takes parts of the held cells one by one until none is left (both threads at once).
-    void addHeldParts();
+    void overlapAddPair(const HOP& first, const HOP& second, int channel);
     void publishChannel(const HOP& h, int channel);
     void updateRotor(const HOP& h, int channel);
     void updateComplexGain(const HOP& h, int channel);
@@ -342,12 +314,6 @@ class STFT_ENGINE
     int pairSlot[2] = {0, 1};
     int splitSlot = 0;
     int channelSwap = 0;
-    // The held cells in parts of this many cells per channel, taken by whichever thread is
-    // free first: the two threads then finish a call close together.
-    static constexpr int heldPartCells = 2048;
-    int heldParts = 0;
-    int heldPartsPerChannel = 0;
-    std::atomic<int> nextHeldPart{0};
     // The cross-mix source's processed bins, copied for the target's task when the two
     // channels of one hop run at once.
     float crossSource[2 * maxBins];
