@@ -4,7 +4,8 @@
 // thread; a call allocates nothing, takes no lock and builds no std::function. Hand-off and
 // completion are single atomic counters (release on publish, acquire on observe); a waiting
 // side spins briefly and then sleeps on the counter, so an idle worker costs no CPU. The caller
-// says whether another call follows soon: if not, the worker sleeps at once after its task.
+// says whether another call follows soon: if not, the worker sleeps at once after its task,
+// unless such bursts of calls (blocks) have been coming back to back.
 // When the worker has not taken task 1 by the time task 0 is done (it was asleep or not
 // scheduled), the caller runs task 1 itself instead of waiting.
 
