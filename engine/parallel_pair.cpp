@@ -226,9 +226,19 @@ void PARALLEL_PAIR::run(Task task, void* context, bool parallel, bool moreSoon)
         return;
     }
     matchCallerPriority();
+    // After the last call of a burst (a block) the worker sleeps at once while bursts come far
+    // apart (a host in real time), but spins first while this burst followed the last one
+    // within the spin budget (blocks back to back, as in an offline render): a sleeping worker
+    // would wake late for every block, and the caller would wait for it.
+    if (!inBurst)
+    {
+        inBurst = true;
+        burstsBackToBack = burstEnd != std::chrono::steady_clock::time_point() &&
+                           nanosecondsSince(burstEnd) < spinBudgetNs;
+    }
     pendingTask = task;
     pendingContext = context;
-    pendingMoreSoon = moreSoon;
+    pendingMoreSoon = moreSoon || burstsBackToBack;
     const uint32_t generation = posted.load(std::memory_order_relaxed) + 1;
     const uint32_t before = finished.load(std::memory_order_relaxed);
     publish(posted, generation, workerSleeping);
@@ -242,6 +252,7 @@ void PARALLEL_PAIR::run(Task task, void* context, bool parallel, bool moreSoon)
     if (claim(taken, generation))
     {
         task(context, 1);
+        endBurstUnless(moreSoon);
         if (timing)
         {
             stats.callerTaskNs += nanosecondsSince(taskStart);
@@ -254,6 +265,7 @@ void PARALLEL_PAIR::run(Task task, void* context, bool parallel, bool moreSoon)
     {
         while (done != generation)
             done = awaitChange(finished, done, callerSleeping);
+        endBurstUnless(moreSoon);
         return;
     }
     stats.callerTaskNs += nanosecondsSince(taskStart);
@@ -267,6 +279,15 @@ void PARALLEL_PAIR::run(Task task, void* context, bool parallel, bool moreSoon)
     const uint64_t spun = slept ? std::min<uint64_t>(waited, spinBudgetNs) : waited;
     stats.callerSpinNs += spun;
     stats.callerSleepNs += waited - spun;
+    endBurstUnless(moreSoon);
+}
+
+void PARALLEL_PAIR::endBurstUnless(bool moreSoon)
+{
+    if (moreSoon)
+        return;
+    inBurst = false;
+    burstEnd = std::chrono::steady_clock::now();
 }
 
 PARALLEL_PAIR::STATS PARALLEL_PAIR::takeStats()

@@ -4,11 +4,13 @@
 // thread; a call allocates nothing, takes no lock and builds no std::function. Hand-off and
 // completion are single atomic counters (release on publish, acquire on observe); a waiting
 // side spins briefly and then sleeps on the counter, so an idle worker costs no CPU. The caller
-// says whether another call follows soon: if not, the worker sleeps at once after its task.
+// says whether another call follows soon: if not, the worker sleeps at once after its task,
+// unless such bursts of calls (blocks) have been coming back to back.
 // When the worker has not taken task 1 by the time task 0 is done (it was asleep or not
 // scheduled), the caller runs task 1 itself instead of waiting.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -55,6 +57,7 @@ class PARALLEL_PAIR
   private:
     void workerLoop();
     void matchCallerPriority();
+    void endBurstUnless(bool moreSoon);
 
     // Generation counters: the caller bumps `posted`, the worker copies it into `finished`.
     std::atomic<uint32_t> posted{0};
@@ -80,6 +83,11 @@ class PARALLEL_PAIR
     void* pendingContext = nullptr;
     bool pendingMoreSoon = true;
     std::thread worker;
+    // Caller side: whether a burst of calls is open, when the last one ended, and whether it
+    // followed the one before at once.
+    bool inBurst = false;
+    bool burstsBackToBack = false;
+    std::chrono::steady_clock::time_point burstEnd{};
     bool priorityMatched = false;
     std::thread::native_handle_type priorityCaller{};
 };

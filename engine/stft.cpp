@@ -659,11 +659,13 @@ void STFT_ENGINE::overlapAddPair(const HOP& first, const HOP& second, int channe
     if (first.mono != second.mono || first.process != second.process ||
         second.olaStart != (first.olaStart + hop) % length)
     {
-        // Not the plain case (a mono switch between the two): one frame after the other.
-        if (channel == 0 || !first.mono)
-            overlapAdd(first, channel);
-        if (channel == 0 || !second.mono)
-            overlapAdd(second, channel);
+        // Not the plain case (a mono switch between the two): a mono hop copies ring 0 into
+        // ring 1, so both rings take the frames hop after hop, all on channel 0's task.
+        if (channel == 1)
+            return;
+        for (const HOP* h : {&first, &second})
+            for (int c = 0; c < (h->mono ? 1 : 2); ++c)
+                overlapAdd(*h, c);
         return;
     }
     if (first.mono && channel == 1)

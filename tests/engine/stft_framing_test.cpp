@@ -130,6 +130,66 @@ TEST(StftFraming, MonoSwitchedOnMidStreamCopiesChannelZeroFromItsFirstHop)
         }
 }
 
+// Every block size gives the same bits, serially or in parallel, while the stream goes through
+// what changes how hops are grouped: two hops of a block at once, a hop alone after them, a
+// block that ends between hops, mono on and off, hops not processed, the octaver (one hop at a
+// time) and a new framing.
+TEST(StftFraming, SameBitsAtEveryBlockSizeSeriallyOrInParallel)
+{
+    constexpr int n = 8192, length = 6 * n;
+    // Switched between blocks at these samples: mono, processing off, octaver, new hop size.
+    const int monoFrom = 2 * n, monoTo = 2 * n + 1000, offFrom = 3 * n, offTo = 3 * n + 700,
+              octFrom = 3 * n + 2000, octTo = 3 * n + 2600, reframeAt = 4 * n;
+    const std::vector<int> events{monoFrom, monoTo, offFrom, offTo, octFrom, octTo, reframeAt};
+    auto render = [&](bool serial, const std::vector<int>& blocks)
+    {
+        auto d = makeEngine(n, n / 64, 2, false);
+        d->stft.channelPair().setSerial(serial);
+        for (int c = curve_role::phase; c <= curve_role::corr; ++c)
+            d->curves[c].isOn = true;
+        d->firPhase.firOn = true;
+        d->firPhase.generalL = 20.0f;
+        d->firPhase.generalR = -50.0f;
+        setTables(*d,
+                  [](int k, float& phase, float& mag, float& corr)
+                  {
+                      phase = std::sin(0.01f * k);
+                      mag = 0.5f + 0.4f * std::cos(0.003f * k);
+                      corr = 0.3f;
+                  });
+        auto out = noise(length, 7);
+        size_t next = 0;
+        for (int start = 0; start < length;)
+        {
+            d->fftSettings.isMono = start >= monoFrom && start < monoTo;
+            d->stft.process = !(start >= offFrom && start < offTo);
+            d->firPhase.octaverOn = start >= octFrom && start < octTo;
+            if (start == reframeAt)
+                d->stft.configure(n, n / 128, 2);
+            // Blocks end at every event, so each schedule switches at the same samples.
+            int size = std::min(blocks[next++ % blocks.size()], length - start);
+            for (int e : events)
+                if (e > start && e < start + size)
+                    size = e - start;
+            d->stft.processSamples(out.left.data() + start, out.right.data() + start, size);
+            start += size;
+        }
+        return out;
+    };
+    const auto reference = render(true, {1});
+    const std::vector<std::vector<int>> schedules{
+        {1}, {64}, {100}, {512}, {4096}, {37, 512, 3, 200, 1024, 129, 64, 2000}};
+    for (bool serial : {false, true})
+        for (const auto& blocks : schedules)
+        {
+            SCOPED_TRACE(testing::Message() << "serial " << serial << " first block " << blocks[0]
+                                            << " of " << blocks.size());
+            const auto out = render(serial, blocks);
+            EXPECT_EQ(out.left, reference.left);
+            EXPECT_EQ(out.right, reference.right);
+        }
+}
+
 TEST(StftFraming, ProcessingAllocatesNothing)
 {
     for (bool mono : {false, true})
