@@ -1,4 +1,5 @@
 #include "engine/parallel_pair.h"
+#include "engine/cpu_relax.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <algorithm>
 #include <chrono>
@@ -12,9 +13,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace
 {
@@ -22,15 +20,6 @@ namespace
 // worker goes to sleep well before the next hop at the smallest hop sizes.
 constexpr auto spinBudget = std::chrono::microseconds(60);
 constexpr uint64_t spinBudgetNs = (uint64_t)std::chrono::nanoseconds(spinBudget).count();
-
-inline void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 // Sleeps while *word == expected. Spurious returns are fine: callers re-check in a loop.
 inline void waitOn(std::atomic<uint32_t>& word, uint32_t expected)

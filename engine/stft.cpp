@@ -1,5 +1,6 @@
 #include "engine/stft.h"
 #include "core/data_manager.h"
+#include "engine/cpu_relax.h"
 #include "engine/stft_kernels.h"
 #include <algorithm>
 #include <chrono>
@@ -7,9 +8,6 @@
 #include <cstring>
 #if defined(__linux__)
 #include <pthread.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
 #endif
 
 namespace
@@ -19,15 +17,6 @@ namespace
 // together half as much again on the parallel path. A hop that is not transformed (window and
 // overlap-add only) stays on the audio thread at any size.
 constexpr int parallelMinFftSize = 8192;
-
-inline void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 int clampFftSize(int n)
 {

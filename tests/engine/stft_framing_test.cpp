@@ -145,18 +145,8 @@ TEST(StftFraming, SameBitsAtEveryBlockSizeSeriallyOrInParallel)
     {
         auto d = makeEngine(n, n / 64, 2, false);
         d->stft.channelPair().setSerial(serial);
-        for (int c = curve_role::phase; c <= curve_role::corr; ++c)
-            d->curves[c].isOn = true;
+        setBusyCurves(*d);
         d->firPhase.firOn = true;
-        d->firPhase.generalL = 20.0f;
-        d->firPhase.generalR = -50.0f;
-        setTables(*d,
-                  [](int k, float& phase, float& mag, float& corr)
-                  {
-                      phase = std::sin(0.01f * k);
-                      mag = 0.5f + 0.4f * std::cos(0.003f * k);
-                      corr = 0.3f;
-                  });
         auto out = noise(length, 7);
         size_t next = 0;
         for (int start = 0; start < length;)

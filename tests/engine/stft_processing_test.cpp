@@ -214,18 +214,9 @@ TEST(StftProcessing, SerialAndParallelOutputsAreBitIdentical)
                 auto d = makeEngine(parallelN, 64, 2, false);
                 d->stft.channelPair().setSerial(serial);
                 d->stft.channelPair().setStatsEnabled(true);
-                for (int c = curve_role::phase; c <= curve_role::corr; ++c)
-                    d->curves[c].isOn = c != curve_role::corr || corrOn;
+                setBusyCurves(*d);
+                d->curves[curve_role::corr].isOn = corrOn;
                 d->firPhase.octaverOn = octaverOn;
-                d->firPhase.generalL = 20.0f;
-                d->firPhase.generalR = -50.0f;
-                setTables(*d,
-                          [](int k, float& phase, float& mag, float& corr)
-                          {
-                              phase = std::sin(0.01f * k);
-                              mag = 0.5f + 0.4f * std::cos(0.003f * k);
-                              corr = 0.3f;
-                          });
                 auto out = run(d->stft, noise(4 * parallelN, 3));
                 if (!serial)
                 {

@@ -33,6 +33,23 @@ template <typename Fill> void setTables(DATA_MANAGER& d, Fill fill)
     d.curveTables.publish();
 }
 
+// Every spectral curve on (rotation with broadband offsets per channel) over tables that vary
+// across the bins: a busy setting for comparing runs bit for bit.
+inline void setBusyCurves(DATA_MANAGER& d)
+{
+    for (int c = curve_role::phase; c <= curve_role::corr; ++c)
+        d.curves[c].isOn = true;
+    d.firPhase.generalL = 20.0f;
+    d.firPhase.generalR = -50.0f;
+    setTables(d,
+              [](int k, float& phase, float& mag, float& corr)
+              {
+                  phase = std::sin(0.01f * (float)k);
+                  mag = 0.5f + 0.4f * std::cos(0.003f * (float)k);
+                  corr = 0.3f;
+              });
+}
+
 // Runs the signal through processSamples in blocks of `blockSize` (the last may be shorter).
 inline Stereo run(STFT_ENGINE& stft, Stereo in, int blockSize = 257)
 {
