@@ -34,8 +34,6 @@ REAL_FFT::REAL_FFT(int order) : size(1 << order)
     // fastest form).
     forwardPlan = fftwf_plan_dft_r2c_1d(size, real, bins, FFTW_ESTIMATE);
     inversePlan = fftwf_plan_dft_c2r_1d(size, bins, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-    keepingInversePlan =
-        fftwf_plan_dft_c2r_1d(size, bins, real, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
     spareInversePlan =
         fftwf_plan_dft_c2r_1d(size, spareBins, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
 }
@@ -48,8 +46,6 @@ REAL_FFT::~REAL_FFT()
             fftwf_destroy_plan(forwardPlan);
         if (inversePlan != nullptr)
             fftwf_destroy_plan(inversePlan);
-        if (keepingInversePlan != nullptr)
-            fftwf_destroy_plan(keepingInversePlan);
         if (spareInversePlan != nullptr)
             fftwf_destroy_plan(spareInversePlan);
     }

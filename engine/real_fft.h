@@ -26,17 +26,13 @@ class REAL_FFT
     float* time() const { return real; }
     // size / 2 + 1 complex bins, interleaved re, im (size + 2 floats). [any]
     float* spectrum() const { return reinterpret_cast<float*>(bins); }
-    // A second spectrum of the same size, never transformed (the octave is built there).
+    // A second spectrum of the same size (the octave is built there), only ever inverted.
     float* spareSpectrum() const { return reinterpret_cast<float*>(spareBins); }
 
     // time() -> spectrum(), unscaled. [any]
     void forward() const { fftwf_execute(forwardPlan); }
-    // spectrum() -> time(), unscaled (times size). spectrum() is overwritten, unless
-    // keepSpectrum (which costs FFTW a copy): then another thread may read it meanwhile. [any]
-    void inverse(bool keepSpectrum = false) const
-    {
-        fftwf_execute(keepSpectrum ? keepingInversePlan : inversePlan);
-    }
+    // spectrum() -> time(), unscaled (times size); spectrum() is overwritten. [any]
+    void inverse() const { fftwf_execute(inversePlan); }
     // spareSpectrum() -> time(), unscaled; spareSpectrum() is overwritten and spectrum() left
     // as it is, so another thread may read it meanwhile. The same plan as inverse() on the other
     // buffer: the same results. [any]
@@ -49,6 +45,5 @@ class REAL_FFT
     fftwf_complex* spareBins = nullptr;
     fftwf_plan forwardPlan = nullptr;
     fftwf_plan inversePlan = nullptr;
-    fftwf_plan keepingInversePlan = nullptr;
     fftwf_plan spareInversePlan = nullptr;
 };

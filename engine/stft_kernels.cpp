@@ -60,6 +60,7 @@ KESTRUN_INLINE double atanRatio(double num, double den)
     return big ? quarterPi + (t + quarterPiLo) : t;
 }
 
+// atan2(y, x) for finite arguments, within 2 ulp of the exact value; signed zeros as libm.
 KESTRUN_INLINE double atan2Body(double y, double x)
 {
     const double ax = std::fabs(x), ay = std::fabs(y);
@@ -74,46 +75,6 @@ KESTRUN_INLINE double atan2Body(double y, double x)
     const double baseLo = left ? (swap ? halfPiLo : piLo) : (swap ? halfPiLo : 0.0);
     const double signedA = (left != swap) ? -a : a;
     return std::copysign(baseHi + (baseLo + signedA), y);
-}
-
-// sin and cos of |z| <= pi/4 (Cephes' polynomials).
-KESTRUN_INLINE void sincosQuarter(double z, double& s, double& c)
-{
-    const double zz = z * z;
-    const double sp = ((((1.58962301576546568060e-10 * zz - 2.50507477628578072866e-8) * zz +
-                         2.75573136213857245213e-6) *
-                            zz -
-                        1.98412698295895385996e-4) *
-                           zz +
-                       8.33333333332211858878e-3) *
-                          zz -
-                      1.66666666666666307295e-1;
-    const double cp = ((((-1.13585365213876817300e-11 * zz + 2.08757008419747316778e-9) * zz -
-                         2.75573141792967388112e-7) *
-                            zz +
-                        2.48015872888517045348e-5) *
-                           zz -
-                       1.38888888888730564116e-3) *
-                          zz +
-                      4.16666666666665929218e-2;
-    s = z + z * (zz * sp);
-    c = 1.0 - 0.5 * zz + zz * zz * cp;
-}
-
-KESTRUN_INLINE void sincosBody(double x, double& sine, double& cosine)
-{
-    // x = q pi/2 + z, with pi/2 in three parts so that q pi/2 is exact.
-    const double q = roundNearest(x * (2.0 / pi));
-    const double z =
-        ((x - q * 1.5707962512969971e+00) - q * 7.549789415861596e-08) - q * 5.390302858158119e-15;
-    double s, c;
-    sincosQuarter(z, s, c);
-    const double m = q - 4.0 * floorOf(q * 0.25); // quadrant 0..3
-    const bool swap = m == 1.0 || m == 3.0;
-    const double sv = swap ? c : s;
-    const double cv = swap ? s : c;
-    sine = (m >= 2.0) ? -sv : sv;
-    cosine = (m == 1.0 || m == 2.0) ? -cv : cv;
 }
 
 template <bool rotated> KESTRUN_INLINE void analyseBody(const stft_kernels::ANALYSIS& a)
@@ -578,16 +539,6 @@ __attribute__((target("avx2"))) void crossMixAndBlendAvx2(float* target, const f
 
 namespace stft_kernels
 {
-double atan2(double y, double x)
-{
-    return atan2Body(y, x);
-}
-
-void sincos(double x, double& sine, double& cosine)
-{
-    sincosBody(x, sine, cosine);
-}
-
 void analyse(const ANALYSIS& a)
 {
     KESTRUN_DISPATCH(analyseDispatch, (a))

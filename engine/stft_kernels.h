@@ -9,11 +9,6 @@
 
 namespace stft_kernels
 {
-// atan2(y, x) for finite arguments, within 2 ulp of the exact value; signed zeros as libm.
-double atan2(double y, double x);
-// sin and cos of x for |x| up to about 1e8, within 2 ulp of the exact values.
-void sincos(double x, double& sine, double& cosine);
-
 struct ANALYSIS
 {
     const float* bins = nullptr;     // unprocessed spectrum, interleaved re, im
