@@ -43,11 +43,12 @@ std::unique_ptr<STFT_FRAMING> STFT_FRAMING::build(int n, int overlap, int window
     f->overlap = overlap;
     // An overlap of 0 keeps the previous hop; its zero window gain then silences the output.
     f->hopSize = overlap != 0 ? n / overlap : previousHop;
-    f->ringLength = n + f->hopSize;
+    f->ringLength = n + std::max(f->hopSize, kestrun_limits::maxHostBlock);
     for (int c = 0; c < 2; ++c)
     {
         f->inFifo[c].assign((size_t)f->ringLength, 0.0f);
-        f->outFifo[c].assign((size_t)f->ringLength, 0.0f);
+        for (auto& parity : f->outFifo)
+            parity[c].assign((size_t)f->ringLength, 0.0f);
     }
     f->setWindow(windowType);
     // The octave's taper, per source bin i at its target bin 2i.
@@ -305,14 +306,21 @@ void STFT_ENGINE::installFraming(std::unique_ptr<STFT_FRAMING> next)
 //
 // The two channels of a hop are independent except for the correlation cross-mix, and
 // consecutive hops are independent except through the octaver's phase-vocoder state and the
-// order of overlap-adds. So when two hops fall into one block and neither uses the octaver,
-// they run at once, one per thread, each with both channels: the input up to the second hop is
-// taken in first, and the output between the two hops is read after both ran (the rings are
-// one hop longer than N for this); the second hop's overlap-add waits for the first's, so every
-// output cell sums its frames in hop order. A hop that runs alone (the octaver's, or the last
-// of a block) runs its two channels at once instead. Either way each hop does the same
-// arithmetic on the same data in the same order, so the output does not depend on the block
-// sizes, on which hops ran together, or on the threads.
+// order of overlap-adds. Even hops add their frames into one set of output rings and odd hops
+// into another (the output is the sum of the two), so a hop of each parity can run at once,
+// one per thread, each with both channels and its own overlap-adds: every cell of a ring still
+// takes its frames in hop order.
+//
+// When nothing a hop reads changes from hop to hop within a block (no modulated spectral
+// amount, no octaver, no spectrogram, stereo), the whole block's input is taken in first, the
+// block's even hops run on one thread and its odd hops on the other, one hand-off for all of
+// them, and the block's output is read after (the rings are longer than N by the longest block
+// for this). Otherwise hops run as they come: two hops of a block at once when neither uses the
+// octaver (the input up to the second taken in first and the output between the two read after
+// both ran), and a hop that runs alone (the octaver's, a mono one, or the last of a block) runs
+// its two channels at once instead. Each hop does the same arithmetic on the same data in the
+// same order on every path, so the output depends neither on the block sizes, nor on which hops
+// ran together, nor on the threads.
 
 void STFT_ENGINE::processSamples(float* left, float* right, int numSamples)
 {
@@ -326,12 +334,14 @@ void STFT_ENGINE::processSamples(float* left, float* right, int numSamples)
     }
     // Same float mode on this thread as on the worker, so serial and parallel runs agree.
     juce::ScopedNoDenormals noDenormals;
-    auto& f = *active;
-    const int length = f.ringLength;
-    float* in0 = f.inFifo[0].data();
-    float* in1 = f.inFifo[1].data();
     blockLeft = left;
     blockRight = right;
+    if (processBlockAtOnce(left, right, numSamples))
+    {
+        guard.store(0, std::memory_order_release);
+        return;
+    }
+    auto& f = *active;
     // First sample whose output is still to be read once a held-back hop has run; -1: none.
     int deferredFrom = -1;
     // Sample by sample, in runs that end at the next hop (or the block's end): each sample's
@@ -339,13 +349,7 @@ void STFT_ENGINE::processSamples(float* left, float* right, int numSamples)
     for (int s = 0; s < numSamples;)
     {
         const int run = std::min(numSamples - s, std::max(1, f.hopSize - f.hopCounter));
-        for (int i = s; i < s + run; ++i)
-        {
-            in0[f.inPos] = left[i];
-            in1[f.inPos] = right[i];
-            if (++f.inPos == length)
-                f.inPos = 0;
-        }
+        writeInputs(left, right, s, s + run);
         if (deferredFrom < 0)
             readOutputs(left, right, s, s + run);
         s += run;
@@ -356,24 +360,138 @@ void STFT_ENGINE::processSamples(float* left, float* right, int numSamples)
     guard.store(0, std::memory_order_release);
 }
 
-// Output samples [from, to), each ring cell cleared once read.
+void STFT_ENGINE::writeInputs(const float* left, const float* right, int from, int to)
+{
+    auto& f = *active;
+    const int length = f.ringLength;
+    float* in0 = f.inFifo[0].data();
+    float* in1 = f.inFifo[1].data();
+    int pos = f.inPos;
+    for (int i = from; i < to; ++i)
+    {
+        in0[pos] = left[i];
+        in1[pos] = right[i];
+        if (++pos == length)
+            pos = 0;
+    }
+    f.inPos = pos;
+}
+
+// Output samples [from, to): the two parities' rings summed, each cell cleared once read.
 void STFT_ENGINE::readOutputs(float* left, float* right, int from, int to)
 {
     auto& f = *active;
     const int length = f.ringLength;
-    float* out0 = f.outFifo[0].data();
-    float* out1 = f.outFifo[1].data();
+    float* even0 = f.outFifo[0][0].data();
+    float* even1 = f.outFifo[0][1].data();
+    float* odd0 = f.outFifo[1][0].data();
+    float* odd1 = f.outFifo[1][1].data();
     int pos = f.outReadPos;
-    for (int s = from; s < to; ++s)
+    for (int s = from; s < to;)
     {
-        left[s] = out0[pos];
-        right[s] = out1[pos];
-        out0[pos] = 0.0f;
-        out1[pos] = 0.0f;
-        if (++pos == length)
+        // Up to the ring's end at most, so the loop over the cells vectorises.
+        const int cells = std::min(to - s, length - pos);
+        for (int i = 0; i < cells; ++i)
+        {
+            left[s + i] = even0[pos + i] + odd0[pos + i];
+            right[s + i] = even1[pos + i] + odd1[pos + i];
+        }
+        for (float* ring : {even0, even1, odd0, odd1})
+            std::fill(ring + pos, ring + pos + cells, 0.0f);
+        s += cells;
+        pos += cells;
+        if (pos == length)
             pos = 0;
     }
     f.outReadPos = pos;
+}
+
+bool STFT_ENGINE::blockAtOnceAllowed(int numSamples) const
+{
+    const auto& f = *active;
+    const int count = (f.hopCounter + numSamples) / f.hopSize;
+    if (count < 2 || count > maxBlockHops || f.fftSize < parallelMinFftSize ||
+        numSamples > f.ringLength - f.fftSize)
+        return false;
+    if (!process.load(std::memory_order_relaxed) || isPending() || curves == nullptr ||
+        spectrogramActive() || owner.fftSettings.isMono.load(std::memory_order_relaxed))
+        return false;
+    if (owner.firPhase.octaverOn.load(std::memory_order_relaxed) &&
+        curves[curve_role::phase].isOn.load(std::memory_order_relaxed))
+        return false;
+    // Modulated amounts, band gains or curve cut-offs change the tables from hop to hop.
+    for (int d : {MOD_PHASE, MOD_FREQ, MOD_CORR, MOD_SUB, MOD_MID, MOD_HI, MOD_CUTOFF})
+        if (owner.modMatrix.isDestinationActive(d))
+            return false;
+    return true;
+}
+
+bool STFT_ENGINE::processBlockAtOnce(float* left, float* right, int numSamples)
+{
+    if (!blockAtOnceAllowed(numSamples))
+        return false;
+    auto& f = *active;
+    const int hop = f.hopSize, length = f.ringLength, n = f.fftSize;
+    const int count = (f.hopCounter + numSamples) / hop;
+    const int firstSample = hop - f.hopCounter - 1;
+    // Ring cells of the block's first input sample and of its first output sample.
+    const int inStart = f.inPos, outStart = f.outReadPos;
+    writeInputs(left, right, 0, numSamples);
+    blockParity = (int)(hopIndex & 1u);
+    blockHopCount = count;
+    for (int k = 0; k < count; ++k)
+    {
+        const int sample = firstSample + k * hop;
+        const int slot = (int)(hopIndex++ & 1u);
+        if (k == 0)
+        {
+            prepareHop(slot, sample);
+            // The switches read for the first hop hold for the block: one that changed since
+            // the check above takes effect with the next block.
+            hops[slot].mono = false;
+            hops[slot].octaver = false;
+        }
+        else
+        {
+            if (hops[slot ^ 1].process)
+                updateHopAmounts(sample);
+            if (k == 1)
+            {
+                hops[slot] = hops[slot ^ 1];
+                hops[slot].slot = slot;
+                if (hops[slot].process)
+                    fillSlotTables(hops[slot]);
+            }
+            sliceRows(hops[slot]);
+        }
+        HOP& h = blockHops[k];
+        h = hops[slot];
+        h.frameStart = (inStart + sample + 1 - n + length) % length;
+        h.olaStart = (outStart + sample + 1) % length;
+    }
+    // The two threads' hops must not write the same rows: where two hops' slices overlap, the
+    // later one's stays (as if they had run one after the other).
+    for (int k = 0; k < count; ++k)
+    {
+        HOP& h = blockHops[k];
+        for (int j = k + 1; j < count && h.rowsTo > h.rowsFrom; ++j)
+            if (blockHops[j].rowsFrom < h.rowsTo && h.rowsFrom < blockHops[j].rowsTo)
+                h.rowsFrom = h.rowsTo = h.publishFrom = h.publishTo = 0;
+    }
+    task = TASK::block;
+    pair.run(&taskEntry, this, true, false);
+    for (int k = 0; k < count; ++k)
+        finishHop(blockHops[k]);
+    readOutputs(left, right, 0, numSamples);
+    f.hopCounter += numSamples - count * hop;
+    return true;
+}
+
+void STFT_ENGINE::runBlockHops(int parity)
+{
+    for (int k = 0; k < blockHopCount; ++k)
+        if (blockHops[k].slot == parity)
+            processWholeHop(blockHops[k], true);
 }
 
 void STFT_ENGINE::hopAt(int sample, int numSamples, int& deferredFrom)
@@ -392,8 +510,8 @@ void STFT_ENGINE::hopAt(int sample, int numSamples, int& deferredFrom)
 
     // Another hop follows within this block (and the worker should keep spinning for it).
     const bool nextInBlock = sample + f.hopSize < numSamples;
-    const bool canPair =
-        h.process && !h.octaver && !spectrogramActive() && f.fftSize >= parallelMinFftSize;
+    const bool canPair = h.process && !h.octaver && !h.mono && !spectrogramActive() &&
+                         f.fftSize >= parallelMinFftSize;
     if (deferredFrom >= 0)
     {
         // The second of two hops: the held-back one has the other slot.
@@ -451,10 +569,10 @@ void STFT_ENGINE::taskEntry(void* context, int task)
     switch (self.task)
     {
     case TASK::pair:
-        self.processWholeHop(self.hops[self.pairSlot[task]], false);
+        self.processWholeHop(self.hops[self.pairSlot[task]], true);
         break;
-    case TASK::pairOverlap:
-        self.overlapAddPair(self.hops[self.pairSlot[0]], self.hops[self.pairSlot[1]], task);
+    case TASK::block:
+        self.runBlockHops(self.blockParity ^ task);
         break;
     case TASK::channel:
         self.processSplitChannel(self.hops[self.splitSlot], task ^ self.channelSwap);
@@ -464,13 +582,10 @@ void STFT_ENGINE::taskEntry(void* context, int task)
 
 void STFT_ENGINE::runPair(int firstSlot, int secondSlot, bool moreSoon)
 {
-    // Each hop on its own thread up to its frames, then each channel's ring on its own thread,
-    // so every ring cell takes the two frames in hop order.
+    // Each hop on its own thread, into its own parity's rings.
     task = TASK::pair;
     pairSlot[0] = firstSlot;
     pairSlot[1] = secondSlot;
-    pair.run(&taskEntry, this, true, true);
-    task = TASK::pairOverlap;
     pair.run(&taskEntry, this, true, moreSoon);
 }
 
@@ -639,67 +754,20 @@ void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSour
     }
 }
 
-// Adds one channel of two consecutive hops into its ring, the first hop's frame before the
-// second's in every cell, in one pass over the ring.
-void STFT_ENGINE::overlapAddPair(const HOP& first, const HOP& second, int channel)
-{
-    auto& f = *active;
-    const int length = f.ringLength, n = f.fftSize, hop = f.hopSize;
-    if (first.mono != second.mono || first.process != second.process ||
-        second.olaStart != (first.olaStart + hop) % length)
-    {
-        // Not the plain case (a mono switch between the two): a mono hop copies ring 0 into
-        // ring 1, so both rings take the frames hop after hop, all on channel 0's task.
-        if (channel == 1)
-            return;
-        for (const HOP* h : {&first, &second})
-            for (int c = 0; c < (h->mono ? 1 : 2); ++c)
-                overlapAdd(*h, c);
-        return;
-    }
-    if (first.mono && channel == 1)
-        return; // channel 0's task writes both rings
-    const float* weights =
-        first.process ? f.synthesisWindowScaled.data() : f.synthesisWindow.data();
-    const float* a = f.fft[first.slot][channel]->time();
-    const float* b = f.fft[second.slot][channel]->time();
-    stft_kernels::OVERLAP_ADD o;
-    o.ring = f.outFifo[channel].data();
-    o.ringLength = length;
-    o.mirror = first.mono ? f.outFifo[1].data() : nullptr;
-    // The first hop's first `hop` samples alone, then both frames, then the second's last.
-    o.start = first.olaStart;
-    o.frame = a;
-    o.weights = weights;
-    o.n = hop;
-    stft_kernels::overlapAdd(o);
-    o.start = (first.olaStart + hop) % length;
-    o.frame = a + hop;
-    o.weights = weights + hop;
-    o.next = b;
-    o.nextWeights = weights;
-    o.n = n - hop;
-    stft_kernels::overlapAdd(o);
-    o.start = (first.olaStart + n) % length;
-    o.frame = b + (n - hop);
-    o.weights = weights + (n - hop);
-    o.next = o.nextWeights = nullptr;
-    o.n = hop;
-    stft_kernels::overlapAdd(o);
-}
-
-// Adds the channel's synthesised frame into its ring for the hop's parity; a mono hop writes
-// the updated cells into channel 1's ring too.
+// Adds the channel's synthesised frame into its ring for the hop's parity. A mono hop writes
+// the updated cells into channel 1's ring of its parity too, and copies the other parity's
+// channel 0 into its channel 1 over the same cells, so both channels read the same sums there.
 void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
 {
     auto& f = *active;
     const auto& fft = *f.fft[h.slot][channel];
+    auto& rings = f.outFifo[h.slot];
     stft_kernels::OVERLAP_ADD o;
-    o.ring = f.outFifo[channel].data();
+    o.ring = rings[channel].data();
     o.ringLength = f.ringLength;
     o.start = h.olaStart;
     o.frame = fft.time();
-    o.mirror = h.mono ? f.outFifo[1].data() : nullptr;
+    o.mirror = h.mono ? rings[1].data() : nullptr;
     o.n = f.fftSize;
     if (!h.process)
     {
@@ -709,6 +777,13 @@ void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
     else
         o.weights = f.synthesisWindowScaled.data();
     stft_kernels::overlapAdd(o);
+    if (h.mono)
+    {
+        auto& other = f.outFifo[h.slot ^ 1];
+        const int firstPart = std::min(o.n, o.ringLength - o.start);
+        std::copy_n(other[0].begin() + o.start, firstPart, other[1].begin() + o.start);
+        std::copy_n(other[0].begin(), o.n - firstPart, other[1].begin());
+    }
 }
 
 void STFT_ENGINE::clearSpectraNow()
