@@ -274,7 +274,7 @@ class STFT_ENGINE
     void finishHop(const HOP& h);
     void readOutputs(float* left, float* right, int from, int to);
     static void taskEntry(void* context, int task);
-    void processWholeHop(const HOP& h, bool addFrames);
+    void processWholeHop(const HOP& h, bool addFrames, bool hold = false);
     void processSplitChannel(const HOP& h, int channel);
     void analyseChannel(const HOP& h, int channel, const float* mixSource);
     void processSpectrum(const HOP& h, int channel, const float* mixSource);
@@ -290,6 +290,7 @@ class STFT_ENGINE
     // The cross-mix target's processed bins: the cross-mix from the source's, then the octave.
     void crossMixAndAddOctave(const HOP& h, const float* source);
     void overlapAdd(const HOP& h, int channel);
+    void overlapAddHeld(const HOP& first, const HOP* second, int channel);
     void publishChannel(const HOP& h, int channel);
     void updateRotor(const HOP& h, int channel);
     void updateComplexGain(const HOP& h, int channel);

@@ -201,11 +201,34 @@ bool STFT_ENGINE::processBlockAtOnce(float* left, float* right, int numSamples)
     return true;
 }
 
+// The parity's hops two at a time: the first one's frames wait in the held buffers while the
+// second runs, then both are added in one pass over the rings.
 void STFT_ENGINE::runBlockHops(int parity)
 {
+    const HOP* held = nullptr;
     for (int k = 0; k < blockHopCount; ++k)
-        if (blockHops[k].slot == parity)
-            processWholeHop(blockHops[k], true);
+    {
+        const HOP& h = blockHops[k];
+        if (h.slot != parity)
+            continue;
+        if (!h.process)
+            processWholeHop(h, true);
+        else if (held == nullptr)
+        {
+            processWholeHop(h, false, true);
+            held = &h;
+        }
+        else
+        {
+            processWholeHop(h, false);
+            for (int c = 0; c < 2; ++c)
+                overlapAddHeld(*held, &h, c);
+            held = nullptr;
+        }
+    }
+    if (held != nullptr)
+        for (int c = 0; c < 2; ++c)
+            overlapAddHeld(*held, nullptr, c);
 }
 
 void STFT_ENGINE::hopAt(int sample, int numSamples, int& deferredFrom)
@@ -325,8 +348,9 @@ void STFT_ENGINE::runSingle(int slot, bool moreSoon)
 }
 
 // A whole hop on one thread: its channels, the cross-mix between them, and (with addFrames)
-// the overlap-adds.
-void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames)
+// the overlap-adds. With `hold` (a transformed hop without the octaver) the frames come back
+// into the held buffers instead, for overlapAddHeld.
+void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames, bool hold)
 {
     const int channels = h.mono ? 1 : 2;
     if (h.crossMix)
@@ -348,7 +372,10 @@ void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames)
                 synthesiseOctave(h, c);
                 addOctave(h, c);
             }
-            active->fft[h.slot][c]->inverse();
+            if (hold)
+                active->fft[h.slot][c]->inverseHeld();
+            else
+                active->fft[h.slot][c]->inverse();
         }
     }
     if (addFrames)
@@ -466,6 +493,47 @@ void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSour
         processSpectrum(h, channel, mixSource);
         publishChannel(h, channel);
     }
+}
+
+// Adds the held frame of `first` and, when given, the frame of `second` (the next hop of the
+// same parity) into the channel's ring in one pass: each cell takes the first frame, then the
+// second, as when they are added one after the other.
+void STFT_ENGINE::overlapAddHeld(const HOP& first, const HOP* second, int channel)
+{
+    auto& f = *active;
+    const int length = f.ringLength, n = f.fftSize;
+    const float* weights = f.synthesisWindowScaled.data();
+    const float* a = f.fft[first.slot][channel]->heldTime();
+    stft_kernels::OVERLAP_ADD o;
+    o.ring = f.outFifo[first.slot][channel].data();
+    o.ringLength = length;
+    o.start = first.olaStart;
+    o.frame = a;
+    o.weights = weights;
+    if (second == nullptr)
+    {
+        o.n = n;
+        stft_kernels::overlapAdd(o);
+        return;
+    }
+    const float* b = f.fft[second->slot][channel]->time();
+    // The first frame's cells before the second's start, then both, then the second's last.
+    const int offset = (second->olaStart - first.olaStart + length) % length;
+    o.n = offset;
+    stft_kernels::overlapAdd(o);
+    o.start = second->olaStart;
+    o.frame = a + offset;
+    o.weights = weights + offset;
+    o.next = b;
+    o.nextWeights = weights;
+    o.n = n - offset;
+    stft_kernels::overlapAdd(o);
+    o.start = (first.olaStart + n) % length;
+    o.frame = b + (n - offset);
+    o.weights = weights + (n - offset);
+    o.next = o.nextWeights = nullptr;
+    o.n = offset;
+    stft_kernels::overlapAdd(o);
 }
 
 // Adds the channel's synthesised frame into its ring for the hop's parity. A mono hop writes

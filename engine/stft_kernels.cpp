@@ -305,36 +305,50 @@ KESTRUN_INLINE void crossMixAndBlendBody(float* __restrict target, const float* 
     }
 }
 
-template <bool mirrored>
+template <bool mirrored, bool chained>
 KESTRUN_INLINE void overlapAddRun(float* __restrict ring, float* __restrict mirror,
                                   const float* __restrict frame, const float* __restrict weights,
+                                  const float* __restrict next, const float* __restrict nextWeights,
                                   int n)
 {
     for (int i = 0; i < n; ++i)
     {
-        const float sum = ring[i] + frame[i] * weights[i];
+        float sum = ring[i] + frame[i] * weights[i];
+        if (chained)
+            sum = sum + next[i] * nextWeights[i];
         ring[i] = sum;
         if (mirrored)
             mirror[i] = sum;
     }
 }
 
-template <bool mirrored> KESTRUN_INLINE void overlapAddRuns(const stft_kernels::OVERLAP_ADD& o)
+template <bool mirrored, bool chained>
+KESTRUN_INLINE void overlapAddRuns(const stft_kernels::OVERLAP_ADD& o)
 {
     // The frame's first samples land from `start` to the ring's end, the rest from its start.
     const int firstPart = std::min(o.n, o.ringLength - o.start);
     const int rest = o.n - firstPart;
-    overlapAddRun<mirrored>(o.ring + o.start, mirrored ? o.mirror + o.start : nullptr, o.frame,
-                            o.weights, firstPart);
-    overlapAddRun<mirrored>(o.ring, o.mirror, o.frame + firstPart, o.weights + firstPart, rest);
+    overlapAddRun<mirrored, chained>(o.ring + o.start, mirrored ? o.mirror + o.start : nullptr,
+                                     o.frame, o.weights, o.next, o.nextWeights, firstPart);
+    overlapAddRun<mirrored, chained>(o.ring, o.mirror, o.frame + firstPart, o.weights + firstPart,
+                                     chained ? o.next + firstPart : nullptr,
+                                     chained ? o.nextWeights + firstPart : nullptr, rest);
+}
+
+template <bool mirrored> KESTRUN_INLINE void overlapAddChain(const stft_kernels::OVERLAP_ADD& o)
+{
+    if (o.next != nullptr)
+        overlapAddRuns<mirrored, true>(o);
+    else
+        overlapAddRuns<mirrored, false>(o);
 }
 
 KESTRUN_INLINE void overlapAddBody(const stft_kernels::OVERLAP_ADD& o)
 {
     if (o.mirror != nullptr)
-        overlapAddRuns<true>(o);
+        overlapAddChain<true>(o);
     else
-        overlapAddRuns<false>(o);
+        overlapAddChain<false>(o);
 }
 
 KESTRUN_INLINE void analyseDispatchBody(const stft_kernels::ANALYSIS& a)

@@ -85,6 +85,9 @@ struct OVERLAP_ADD
     int start = 0; // ring index of frame[0]
     const float* frame = nullptr;
     const float* weights = nullptr;
+    // Optional next frame added to the same cells right after: (cell + value w) + next nextW.
+    const float* next = nullptr;
+    const float* nextWeights = nullptr;
     float* mirror = nullptr; // null, or a second ring that takes every updated cell
     int n = 0;
 };
