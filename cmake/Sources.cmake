@@ -30,4 +30,5 @@ set_source_files_properties(
     ${CMAKE_CURRENT_SOURCE_DIR}/engine/stft_kernels.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/engine/spectral_processing.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/engine/stft.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/engine/stft_hops.cpp
     PROPERTIES COMPILE_FLAGS "-fno-trapping-math -fno-math-errno")

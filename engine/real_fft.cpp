@@ -16,16 +16,19 @@ REAL_FFT::REAL_FFT(int order) : size(1 << order)
 {
     const size_t numBins = (size_t)size / 2 + 1;
     real = fftwf_alloc_real((size_t)size);
+    held = fftwf_alloc_real((size_t)size);
     bins = fftwf_alloc_complex(numBins);
     spareBins = fftwf_alloc_complex(numBins);
-    if (real == nullptr || bins == nullptr || spareBins == nullptr)
+    if (real == nullptr || held == nullptr || bins == nullptr || spareBins == nullptr)
     {
         fftwf_free(real);
+        fftwf_free(held);
         fftwf_free(bins);
         fftwf_free(spareBins);
         throw std::bad_alloc();
     }
     std::fill(real, real + size, 0.0f);
+    std::fill(held, held + size, 0.0f);
     std::fill(spectrum(), spectrum() + 2 * numBins, 0.0f);
     std::fill(spareSpectrum(), spareSpectrum() + 2 * numBins, 0.0f);
     std::lock_guard<std::mutex> guard(plannerLock());
@@ -36,6 +39,7 @@ REAL_FFT::REAL_FFT(int order) : size(1 << order)
     inversePlan = fftwf_plan_dft_c2r_1d(size, bins, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
     spareInversePlan =
         fftwf_plan_dft_c2r_1d(size, spareBins, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    heldInversePlan = fftwf_plan_dft_c2r_1d(size, bins, held, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
 }
 
 REAL_FFT::~REAL_FFT()
@@ -48,8 +52,11 @@ REAL_FFT::~REAL_FFT()
             fftwf_destroy_plan(inversePlan);
         if (spareInversePlan != nullptr)
             fftwf_destroy_plan(spareInversePlan);
+        if (heldInversePlan != nullptr)
+            fftwf_destroy_plan(heldInversePlan);
     }
     fftwf_free(real);
+    fftwf_free(held);
     fftwf_free(bins);
     fftwf_free(spareBins);
 }

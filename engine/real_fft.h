@@ -37,13 +37,20 @@ class REAL_FFT
     // as it is, so another thread may read it meanwhile. The same plan as inverse() on the other
     // buffer: the same results. [any]
     void inverseSpare() const { fftwf_execute(spareInversePlan); }
+    // spectrum() -> heldTime(), unscaled; time() is left as it is, so the next frame can be
+    // transformed there while this one waits to be added. The same plan as inverse() into the
+    // other buffer: the same results. [any]
+    void inverseHeld() const { fftwf_execute(heldInversePlan); }
+    float* heldTime() const { return held; }
 
   private:
     int size;
     float* real = nullptr;
+    float* held = nullptr;
     fftwf_complex* bins = nullptr;
     fftwf_complex* spareBins = nullptr;
     fftwf_plan forwardPlan = nullptr;
     fftwf_plan inversePlan = nullptr;
     fftwf_plan spareInversePlan = nullptr;
+    fftwf_plan heldInversePlan = nullptr;
 };

@@ -64,6 +64,11 @@ void STFT_ENGINE::prepareHop(int slot, int sampleIndex)
         clearSpectraNow();
     HOP& h = hops[slot];
     gatherHopSettings(h, sampleIndex);
+    sliceRows(h);
+}
+
+void STFT_ENGINE::sliceRows(HOP& h)
+{
     // The displays' copies are renewed a slice of the bins per hop, a whole round about every
     // 10 ms; the octaver reads its channel's rows up to its highest source bin, the
     // spectrogram reads them all after every hop.
@@ -104,7 +109,15 @@ void STFT_ENGINE::gatherHopSettings(HOP& h, int sampleIndex)
     h.crossMix = false;
     if (!h.process)
         return;
+    updateHopAmounts(sampleIndex);
+    readSwitches(h);
+    takeTables();
+    fillSlotTables(h);
+}
 
+void STFT_ENGINE::updateHopAmounts(int sampleIndex)
+{
+    const auto& f = *active;
     const auto& matrix = owner.modMatrix;
     static constexpr std::pair<int, int> amountDests[] = {
         {curve_role::phase, MOD_PHASE}, {curve_role::freq, MOD_FREQ}, {curve_role::corr, MOD_CORR}};
@@ -118,7 +131,11 @@ void STFT_ENGINE::gatherHopSettings(HOP& h, int sampleIndex)
     if (matrix.isDestinationActive(MOD_CUTOFF))
         owner.updateCurveTables(curve_role::freq, DATA_MANAGER::noSlot);
     updateBandGains(sampleIndex, f.hopSize);
+}
 
+void STFT_ENGINE::readSwitches(HOP& h)
+{
+    const auto& matrix = owner.modMatrix;
     const bool phaseOn = curves[curve_role::phase].isOn.load(std::memory_order_relaxed);
     const bool freqOn = curves[curve_role::freq].isOn.load(std::memory_order_relaxed);
     const bool corrOn = curves[curve_role::corr].isOn.load(std::memory_order_relaxed);
@@ -149,9 +166,12 @@ void STFT_ENGINE::gatherHopSettings(HOP& h, int sampleIndex)
     h.monoRefChan = owner.corro.monoRefChan.load(std::memory_order_relaxed);
     h.crossMix = corrOn && !h.mono;
     h.mixTarget = h.monoRefChan ? 0 : 1;
+}
 
-    // The slot's copies of the tables this hop reads, taken where they changed.
-    takeTables();
+// The slot's copies of the tables the hop reads, where they changed since the slot's last hop.
+void STFT_ENGINE::fillSlotTables(HOP& h)
+{
+    const auto& f = *active;
     auto& slot = slots[h.slot];
     const size_t tableBytes = sizeof(float) * (size_t)f.numBins;
     if ((h.rotate[0] || h.rotate[1]) && slot.phaseVersion != phaseVersion)

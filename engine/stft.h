@@ -42,9 +42,10 @@ struct STFT_BAND
 
 // Everything whose size depends on N: built off the audio thread, swapped in whole.
 //
-// The rings are one hop longer than N, so that the input of the next hop can be taken in before
-// a hop is processed and a hop's output read after the next hop is processed (two consecutive
-// hops of a block run at once, see STFT_ENGINE::processSamples).
+// The rings are longer than N by a hop or by the longest host block, whichever is more, so that
+// the input of the hops that follow can be taken in before a hop is processed and a hop's output
+// read after the hops that follow are processed (several hops of a block run at once, see
+// STFT_ENGINE::processSamples).
 struct STFT_FRAMING
 {
     // [message] or builder thread only: allocates.
@@ -60,7 +61,7 @@ struct STFT_FRAMING
     int hopSize = 256;
     int windowType = 2;
     float windowGain = 0.0f;
-    int ringLength = 4096 + 256; // fftSize + hopSize
+    int ringLength = 4096 + kestrun_limits::maxHostBlock; // fftSize + max(hopSize, longest block)
     // Per hop parity and channel: the FFT and its buffers.
     std::unique_ptr<REAL_FFT> fft[2][2];
     std::vector<float> window;
@@ -72,10 +73,12 @@ struct STFT_FRAMING
     // The octave's amplitude taper per target bin k = 2i, stored at source bin i:
     // (1 - (k - 0.1 numBins) / (0.9 numBins))^3, the inner value rounded to single precision.
     std::vector<double> octaveTaper;
-    std::vector<float> inFifo[2];  // per channel
-    std::vector<float> outFifo[2]; // per channel
-    int inPos = 0;                 // where the next input sample goes
-    int outReadPos = 0;            // the cell of the next output sample
+    std::vector<float> inFifo[2]; // per channel
+    // Per hop parity and channel: the even hops add their frames into one ring, the odd hops
+    // into the other, so hops of different parity can be added at once; the output is the sum.
+    std::vector<float> outFifo[2][2];
+    int inPos = 0;      // where the next input sample goes
+    int outReadPos = 0; // the cell of the next output sample
     int hopCounter = 0;
 };
 
@@ -241,14 +244,28 @@ class STFT_ENGINE
     };
     enum class TASK
     {
-        pair,        // task i runs hop pairSlot[i], all its channels, up to its overlap-adds
-        pairOverlap, // task i adds channel i of both hops, first hop first
-        channel      // task i runs channel i ^ channelSwap of hop splitSlot
+        pair,   // task i runs hop pairSlot[i], all its channels and overlap-adds
+        block,  // task i runs the block's hops of parity blockParity ^ i, in hop order
+        channel // task i runs channel i ^ channelSwap of hop splitSlot
     };
 
     void hopAt(int sample, int numSamples, int& deferredFrom); // [audio]
+    // All the hops of a block at once when nothing they read changes from hop to hop; false:
+    // the block is left to the hop-by-hop path. [audio]
+    bool processBlockAtOnce(float* left, float* right, int numSamples);
+    bool blockAtOnceAllowed(int numSamples) const;
+    void runBlockHops(int parity);
+    void writeInputs(const float* left, const float* right, int from, int to);
     void prepareHop(int slot, int sampleIndex);
+    // The bins whose rows and display copies the next hop writes.
+    void sliceRows(HOP& h);
     void gatherHopSettings(HOP& h, int sampleIndex);
+    // The modulation amounts and band gains at the hop's sample, with their histories.
+    void updateHopAmounts(int sampleIndex);
+    // The switches and the amounts in force.
+    void readSwitches(HOP& h);
+    // The slot's copies of the tables the hop reads, and its gain table.
+    void fillSlotTables(HOP& h);
     void takeTables();
     void updateBandGains(int sampleIndex, int hopSamples);
     void buildGainTable(HOP& h);
@@ -257,7 +274,7 @@ class STFT_ENGINE
     void finishHop(const HOP& h);
     void readOutputs(float* left, float* right, int from, int to);
     static void taskEntry(void* context, int task);
-    void processWholeHop(const HOP& h, bool addFrames);
+    void processWholeHop(const HOP& h, bool addFrames, bool hold = false);
     void processSplitChannel(const HOP& h, int channel);
     void analyseChannel(const HOP& h, int channel, const float* mixSource);
     void processSpectrum(const HOP& h, int channel, const float* mixSource);
@@ -273,7 +290,7 @@ class STFT_ENGINE
     // The cross-mix target's processed bins: the cross-mix from the source's, then the octave.
     void crossMixAndAddOctave(const HOP& h, const float* source);
     void overlapAdd(const HOP& h, int channel);
-    void overlapAddPair(const HOP& first, const HOP& second, int channel);
+    void overlapAddHeld(const HOP& first, const HOP* second, int channel);
     void publishChannel(const HOP& h, int channel);
     void updateRotor(const HOP& h, int channel);
     void updateComplexGain(const HOP& h, int channel);
@@ -319,6 +336,11 @@ class STFT_ENGINE
     SLOT_TABLES slots[2];
     TASK task = TASK::pair;
     int pairSlot[2] = {0, 1};
+    // The hops of a block run at once: as many as the longest block holds at the shortest hop.
+    static constexpr int maxBlockHops = kestrun_limits::maxHostBlock / 32 + 1;
+    HOP blockHops[maxBlockHops];
+    int blockHopCount = 0;
+    int blockParity = 0;
     int splitSlot = 0;
     int channelSwap = 0;
     // The phase vocoder of a hop whose channels run at once, per channel in parts either task

@@ -131,22 +131,30 @@ TEST(StftFraming, MonoSwitchedOnMidStreamCopiesChannelZeroFromItsFirstHop)
 }
 
 // Every block size gives the same bits, serially or in parallel, while the stream goes through
-// what changes how hops are grouped: two hops of a block at once, a hop alone after them, a
-// block that ends between hops, mono on and off, hops not processed, the octaver (one hop at a
-// time) and a new framing.
+// what changes how hops are grouped: a block's hops all at once, two hops of a block at once, a
+// hop alone after them, a block that ends between hops, mono on and off, hops not processed,
+// the octaver (one hop at a time), a modulated amount (hop by hop), the cross-mix into the
+// other channel, the display copies of an open editor, and a new framing.
 TEST(StftFraming, SameBitsAtEveryBlockSizeSeriallyOrInParallel)
 {
     constexpr int n = 8192, length = 6 * n;
-    // Switched between blocks at these samples: mono, processing off, octaver, new hop size.
+    // Switched between blocks at these samples: mono, processing off, octaver, new hop size,
+    // the modulated phase amount, the cross-mix target and an open editor.
     const int monoFrom = 2 * n, monoTo = 2 * n + 1000, offFrom = 3 * n, offTo = 3 * n + 700,
-              octFrom = 3 * n + 2000, octTo = 3 * n + 2600, reframeAt = 4 * n;
-    const std::vector<int> events{monoFrom, monoTo, offFrom, offTo, octFrom, octTo, reframeAt};
+              octFrom = 3 * n + 2000, octTo = 3 * n + 2600, reframeAt = 4 * n,
+              modFrom = 4 * n + 1000, modTo = 4 * n + 3000, refFrom = 5 * n, refTo = 5 * n + 2500,
+              viewFrom = 1000, viewTo = n + 1500;
+    const std::vector<int> events{monoFrom, monoTo, offFrom, offTo, octFrom,  octTo, reframeAt,
+                                  modFrom,  modTo,  refFrom, refTo, viewFrom, viewTo};
     auto render = [&](bool serial, const std::vector<int>& blocks)
     {
         auto d = makeEngine(n, n / 64, 2, false);
         d->stft.channelPair().setSerial(serial);
         setBusyCurves(*d);
         d->firPhase.firOn = true;
+        FIXED_SOURCE source;
+        source.route(MOD_PHASE, 0.7f);
+        install(*d, source);
         auto out = noise(length, 7);
         size_t next = 0;
         for (int start = 0; start < length;)
@@ -154,6 +162,9 @@ TEST(StftFraming, SameBitsAtEveryBlockSizeSeriallyOrInParallel)
             d->fftSettings.isMono = start >= monoFrom && start < monoTo;
             d->stft.process = !(start >= offFrom && start < offTo);
             d->firPhase.octaverOn = start >= octFrom && start < octTo;
+            source.routes[MOD_PHASE].affects = start >= modFrom && start < modTo;
+            d->corro.monoRefChan = start >= refFrom && start < refTo;
+            d->spectrogram.viewerAttached = start >= viewFrom && start < viewTo;
             if (start == reframeAt)
                 d->stft.configure(n, n / 128, 2);
             // Blocks end at every event, so each schedule switches at the same samples.
@@ -180,15 +191,23 @@ TEST(StftFraming, SameBitsAtEveryBlockSizeSeriallyOrInParallel)
         }
 }
 
+// Hop by hop (the octaver's, mono) and a block's hops at once (16384 without the octaver).
 TEST(StftFraming, ProcessingAllocatesNothing)
 {
-    for (bool mono : {false, true})
+    struct Case
     {
-        SCOPED_TRACE(mono);
-        auto d = makeEngine(4096, 16, 2, mono);
+        int n, overlap;
+        bool mono, octaver;
+    };
+    const std::array<Case, 3> cases{
+        {{4096, 16, false, true}, {4096, 16, true, true}, {16384, 512, false, false}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "N " << c.n << " mono " << c.mono);
+        auto d = makeEngine(c.n, c.overlap, 2, c.mono);
         d->curves[curve_role::phase].isOn = true;
         d->curves[curve_role::corr].isOn = true;
-        d->firPhase.octaverOn = true;
+        d->firPhase.octaverOn = c.octaver;
         auto in = noise(8192);
         run(d->stft, in, 512); // warm-up: the worker thread has started and run
         auto block = in;

@@ -6,29 +6,6 @@ using namespace stft_test;
 
 namespace
 {
-// A modulation source that is always on and holds one value per destination it routes to.
-struct FIXED_SOURCE : Tmods
-{
-    bool isOn() const override { return true; }
-    float getSampleValue(int dest, int, bool) const override
-    {
-        return routes[(size_t)dest].affects.load() ? value[(size_t)dest] : 0.0f;
-    }
-    void route(int dest, float v)
-    {
-        routes[(size_t)dest].affects = true;
-        value[(size_t)dest] = v;
-    }
-    std::array<float, MOD_DEST_COUNT> value{};
-};
-
-// Puts the fixed source in the matrix's first slot, in place of the first LFO.
-void install(DATA_MANAGER& d, FIXED_SOURCE& source)
-{
-    d.modMatrix.sources[0] = &source;
-    d.modMatrix.refresh();
-}
-
 std::vector<float> twoTones(int length, double lowHz, double highHz, double rate)
 {
     std::vector<float> x((size_t)length);

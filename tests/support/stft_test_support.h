@@ -3,6 +3,7 @@
 
 #include "core/data_manager.h"
 #include "support/signals.h"
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -22,6 +23,29 @@ inline std::unique_ptr<DATA_MANAGER> makeEngine(int fftSize = 4096, int overlap 
     d->fftSettings.isMono = mono;
     d->stft.configure(fftSize, overlap, window);
     return d;
+}
+
+// A modulation source that is always on and holds one value per destination it routes to.
+struct FIXED_SOURCE : Tmods
+{
+    bool isOn() const override { return true; }
+    float getSampleValue(int dest, int, bool) const override
+    {
+        return routes[(size_t)dest].affects.load() ? value[(size_t)dest] : 0.0f;
+    }
+    void route(int dest, float v)
+    {
+        routes[(size_t)dest].affects = true;
+        value[(size_t)dest] = v;
+    }
+    std::array<float, MOD_DEST_COUNT> value{};
+};
+
+// Puts the fixed source in the matrix's first slot, in place of the first LFO.
+inline void install(DATA_MANAGER& d, FIXED_SOURCE& source)
+{
+    d.modMatrix.sources[0] = &source;
+    d.modMatrix.refresh();
 }
 
 // Publishes per-bin tables as the curve-table code would: fill(phase, mag, corr) per bin.
