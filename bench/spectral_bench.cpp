@@ -9,6 +9,9 @@
 // round of a benchmark runs the floor and the engine's passes one after the other, so machine
 // load hits both alike; the ratios are printed at the end.
 //
+// Configurations: every spectral curve on at 16384/32 and at 4096/256, with the octaver, and with
+// the phase amount routed from a modulation source (whose hops take the hop-by-hop path).
+//
 // Figures per configuration (48 kHz stereo noise in 512-sample blocks):
 //  - cpu all:   CPU time of every thread of the process (the worker's spin included) / floor
 //  - cpu audio: CPU time of the calling (audio) thread / floor
@@ -162,6 +165,19 @@ struct ENGINE_SETUP
     int n = 16384, hop = 32;
     bool octaver = false;
     bool allCurves = true;
+    bool modulated = false; // the phase amount routed from a modulation source
+};
+
+// A modulation source that is always on and holds the phase amount at 0.8: the engine then
+// reads the amounts hop by hop, as with an LFO routed there.
+struct PHASE_AMOUNT_SOURCE : Tmods
+{
+    PHASE_AMOUNT_SOURCE() { routes[(size_t)MOD_PHASE].affects = true; }
+    bool isOn() const override { return true; }
+    float getSampleValue(int dest, int, bool) const override
+    {
+        return dest == MOD_PHASE ? 0.8f : 0.0f;
+    }
 };
 
 class ENGINE
@@ -178,6 +194,11 @@ class ENGINE
             d->curves[c].isOn = s.allCurves;
         d->firPhase.generalL = 30.0f;
         d->firPhase.octaverOn = s.octaver;
+        if (s.modulated)
+        {
+            d->modMatrix.sources[0] = &phaseSource;
+            d->modMatrix.refresh();
+        }
         auto& tables = d->curveTables.beginWrite();
         for (int k = 0; k < CURVE_TABLE_SET::numBins; ++k)
         {
@@ -250,6 +271,7 @@ class ENGINE
     }
 
     ENGINE_SETUP setup;
+    PHASE_AMOUNT_SOURCE phaseSource; // outlives d, whose matrix points at it
     std::unique_ptr<DATA_MANAGER> d;
     std::vector<float> left, right;
     uint32_t x = 1;
@@ -293,6 +315,10 @@ void BM_Fft16384Hop32Octaver(benchmark::State& state)
 {
     compare(state, "16384/32 octaver", {16384, 32, true, true});
 }
+void BM_Fft16384Hop32Modulated(benchmark::State& state)
+{
+    compare(state, "16384/32 modulated", {16384, 32, false, true, true});
+}
 void BM_Fft4096Hop256AllCurves(benchmark::State& state)
 {
     compare(state, "4096/256 all curves", {4096, 256, false, true});
@@ -300,7 +326,11 @@ void BM_Fft4096Hop256AllCurves(benchmark::State& state)
 
 BENCHMARK(BM_Fft16384Hop32AllCurves)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Fft16384Hop32Octaver)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fft16384Hop32Modulated)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Fft4096Hop256AllCurves)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const char* const rowNames[] = {"16384/32 all curves", "16384/32 octaver", "16384/32 modulated",
+                                "4096/256 all curves"};
 
 void printTable()
 {
@@ -308,7 +338,7 @@ void printTable()
     std::printf("\nratios to the FFTW floor (the same transforms alone, one thread), one run:\n");
     std::printf("%-22s %8s %9s %8s %7s %9s\n", "", "cpu all", "cpu audio", "serial", "rt x",
                 "idle cpu");
-    for (const char* name : {"16384/32 all curves", "16384/32 octaver", "4096/256 all curves"})
+    for (const char* name : rowNames)
     {
         const std::string n(name);
         if (r.count(n + ".floor") == 0)
@@ -332,7 +362,7 @@ void printTable()
                 "itself because the worker had not started it):\n");
     std::printf("%-22s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "", "wall", "a.tasks", "a.spin",
                 "a.rest", "w.tasks", "w.spin", "w.signal", "taken", "floor");
-    for (const char* name : {"16384/32 all curves", "16384/32 octaver", "4096/256 all curves"})
+    for (const char* name : rowNames)
     {
         const std::string n(name);
         if (r.count(n + ".floor") == 0)
