@@ -5,6 +5,7 @@
 // value would be lost.
 
 #include "support/processor_fixture.h"
+#include "support/unique_temp.h"
 #include <gtest/gtest.h>
 #include <array>
 #include <functional>
@@ -158,8 +159,7 @@ void switchSlotByMidi(KestrunAudioProcessor& p, int slot)
 
 TEST(ParameterPublishing, EveryKindOfLoadLeavesTheParametersOnTheEngineValues)
 {
-    const auto presetFile = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                .getNonexistentChildFile("kestrun_publish", ".pgm", false);
+    const auto presetFile = uniqueTempChild("kestrun_publish", ".pgm");
     juce::MemoryBlock blob;
 
     // Each case prepares B where its load will find it, then lets the host automate A.

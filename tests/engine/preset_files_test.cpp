@@ -4,6 +4,7 @@
 #include "core/data_manager.h"
 #include "core/preset_files.h"
 #include "core/state_xml.h"
+#include "support/unique_temp.h"
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
@@ -21,10 +22,7 @@ class TempHome
     {
         if (const char* old = std::getenv("HOME"))
             oldHome = old;
-        // Test processes run in parallel: the name must not be chosen by a check-then-create.
-        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getChildFile("kestrun_home_" + juce::String((int)::getpid()) + "_" +
-                                 juce::String::toHexString(juce::Random().nextInt64()));
+        home = uniqueTempChild("kestrun_home");
         home.createDirectory();
         ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     }

@@ -4,6 +4,7 @@
 #include "host_test_support.h"
 #include "render_report.h"
 #include "core/state_xml.h"
+#include "support/unique_temp.h"
 
 #include <array>
 #include <cmath>
@@ -72,8 +73,7 @@ class HostTool : public testing::Test
     juce::String bundle() const { return bundlePath().getFullPathName(); }
 
     static constexpr int inputLength = 8000;
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("kestrun_host_cli", "", false);
+    const juce::File folder = uniqueTempChild("kestrun_host_cli");
 };
 
 TEST_F(HostTool, HelpAndNoArgumentsPrintUsage)

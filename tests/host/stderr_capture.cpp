@@ -1,4 +1,5 @@
 #include "stderr_capture.h"
+#include "support/unique_temp.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +10,7 @@
 namespace kestrun::host::test
 {
 
-StderrCapture::StderrCapture()
-    : captureFile(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                      .getNonexistentChildFile("kestrun_soak_stderr", ".log", false))
+StderrCapture::StderrCapture() : captureFile(uniqueTempChild("kestrun_soak_stderr", ".log"))
 {
     std::cerr.flush();
     std::fflush(stderr);

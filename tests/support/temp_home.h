@@ -1,9 +1,9 @@
 #pragma once
 // Points HOME (and so the documents folder) at a fresh temporary folder for one test.
 
+#include "support/unique_temp.h"
 #include <juce_core/juce_core.h>
 #include <cstdlib>
-#include <unistd.h>
 
 class TEMP_HOME
 {
@@ -12,10 +12,7 @@ class TEMP_HOME
     {
         if (const char* old = std::getenv("HOME"))
             oldHome = old;
-        // Test processes run in parallel: the name must not be chosen by a check-then-create.
-        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getChildFile("kestrun_home_" + juce::String((int)::getpid()) + "_" +
-                                 juce::String::toHexString(juce::Random().nextInt64()));
+        home = uniqueTempChild("kestrun_home");
         home.createDirectory();
         ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
