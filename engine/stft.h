@@ -77,6 +77,10 @@ struct STFT_FRAMING
     // Per hop parity and channel: the even hops add their frames into one ring, the odd hops
     // into the other, so hops of different parity can be added at once; the output is the sum.
     std::vector<float> outFifo[2][2];
+    // Per hop parity: channel 1's ring equals channel 0's from the parity's last hop on (empty
+    // rings, or a mono hop since the parity's last stereo one). A mono hop copies the other
+    // parity's channel 0 into its channel 1 only where this does not hold.
+    bool channelsMatch[2] = {true, true};
     int inPos = 0;      // where the next input sample goes
     int outReadPos = 0; // the cell of the next output sample
     int hopCounter = 0;
@@ -170,6 +174,7 @@ class STFT_ENGINE
         int slot = 0; // hop parity
         bool process = false;
         bool mono = false; // only channel 0, its overlap-add written into channel 1's ring too
+        bool copyOtherParity = false; // a mono hop after a stereo hop of the other parity
         bool octaver = false;
         bool rotate[2] = {false, false};
         bool bandSplit = false;
@@ -294,6 +299,9 @@ class STFT_ENGINE
     void publishChannel(const HOP& h, int channel);
     void updateRotor(const HOP& h, int channel);
     void updateComplexGain(const HOP& h, int channel);
+    // Whether a mono hop must copy the other parity's channel 0 into its channel 1, and what
+    // the hop leaves matching. [audio], in hop order
+    void noteChannelsMatch(HOP& h);
     bool spectrogramActive() const;
     void clearSpectraNow();
 

@@ -164,6 +164,8 @@ bool STFT_ENGINE::processBlockAtOnce(float* left, float* right, int numSamples)
             // the check above takes effect with the next block.
             hops[slot].mono = false;
             hops[slot].octaver = false;
+            // Stereo hops of both parities follow.
+            f.channelsMatch[0] = f.channelsMatch[1] = false;
         }
         else
         {
@@ -244,6 +246,7 @@ void STFT_ENGINE::hopAt(int sample, int numSamples, int& deferredFrom)
     const int unread = deferredFrom < 0 ? 0 : sample + 1 - deferredFrom;
     h.olaStart = (f.outReadPos + unread) % length;
     prepareHop(slot, sample);
+    noteChannelsMatch(h);
 
     // Another hop follows within this block (and the worker should keep spinning for it).
     const bool nextInBlock = sample + f.hopSize < numSamples;
@@ -281,6 +284,19 @@ void STFT_ENGINE::hopAt(int sample, int numSamples, int& deferredFrom)
         runSingle(slot, nextInBlock);
         finishHop(h);
     }
+}
+
+void STFT_ENGINE::noteChannelsMatch(HOP& h)
+{
+    auto& f = *active;
+    h.copyOtherParity = h.mono && !f.channelsMatch[h.slot ^ 1];
+    // After a mono hop both parities' rings match from its first cell on: its own through the
+    // mirrored overlap-add, the other's by the copy or already (every frame of the other parity
+    // that reaches past that cell came from a mono hop).
+    if (h.mono)
+        f.channelsMatch[0] = f.channelsMatch[1] = true;
+    else
+        f.channelsMatch[h.slot] = false;
 }
 
 bool STFT_ENGINE::spectrogramActive() const
@@ -537,8 +553,9 @@ void STFT_ENGINE::overlapAddHeld(const HOP& first, const HOP* second, int channe
 }
 
 // Adds the channel's synthesised frame into its ring for the hop's parity. A mono hop writes
-// the updated cells into channel 1's ring of its parity too, and copies the other parity's
-// channel 0 into its channel 1 over the same cells, so both channels read the same sums there.
+// the updated cells into channel 1's ring of its parity too and, after a stereo hop of the other
+// parity, copies that parity's channel 0 into its channel 1 over the same cells, so both
+// channels read the same sums there.
 void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
 {
     auto& f = *active;
@@ -559,7 +576,7 @@ void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
     else
         o.weights = f.synthesisWindowScaled.data();
     stft_kernels::overlapAdd(o);
-    if (h.mono)
+    if (h.copyOtherParity)
     {
         auto& other = f.outFifo[h.slot ^ 1];
         const int firstPart = std::min(o.n, o.ringLength - o.start);
