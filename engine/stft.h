@@ -167,8 +167,10 @@ class STFT_ENGINE
   private:
     uint32_t publishSlice = 0;
 
-    // Values of one hop that its tasks read; written only by the hop driver. Two hops may be in
-    // flight at once: each hop parity has its own record and its own per-bin tables.
+    // Values of one hop that its tasks read; written only by the hop driver. Hops of both
+    // parities may be in flight at once: each parity has its own record and its own per-bin
+    // tables, and a block's hops run at once from copies of those records (blockHops), made
+    // only when the tables stay the same over the block.
     struct HOP
     {
         int slot = 0; // hop parity
