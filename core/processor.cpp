@@ -203,6 +203,10 @@ void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
 {
     data.clocks.setSampleRate(sampleRate);
     data.prepare({sampleRate, (juce::uint32)juce::jmax(1, maximumExpectedSamplesPerBlock), 2});
+    // An FFT setting restored with a session would otherwise wait out the Setup menu's settling
+    // time, with the spectral pass off: an offline render started right after the load would
+    // begin without it. Playback is stopped here, so the new framing can be built at once.
+    data.stft.applyPendingSettingsNow();
 }
 
 int KestrunAudioProcessor::computeLatency() const

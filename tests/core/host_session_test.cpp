@@ -1,5 +1,6 @@
-// The host session blob: the bypass travels with it and with nothing else, and a blob nested
-// deep enough to overflow the XML reader's recursion is refused before it is read.
+// The host session blob: the bypass travels with it and with nothing else, a restored FFT size
+// holds from the first block after prepare, and a blob nested deep enough to overflow the XML
+// reader's recursion is refused before it is read.
 
 #include "support/processor_fixture.h"
 #include <gtest/gtest.h>
@@ -121,6 +122,27 @@ TEST(HostSession, ASessionSavedWithoutTheBypassOpensWithBypassOff)
     EXPECT_FLOAT_EQ(p->data.masterGain.volume.load(), 0.5f);
     EXPECT_FALSE(p->data.bypass.load());
     EXPECT_FALSE(p->globalBypassParam->get());
+}
+
+TEST(HostSession, ARestoredFftSizeHoldsFromTheFirstBlockAfterPrepare)
+{
+    auto saved = makeProcessor();
+    saved->data.fftSettings.fftSizeChoice = 5; // 16384
+    saved->data.fftSettings.hopSizeChoice = 0; // 32
+    const auto blob = saveState(*saved);
+
+    // A host restoring a session and rendering at once: no time passes for the request to
+    // settle.
+    auto p = std::make_unique<KestrunAudioProcessor>();
+    restore(*p, blob);
+    ASSERT_TRUE(p->data.stft.isPending());
+    p->setRateAndBufferSizeDetails(44100.0, 512);
+    p->prepareToPlay(44100.0, 512);
+    EXPECT_FALSE(p->data.stft.isPending());
+    EXPECT_EQ(p->data.stft.getFftSize(), 16384);
+    EXPECT_EQ(p->data.stft.getHopSize(), 32);
+    processSilence(*p, 512);
+    EXPECT_EQ(p->getLatencySamples(), 16384 + 44);
 }
 
 TEST(HostSession, DeeplyNestedBlobIsRefusedWithOneLogLine)
