@@ -22,6 +22,9 @@
 //               measured pass; the CPU ratios come from passes without it.
 //  - rt x:      audio seconds per wall second of the processing calls on the parallel path
 //  - idle:      CPU time all threads use while no block arrives, per second
+//  - fftw 2t:   the floor's transforms split over two threads at once (half the hops each, as
+//               the engine splits them) / floor: what running two threads costs on this machine
+//               by itself; vs 2t: cpu all against that two-thread floor
 //
 //   bench_spectral_bench [--benchmark_min_time=5]     (longer runs, steadier figures)
 
@@ -133,24 +136,42 @@ class FLOOR
         }
     }
 
+    int hopsPerPass() const { return (int)(passSeconds * sampleRate / hop); }
+
     COST pass()
     {
-        const int hops = (int)(passSeconds * sampleRate / hop);
-        const float scale = 1.0f / (float)size;
+        const int hops = hopsPerPass();
+        return measure(hops * hop / sampleRate, [&] { run(hops); });
+    }
+
+    // The same transforms split between this thread and another at once, half the hops each
+    // (as the engine splits even and odd hops): what FFTW alone costs on two threads of this
+    // machine at the same moment. `helper` holds the other thread's plans and buffers.
+    COST twoThreadPass(FLOOR& helper)
+    {
+        const int hops = hopsPerPass();
         return measure(hops * hop / sampleRate,
                        [&]
                        {
-                           for (int h = 0; h < hops; ++h)
-                               for (int c = 0; c < 2; ++c)
-                               {
-                                   fftwf_execute(forward[c]);
-                                   for (int i = 0; i < inverses; ++i)
-                                       fftwf_execute(inverse[c]);
-                                   // Keeps the values bounded from pass to pass.
-                                   real[c][0] *= scale;
-                               }
-                           benchmark::DoNotOptimize(real[0]);
+                           std::thread other([&] { helper.run(hops / 2); });
+                           run(hops - hops / 2);
+                           other.join();
                        });
+    }
+
+    void run(int hops)
+    {
+        const float scale = 1.0f / (float)size;
+        for (int h = 0; h < hops; ++h)
+            for (int c = 0; c < 2; ++c)
+            {
+                fftwf_execute(forward[c]);
+                for (int i = 0; i < inverses; ++i)
+                    fftwf_execute(inverse[c]);
+                // Keeps the values bounded from pass to pass.
+                real[c][0] *= scale;
+            }
+        benchmark::DoNotOptimize(real[0]);
     }
 
   private:
@@ -281,15 +302,17 @@ class ENGINE
 void compare(benchmark::State& state, const std::string& name, const ENGINE_SETUP& setup)
 {
     FLOOR floor(setup.n, setup.hop, setup.octaver ? 2 : 1);
+    FLOOR helperFloor(setup.n, setup.hop, setup.octaver ? 2 : 1);
     // With the octaver, also the one-forward-one-inverse floor: the transforms the engine runs.
     std::unique_ptr<FLOOR> plain;
     if (setup.octaver)
         plain = std::make_unique<FLOOR>(setup.n, setup.hop, 1);
     ENGINE parallel(setup, false), serial(setup, true);
-    COST f, p, s, q;
+    COST f, p, s, q, t;
     for (auto _ : state)
     {
         f.add(floor.pass());
+        t.add(floor.twoThreadPass(helperFloor));
         p.add(parallel.pass());
         s.add(serial.pass());
         if (plain)
@@ -298,6 +321,7 @@ void compare(benchmark::State& state, const std::string& name, const ENGINE_SETU
     results()[name + ".floor"] = f;
     results()[name + ".parallel"] = p;
     results()[name + ".serial"] = s;
+    results()[name + ".floor2"] = t;
     state.counters["cpu_all"] = p.cpuAll() / f.cpuAll();
     state.counters["cpu_audio"] = p.cpuAudio() / f.cpuAll();
     state.counters["serial"] = s.cpuAll() / f.cpuAll();
@@ -335,18 +359,22 @@ const char* const rowNames[] = {"16384/32 all curves", "16384/32 octaver", "1638
 void printTable()
 {
     auto& r = results();
-    std::printf("\nratios to the FFTW floor (the same transforms alone, one thread), one run:\n");
-    std::printf("%-22s %8s %9s %8s %7s %9s\n", "", "cpu all", "cpu audio", "serial", "rt x",
-                "idle cpu");
+    std::printf("\nratios to the FFTW floor (the same transforms alone, one thread), one run; "
+                "fftw 2t: the same transforms split\nover two threads at once, against one "
+                "thread (the machine's own cost of running two); vs 2t: cpu all against them:\n");
+    std::printf("%-22s %8s %9s %8s %7s %9s %8s %8s\n", "", "cpu all", "cpu audio", "serial", "rt x",
+                "idle cpu", "fftw 2t", "vs 2t");
     for (const char* name : rowNames)
     {
         const std::string n(name);
         if (r.count(n + ".floor") == 0)
             continue;
         const auto &f = r[n + ".floor"], &p = r[n + ".parallel"], &s = r[n + ".serial"];
-        std::printf("%-22s %8.3f %9.3f %8.3f %7.2f %8.3f%%\n", name, p.cpuAll() / f.cpuAll(),
-                    p.cpuAudio() / f.cpuAll(), s.cpuAll() / f.cpuAll(), p.audioSeconds / p.wall,
-                    100.0 * r[n + ".idle"].processCpu);
+        const auto& twoThreads = r[n + ".floor2"];
+        std::printf("%-22s %8.3f %9.3f %8.3f %7.2f %8.3f%% %8.3f %8.3f\n", name,
+                    p.cpuAll() / f.cpuAll(), p.cpuAudio() / f.cpuAll(), s.cpuAll() / f.cpuAll(),
+                    p.audioSeconds / p.wall, 100.0 * r[n + ".idle"].processCpu,
+                    twoThreads.cpuAll() / f.cpuAll(), p.cpuAll() / twoThreads.cpuAll());
         if (r.count(n + ".floor11") != 0)
         {
             const auto& q = r[n + ".floor11"];

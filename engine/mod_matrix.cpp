@@ -1,4 +1,5 @@
 #include "engine/mod_matrix.h"
+#include <algorithm>
 #include "core/keys.h"
 #include "core/numeric.h"
 #include "core/state_io.h"
@@ -21,10 +22,15 @@ MOD_HISTORY& MOD_HISTORY::operator=(const MOD_HISTORY& o)
 
 void MOD_HISTORY::pushConstant(float value, int n)
 {
-    for (int i = 0; i < n; ++i)
+    // Up to an entry's end at a time: the run adds value x samples at once (the spectral engine
+    // pushes a hop's worth per destination every hop).
+    while (n > 0)
     {
-        sum += value;
-        if (++sampleCount == samplesPerEntry)
+        const int take = std::min(n, samplesPerEntry - sampleCount);
+        sum += value * (float)take;
+        sampleCount += take;
+        n -= take;
+        if (sampleCount == samplesPerEntry)
         {
             const int w = writeIndex.load(std::memory_order_relaxed);
             ring[(size_t)w].store(sum / (float)samplesPerEntry, std::memory_order_relaxed);

@@ -297,7 +297,9 @@ class STFT_ENGINE
     // The cross-mix target's processed bins: the cross-mix from the source's, then the octave.
     void crossMixAndAddOctave(const HOP& h, const float* source);
     void overlapAdd(const HOP& h, int channel);
-    void overlapAddHeld(const HOP& first, const HOP* second, int channel);
+    void overlapAddBoth(const HOP& h);
+    void overlapAddHeld(const HOP& first, const HOP* second);
+    const float* synthesisWeights(const HOP& h) const;
     void publishChannel(const HOP& h, int channel);
     void updateRotor(const HOP& h, int channel);
     void updateComplexGain(const HOP& h, int channel);

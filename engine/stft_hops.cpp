@@ -223,14 +223,12 @@ void STFT_ENGINE::runBlockHops(int parity)
         else
         {
             processWholeHop(h, false);
-            for (int c = 0; c < 2; ++c)
-                overlapAddHeld(*held, &h, c);
+            overlapAddHeld(*held, &h);
             held = nullptr;
         }
     }
     if (held != nullptr)
-        for (int c = 0; c < 2; ++c)
-            overlapAddHeld(*held, nullptr, c);
+        overlapAddHeld(*held, nullptr);
 }
 
 void STFT_ENGINE::hopAt(int sample, int numSamples, int& deferredFrom)
@@ -394,9 +392,10 @@ void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames, bool hold)
                 active->fft[h.slot][c]->inverse();
         }
     }
-    if (addFrames)
-        for (int c = 0; c < channels; ++c)
-            overlapAdd(h, c);
+    if (addFrames && channels == 2)
+        overlapAddBoth(h);
+    else if (addFrames)
+        overlapAdd(h, 0);
 }
 
 // One channel of a hop whose two channels run at once. On the correlation path the cross-mix
@@ -511,20 +510,24 @@ void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSour
     }
 }
 
-// Adds the held frame of `first` and, when given, the frame of `second` (the next hop of the
-// same parity) into the channel's ring in one pass: each cell takes the first frame, then the
+// Adds the held frames of `first` and, when given, the frames of `second` (the next hop of the
+// same parity) into both channels' rings in one pass: each cell takes the first frame, then the
 // second, as when they are added one after the other.
-void STFT_ENGINE::overlapAddHeld(const HOP& first, const HOP* second, int channel)
+void STFT_ENGINE::overlapAddHeld(const HOP& first, const HOP* second)
 {
     auto& f = *active;
     const int length = f.ringLength, n = f.fftSize;
     const float* weights = f.synthesisWindowScaled.data();
-    const float* a = f.fft[first.slot][channel]->heldTime();
+    auto& rings = f.outFifo[first.slot];
+    const float* a = f.fft[first.slot][0]->heldTime();
+    const float* otherA = f.fft[first.slot][1]->heldTime();
     stft_kernels::OVERLAP_ADD o;
-    o.ring = f.outFifo[first.slot][channel].data();
+    o.ring = rings[0].data();
+    o.otherRing = rings[1].data();
     o.ringLength = length;
     o.start = first.olaStart;
     o.frame = a;
+    o.otherFrame = otherA;
     o.weights = weights;
     if (second == nullptr)
     {
@@ -532,22 +535,26 @@ void STFT_ENGINE::overlapAddHeld(const HOP& first, const HOP* second, int channe
         stft_kernels::overlapAdd(o);
         return;
     }
-    const float* b = f.fft[second->slot][channel]->time();
-    // The first frame's cells before the second's start, then both, then the second's last.
+    const float* b = f.fft[second->slot][0]->time();
+    const float* otherB = f.fft[second->slot][1]->time();
+    // The first frames' cells before the second's start, then both, then the second's last.
     const int offset = (second->olaStart - first.olaStart + length) % length;
     o.n = offset;
     stft_kernels::overlapAdd(o);
     o.start = second->olaStart;
     o.frame = a + offset;
+    o.otherFrame = otherA + offset;
     o.weights = weights + offset;
     o.next = b;
+    o.otherNext = otherB;
     o.nextWeights = weights;
     o.n = n - offset;
     stft_kernels::overlapAdd(o);
     o.start = (first.olaStart + n) % length;
     o.frame = b + (n - offset);
+    o.otherFrame = otherB + (n - offset);
     o.weights = weights + (n - offset);
-    o.next = o.nextWeights = nullptr;
+    o.next = o.nextWeights = o.otherNext = nullptr;
     o.n = offset;
     stft_kernels::overlapAdd(o);
 }
@@ -568,13 +575,7 @@ void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
     o.frame = fft.time();
     o.mirror = h.mono ? rings[1].data() : nullptr;
     o.n = f.fftSize;
-    if (!h.process)
-    {
-        // Not transformed: the windowed frame itself comes back.
-        o.weights = f.synthesisWindow.data();
-    }
-    else
-        o.weights = f.synthesisWindowScaled.data();
+    o.weights = synthesisWeights(h);
     stft_kernels::overlapAdd(o);
     if (h.copyOtherParity)
     {
@@ -583,4 +584,27 @@ void STFT_ENGINE::overlapAdd(const HOP& h, int channel)
         std::copy_n(other[0].begin() + o.start, firstPart, other[1].begin() + o.start);
         std::copy_n(other[0].begin(), o.n - firstPart, other[1].begin());
     }
+}
+
+// Both channels' frames of a stereo hop into their rings for the hop's parity, in one pass.
+void STFT_ENGINE::overlapAddBoth(const HOP& h)
+{
+    auto& f = *active;
+    auto& rings = f.outFifo[h.slot];
+    stft_kernels::OVERLAP_ADD o;
+    o.ring = rings[0].data();
+    o.otherRing = rings[1].data();
+    o.ringLength = f.ringLength;
+    o.start = h.olaStart;
+    o.frame = f.fft[h.slot][0]->time();
+    o.otherFrame = f.fft[h.slot][1]->time();
+    o.weights = synthesisWeights(h);
+    o.n = f.fftSize;
+    stft_kernels::overlapAdd(o);
+}
+
+const float* STFT_ENGINE::synthesisWeights(const HOP& h) const
+{
+    // Not transformed: the windowed frame itself comes back, without the transform's scale.
+    return h.process ? active->synthesisWindowScaled.data() : active->synthesisWindow.data();
 }

@@ -305,11 +305,12 @@ KESTRUN_INLINE void crossMixAndBlendBody(float* __restrict target, const float* 
     }
 }
 
-template <bool mirrored, bool chained>
+template <bool mirrored, bool chained, bool stereo>
 KESTRUN_INLINE void overlapAddRun(float* __restrict ring, float* __restrict mirror,
                                   const float* __restrict frame, const float* __restrict weights,
                                   const float* __restrict next, const float* __restrict nextWeights,
-                                  int n)
+                                  float* __restrict otherRing, const float* __restrict otherFrame,
+                                  const float* __restrict otherNext, int n)
 {
     for (int i = 0; i < n; ++i)
     {
@@ -319,36 +320,50 @@ KESTRUN_INLINE void overlapAddRun(float* __restrict ring, float* __restrict mirr
         ring[i] = sum;
         if (mirrored)
             mirror[i] = sum;
+        if (stereo)
+        {
+            float other = otherRing[i] + otherFrame[i] * weights[i];
+            if (chained)
+                other = other + otherNext[i] * nextWeights[i];
+            otherRing[i] = other;
+        }
     }
 }
 
-template <bool mirrored, bool chained>
+template <bool mirrored, bool chained, bool stereo>
 KESTRUN_INLINE void overlapAddRuns(const stft_kernels::OVERLAP_ADD& o)
 {
     // The frame's first samples land from `start` to the ring's end, the rest from its start.
     const int firstPart = std::min(o.n, o.ringLength - o.start);
     const int rest = o.n - firstPart;
-    overlapAddRun<mirrored, chained>(o.ring + o.start, mirrored ? o.mirror + o.start : nullptr,
-                                     o.frame, o.weights, o.next, o.nextWeights, firstPart);
-    overlapAddRun<mirrored, chained>(o.ring, o.mirror, o.frame + firstPart, o.weights + firstPart,
-                                     chained ? o.next + firstPart : nullptr,
-                                     chained ? o.nextWeights + firstPart : nullptr, rest);
+    overlapAddRun<mirrored, chained, stereo>(
+        o.ring + o.start, mirrored ? o.mirror + o.start : nullptr, o.frame, o.weights, o.next,
+        o.nextWeights, stereo ? o.otherRing + o.start : nullptr, o.otherFrame, o.otherNext,
+        firstPart);
+    overlapAddRun<mirrored, chained, stereo>(
+        o.ring, o.mirror, o.frame + firstPart, o.weights + firstPart,
+        chained ? o.next + firstPart : nullptr, chained ? o.nextWeights + firstPart : nullptr,
+        o.otherRing, stereo ? o.otherFrame + firstPart : nullptr,
+        chained && stereo ? o.otherNext + firstPart : nullptr, rest);
 }
 
-template <bool mirrored> KESTRUN_INLINE void overlapAddChain(const stft_kernels::OVERLAP_ADD& o)
+template <bool mirrored, bool stereo>
+KESTRUN_INLINE void overlapAddChain(const stft_kernels::OVERLAP_ADD& o)
 {
     if (o.next != nullptr)
-        overlapAddRuns<mirrored, true>(o);
+        overlapAddRuns<mirrored, true, stereo>(o);
     else
-        overlapAddRuns<mirrored, false>(o);
+        overlapAddRuns<mirrored, false, stereo>(o);
 }
 
 KESTRUN_INLINE void overlapAddBody(const stft_kernels::OVERLAP_ADD& o)
 {
     if (o.mirror != nullptr)
-        overlapAddChain<true>(o);
+        overlapAddChain<true, false>(o);
+    else if (o.otherRing != nullptr)
+        overlapAddChain<false, true>(o);
     else
-        overlapAddChain<false>(o);
+        overlapAddChain<false, false>(o);
 }
 
 KESTRUN_INLINE void analyseDispatchBody(const stft_kernels::ANALYSIS& a)

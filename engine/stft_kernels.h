@@ -89,8 +89,14 @@ struct OVERLAP_ADD
     const float* next = nullptr;
     const float* nextWeights = nullptr;
     float* mirror = nullptr; // null, or a second ring that takes every updated cell
+    // Optional other channel, added at the same cells with the same weights in the same pass
+    // (never with a mirror): its ring, its frame and, when next is given, its next frame.
+    float* otherRing = nullptr;
+    const float* otherFrame = nullptr;
+    const float* otherNext = nullptr;
     int n = 0;
 };
-// ring[(start + i) mod ringLength] += frame[i] x weights[i] for i < n (n <= ringLength). [any]
+// ring[(start + i) mod ringLength] += frame[i] x weights[i] for i < n (n <= ringLength), and
+// the same for the other channel. [any]
 void overlapAdd(const OVERLAP_ADD& o);
 } // namespace stft_kernels

@@ -299,4 +299,14 @@ TEST(ModHistory, EntriesAverageFiveHundredTwelveSamples)
     EXPECT_FLOAT_EQ(h.ordered[63], h.ring[2].load()) << "ordered ends with the newest entry";
     h.clearRing();
     EXPECT_FLOAT_EQ(h.ring[10].load(), 0.0f);
+
+    // Constant runs that straddle an entry's end: it takes their samples up to its end, the
+    // rest starts the next one.
+    MOD_HISTORY g;
+    g.pushConstant(0.25f, 300);
+    g.pushConstant(0.75f, 300);
+    EXPECT_EQ(g.writeIndex.load(), 1);
+    EXPECT_FLOAT_EQ(g.ring[0].load(), (0.25f * 300 + 0.75f * 212) / 512);
+    EXPECT_EQ(g.sampleCount, 88);
+    EXPECT_FLOAT_EQ(g.sum, 0.75f * 88);
 }

@@ -115,4 +115,78 @@ TEST(StftKernels, CrossMixAndBlendMatchTheSeparatePassesBitForBit)
         EXPECT_EQ(std::memcmp(onePass.data(), twoPasses.data(), sizeof(float) * 2 * n), 0);
     }
 }
+
+// The overlap-add against each cell worked out one by one, with the frame wrapping past the
+// ring's end: alone, mirrored into a second ring, chained with a next frame, and with the other
+// channel added in the same pass (chained or not), which must give each channel the bits it
+// gets when added on its own.
+TEST(StftKernels, OverlapAddMatchesThePerCellArithmeticBitForBit)
+{
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    constexpr int ringLength = 1100, n = 1024, start = 700;
+    auto randomVector = [&](size_t size)
+    {
+        std::vector<float> v(size);
+        for (auto& x : v)
+            x = value(random);
+        return v;
+    };
+    const auto weights = randomVector(n), nextWeights = randomVector(n);
+    for (const bool mirrored : {false, true})
+        for (const bool chained : {false, true})
+            for (const bool stereo : {false, true})
+            {
+                if (mirrored && stereo)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "mirrored " << mirrored << ", chained "
+                                                << chained << ", stereo " << stereo);
+                std::vector<float> ring[2] = {randomVector(ringLength), randomVector(ringLength)};
+                const std::vector<float> frame[2] = {randomVector(n), randomVector(n)};
+                const std::vector<float> next[2] = {randomVector(n), randomVector(n)};
+                std::vector<float> mirror(ringLength, -9.0f);
+                std::vector<float> expected[2] = {ring[0], ring[1]};
+                for (int c = 0; c < (stereo ? 2 : 1); ++c)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        float& cell = expected[c][(size_t)((start + i) % ringLength)];
+                        cell = cell + frame[c][(size_t)i] * weights[(size_t)i];
+                        if (chained)
+                            cell = cell + next[c][(size_t)i] * nextWeights[(size_t)i];
+                    }
+
+                stft_kernels::OVERLAP_ADD o;
+                o.ring = ring[0].data();
+                o.ringLength = ringLength;
+                o.start = start;
+                o.frame = frame[0].data();
+                o.weights = weights.data();
+                if (chained)
+                {
+                    o.next = next[0].data();
+                    o.nextWeights = nextWeights.data();
+                }
+                if (mirrored)
+                    o.mirror = mirror.data();
+                if (stereo)
+                {
+                    o.otherRing = ring[1].data();
+                    o.otherFrame = frame[1].data();
+                    o.otherNext = chained ? next[1].data() : nullptr;
+                }
+                o.n = n;
+                stft_kernels::overlapAdd(o);
+                for (int c = 0; c < 2; ++c)
+                    EXPECT_EQ(
+                        std::memcmp(ring[c].data(), expected[c].data(), sizeof(float) * ringLength),
+                        0)
+                        << "channel " << c;
+                if (mirrored)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const size_t cell = (size_t)((start + i) % ringLength);
+                        ASSERT_EQ(mirror[cell], expected[0][cell]) << "cell " << cell;
+                    }
+            }
+}
 } // namespace
