@@ -31,20 +31,27 @@ void MOD_HISTORY::pushConstant(float value, int n)
         sampleCount += take;
         n -= take;
         if (sampleCount == samplesPerEntry)
-        {
-            const int w = writeIndex.load(std::memory_order_relaxed);
-            ring[(size_t)w].store(sum / (float)samplesPerEntry, std::memory_order_relaxed);
-            writeIndex.store((w + 1) % ringSize, std::memory_order_relaxed);
-            sum = 0.0f;
-            sampleCount = 0;
-        }
+            storeEntry();
     }
 }
 
 void MOD_HISTORY::pushBlock(const float* values, int n)
 {
     for (int i = 0; i < n; ++i)
-        pushConstant(values[i], 1);
+    {
+        sum += values[i];
+        if (++sampleCount == samplesPerEntry)
+            storeEntry();
+    }
+}
+
+void MOD_HISTORY::storeEntry()
+{
+    const int w = writeIndex.load(std::memory_order_relaxed);
+    ring[(size_t)w].store(sum / (float)samplesPerEntry, std::memory_order_relaxed);
+    writeIndex.store((w + 1) % ringSize, std::memory_order_relaxed);
+    sum = 0.0f;
+    sampleCount = 0;
 }
 
 void MOD_HISTORY::copyOrdered()

@@ -64,6 +64,8 @@ struct MOD_HISTORY
 
     void pushConstant(float value, int n);      // [audio]
     void pushBlock(const float* values, int n); // [audio]
+    // The full entry's average into the ring; the next entry starts empty. [audio]
+    void storeEntry();
     // Fills `ordered` with the ring, oldest entry first. [message]
     void copyOrdered();
     void clearRing(); // [message]
