@@ -207,6 +207,11 @@ void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     // time, with the spectral pass off: an offline render started right after the load would
     // begin without it. Playback is stopped here, so the new framing can be built at once.
     data.stft.applyPendingSettingsNow();
+    // Hosts read the latency before they start processing (an offline render compensates what
+    // it reads then): the whole of it, look-ahead included, is known here and told at once. No
+    // block runs now, so the framework's notice may be posted from this thread.
+    pendingLatency.store(-1, std::memory_order_relaxed);
+    setReportedLatency(computeLatency());
 }
 
 int KestrunAudioProcessor::computeLatency() const
@@ -241,6 +246,7 @@ void KestrunAudioProcessor::setReportedLatency(int latency)
 {
     // Compared with our own copy: the framework's field is plain, and the host reads it on its
     // own thread.
+    std::lock_guard<std::mutex> reporting(latencyReportMutex);
     if (reportedLatency.exchange(latency, std::memory_order_relaxed) != latency)
         setLatencySamples(latency);
 }

@@ -4,6 +4,7 @@
 #include "core/data_manager.h"
 #include "core/parameters.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <mutex>
 
 class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
 {
@@ -179,8 +180,10 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     // The latency last given to the framework, -1 before the first.
     std::atomic<int> reportedLatency{-1};
     // Gives the framework (and through it the host) a latency that differs from the last one.
-    // [message], or the constructor
+    // [message], the constructor or prepareToPlay (never while a block runs)
     void setReportedLatency(int latency);
+    // The message thread's timer and prepareToPlay (on the host's thread) may both report.
+    std::mutex latencyReportMutex;
 
     static BusesProperties makeBuses();
     // The 25 host parameters, in their host order. [message]

@@ -62,10 +62,14 @@ TEST(Processor, ParametersInHostOrderWithTheirRangesAndDefaults)
     EXPECT_EQ(p->getBypassParameter(), params[0]);
 }
 
-TEST(Processor, LatencyIsFftSizeThenAddsTheLookAhead)
+TEST(Processor, LatencyIsFftSizeThenAddsTheLookAheadFromPrepareOn)
 {
-    auto p = makeProcessor();
+    // Hosts read the latency between prepareToPlay and the first block: it is whole by then.
+    auto p = std::make_unique<KestrunAudioProcessor>();
     EXPECT_EQ(p->getLatencySamples(), 4096);
+    p->setRateAndBufferSizeDetails(44100.0, 512);
+    p->prepareToPlay(44100.0, 512);
+    EXPECT_EQ(p->getLatencySamples(), 4096 + 44);
     processSilence(*p, 512);
     EXPECT_EQ(p->getLatencySamples(), 4096 + 44);
 }

@@ -334,7 +334,7 @@ TEST_F(HostTool, InfoListsBusesParametersAndLatency)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* part : {"Kestrun 1.1.04 by ZR61", "Sidechain", "Parameters in host order (25)",
                              "env_follower_on", "Bypass parameter: global_bypass",
-                             "4096 samples after prepareToPlay, 4140 after the first block"})
+                             "4140 samples after prepareToPlay, 4140 after the first block"})
         EXPECT_TRUE(run.output.contains(part)) << part << "\n" << run.output;
 }
 

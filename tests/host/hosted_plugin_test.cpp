@@ -205,8 +205,9 @@ TEST(HostedKestrun, ReportsItsLatencyOnceTheMessageLoopRuns)
     auto plugin = loadKestrun();
     ASSERT_NE(plugin, nullptr);
 
+    // The whole latency, look-ahead included, reaches the host before the first block.
     const auto summary = describePlugin(*plugin, testRate, testBlock);
-    EXPECT_EQ(summary.latencyAfterPrepare, 4096);
+    EXPECT_EQ(summary.latencyAfterPrepare, 4096 + 44);
     EXPECT_EQ(summary.latencyAfterFirstBlock, 4096 + 44);
 }
 

@@ -34,8 +34,8 @@ Usage:
   kestrun_host --help
 
 info prints the name, vendor, version, buses, the parameters in host order and the
-latency: after prepareToPlay, and after one processed block once the message loop has
-delivered the plug-in's update.
+latency: after prepareToPlay and after one processed block, each once the message loop has
+delivered the plug-in's updates.
 
 render options:
   --state <file>        load this state first: a JUCE host's state blob, the plug-in's

@@ -948,7 +948,7 @@ PluginSummary describePlugin(juce::AudioPluginInstance& plugin, double sampleRat
     PlayingTransport transport(sampleRate);
     plugin.setPlayHead(&transport);
     plugin.prepareToPlay(sampleRate, blockSize);
-    summary.latencyAfterPrepare = plugin.getLatencySamples();
+    summary.latencyAfterPrepare = settleReportedLatency(plugin);
 
     juce::AudioBuffer<float> block(
         std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
