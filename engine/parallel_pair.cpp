@@ -214,8 +214,16 @@ void PARALLEL_PAIR::awaitProgress(int counter, uint32_t atLeast)
 {
     auto& p = progress[counter];
     uint32_t now = p.count.load(std::memory_order_acquire);
+    if (now >= atLeast)
+        return;
+    // Task 1's waits for task 0 count with the signal waits.
+    const bool timing = counter == 0 && statsOn.load(std::memory_order_relaxed);
+    const auto start =
+        timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     while (now < atLeast)
         now = awaitChange(p.count, now, p.sleeping);
+    if (timing)
+        workerSignalWaitNs.fetch_add(nanosecondsSince(start), std::memory_order_relaxed);
 }
 
 bool PARALLEL_PAIR::takeOverTaskOne()

@@ -60,6 +60,7 @@ class PARALLEL_PAIR
     // call). Caller spin: its busy wait for task 1 after its own task, until task 1 finished or
     // it went to sleep; caller sleep: the rest of that wait. Task: time inside task 0 and
     // task 1. Worker spin: the worker's busy wait for the next call (not counting sleep).
+    // Worker signal wait: task 1's waits for task 0 (awaitSignal, awaitProgress on counter 0).
     struct STATS
     {
         uint64_t calls = 0, steals = 0, callerSpinNs = 0, callerSleepNs = 0, callerTaskNs = 0;
