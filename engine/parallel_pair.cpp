@@ -204,14 +204,50 @@ void PARALLEL_PAIR::awaitSignal()
         workerSignalWaitNs.fetch_add(nanosecondsSince(start), std::memory_order_relaxed);
 }
 
+void PARALLEL_PAIR::publishProgress(int counter, uint32_t count)
+{
+    auto& p = progress[counter];
+    publish(p.count, count, p.sleeping);
+}
+
+void PARALLEL_PAIR::awaitProgress(int counter, uint32_t atLeast)
+{
+    auto& p = progress[counter];
+    uint32_t now = p.count.load(std::memory_order_acquire);
+    if (now >= atLeast)
+        return;
+    // Task 1's waits for task 0 count with the signal waits.
+    const bool timing = counter == 0 && statsOn.load(std::memory_order_relaxed);
+    const auto start =
+        timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    while (now < atLeast)
+        now = awaitChange(p.count, now, p.sleeping);
+    if (timing)
+        workerSignalWaitNs.fetch_add(nanosecondsSince(start), std::memory_order_relaxed);
+}
+
+bool PARALLEL_PAIR::takeOverTaskOne()
+{
+    if (!callSerial && !claim(taken, callGeneration))
+        return false;
+    takenOver = true;
+    return true;
+}
+
 void PARALLEL_PAIR::run(Task task, void* context, bool parallel, bool moreSoon)
 {
     // Written before the call is posted (release), read by the worker after it (acquire).
     ++callNumber;
+    takenOver = false;
+    for (auto& p : progress)
+        p.count.store(0, std::memory_order_relaxed);
     if (!parallel || serial.load(std::memory_order_relaxed))
     {
+        callSerial = true;
         task(context, 0);
-        task(context, 1);
+        if (!takenOver)
+            task(context, 1);
+        callSerial = false;
         return;
     }
     matchCallerPriority();
@@ -230,6 +266,7 @@ void PARALLEL_PAIR::run(Task task, void* context, bool parallel, bool moreSoon)
     pendingMoreSoon = moreSoon || burstsBackToBack;
     const uint32_t generation = posted.load(std::memory_order_relaxed) + 1;
     const uint32_t before = finished.load(std::memory_order_relaxed);
+    callGeneration = generation;
     publish(posted, generation, workerSleeping);
     uint32_t done = before;
     const bool timing = statsOn.load(std::memory_order_relaxed);
@@ -237,10 +274,12 @@ void PARALLEL_PAIR::run(Task task, void* context, bool parallel, bool moreSoon)
         timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     task(context, 0);
     // A worker that has not started task 1 yet (asleep, or not scheduled) gives it up: the
-    // caller runs it rather than waiting for the worker to wake.
-    if (claim(taken, generation))
+    // caller runs it rather than waiting for the worker to wake. Task 0 may have done so itself.
+    const bool ranBoth = takenOver;
+    if (ranBoth || claim(taken, generation))
     {
-        task(context, 1);
+        if (!ranBoth)
+            task(context, 1);
         endBurstUnless(moreSoon);
         if (timing)
         {

@@ -38,6 +38,20 @@ class PARALLEL_PAIR
     void signal();
     void awaitSignal();
 
+    // Within one call, for tasks that hand work over item by item in both directions:
+    // publishProgress(i, n) says the first n items behind counter i (0 or 1) are done, and
+    // awaitProgress(i, n) waits until they are. Both counters start at 0 with each call; each
+    // has one waiter at a time. Task 1 may always wait for task 0; task 0 may wait for task 1
+    // only after takeOverTaskOne() returned false (the worker has task 1 and will finish it).
+    // [audio] / worker
+    void publishProgress(int counter, uint32_t count);
+    void awaitProgress(int counter, uint32_t atLeast);
+
+    // For task 0 only: takes task 1 over unless the worker has started it. On true, task 0
+    // does task 1's work itself (interleaved with its own as it needs), and the call neither
+    // runs task 1 afterwards nor waits for it. Always true in serial mode. [audio]
+    bool takeOverTaskOne();
+
     // Forces every call to run serially (tests compare the two modes bit for bit). [any]
     void setSerial(bool shouldBeSerial) { serial.store(shouldBeSerial, std::memory_order_relaxed); }
     bool isSerial() const { return serial.load(std::memory_order_relaxed); }
@@ -46,6 +60,7 @@ class PARALLEL_PAIR
     // call). Caller spin: its busy wait for task 1 after its own task, until task 1 finished or
     // it went to sleep; caller sleep: the rest of that wait. Task: time inside task 0 and
     // task 1. Worker spin: the worker's busy wait for the next call (not counting sleep).
+    // Worker signal wait: task 1's waits for task 0 (awaitSignal, awaitProgress on counter 0).
     struct STATS
     {
         uint64_t calls = 0, steals = 0, callerSpinNs = 0, callerSleepNs = 0, callerTaskNs = 0;
@@ -78,6 +93,17 @@ class PARALLEL_PAIR
     uint32_t callNumber = 0;
     std::atomic<uint32_t> signalled{0};
     std::atomic<uint32_t> signalSleeping{0};
+    // The hand-over counters of the call in progress (see publishProgress), on their own lines.
+    struct alignas(64) PROGRESS
+    {
+        std::atomic<uint32_t> count{0};
+        std::atomic<uint32_t> sleeping{0};
+    };
+    PROGRESS progress[2];
+    // Caller side: the call in progress runs serially; its task 0 took task 1 over.
+    uint32_t callGeneration = 0;
+    bool callSerial = false;
+    bool takenOver = false;
     // Written by the caller before `posted` is released, read by the worker after acquiring it.
     Task pendingTask = nullptr;
     void* pendingContext = nullptr;

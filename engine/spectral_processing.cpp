@@ -90,12 +90,15 @@ void STFT_ENGINE::sliceRows(HOP& h)
         h.rowsTo = nb;
     }
     else if (h.octaver)
-    {
-        h.rowsFrom = 0;
-        h.rowsTo = std::max(h.rowsTo, octaveSourceBins(nb, owner.firPhase.octaveRatio));
-    }
+        coverOctaveRows(h);
     if (!h.process)
         h.rowsFrom = h.rowsTo = h.publishFrom = h.publishTo = 0;
+}
+
+void STFT_ENGINE::coverOctaveRows(HOP& h) const
+{
+    h.rowsFrom = 0;
+    h.rowsTo = std::max(h.rowsTo, octaveSourceBins(active->numBins, owner.firPhase.octaveRatio));
 }
 
 void STFT_ENGINE::gatherHopSettings(HOP& h, int sampleIndex)

@@ -251,21 +251,34 @@ class STFT_ENGINE
     };
     enum class TASK
     {
-        pair,   // task i runs hop pairSlot[i], all its channels and overlap-adds
-        block,  // task i runs the block's hops of parity blockParity ^ i, in hop order
-        channel // task i runs channel i ^ channelSwap of hop splitSlot
+        pair,        // task i runs hop pairSlot[i], all its channels and overlap-adds
+        block,       // task i runs the block's hops of parity blockParity ^ i, in hop order
+        channel,     // task i runs channel i ^ channelSwap of hop splitSlot
+        channelBlock // task i runs channel i ^ channelSwap of all the block's hops, in hop order
+    };
+    // How the hops of a block may all run at once, if at all (see processBlockAtOnce).
+    enum class BLOCK_MODE
+    {
+        none,     // hop by hop
+        parities, // the even hops on one thread, the odd ones on the other
+        channels  // the octaver's: each channel's hops on one thread
     };
 
     void hopAt(int sample, int numSamples, int& deferredFrom); // [audio]
     // All the hops of a block at once when nothing they read changes from hop to hop; false:
     // the block is left to the hop-by-hop path. [audio]
     bool processBlockAtOnce(float* left, float* right, int numSamples);
-    bool blockAtOnceAllowed(int numSamples) const;
+    BLOCK_MODE blockAtOnceMode(int numSamples) const;
     void runBlockHops(int parity);
+    void runChannelBlock(int task);
+    // One channel of an octaver hop of a block run channel by channel (the block's hop `index`).
+    void processOctaverChannel(const HOP& h, int channel, int index);
     void writeInputs(const float* left, const float* right, int from, int to);
     void prepareHop(int slot, int sampleIndex);
     // The bins whose rows and display copies the next hop writes.
     void sliceRows(HOP& h);
+    // The rows an octaver hop reads: every bin up to its highest source bin.
+    void coverOctaveRows(HOP& h) const;
     void gatherHopSettings(HOP& h, int sampleIndex);
     // The modulation amounts and band gains at the hop's sample, with their histories.
     void updateHopAmounts(int sampleIndex);

@@ -26,13 +26,15 @@ constexpr int parallelMinFftSize = 8192;
 // takes its frames in hop order.
 //
 // When nothing a hop reads changes from hop to hop within a block (no modulated spectral
-// amount, no octaver, no spectrogram, stereo), the whole block's input is taken in first, the
-// block's even hops run on one thread and its odd hops on the other, one hand-off for all of
-// them, and the block's output is read after (the rings are longer than N by the longest block
-// for this). Otherwise hops run as they come: two hops of a block at once when neither uses the
-// octaver (the input up to the second taken in first and the output between the two read after
-// both ran), and a hop that runs alone (the octaver's, a mono one, or the last of a block) runs
-// its two channels at once instead. Each hop does the same arithmetic on the same data in the
+// amount, no spectrogram, stereo), the whole block's input is taken in first, the block's even
+// hops run on one thread and its odd hops on the other, one hand-off for all of them, and the
+// block's output is read after (the rings are longer than N by the longest block for this).
+// With the octaver, whose phase vocoder carries each channel from one hop to the next, such a
+// block runs channel by channel instead: each channel's hops on one thread. Otherwise hops run
+// as they come: two hops of a block at once when neither uses the octaver (the input up to the
+// second taken in first and the output between the two read after both ran), and a hop that
+// runs alone (the octaver's, a mono one, or the last of a block) runs its two channels at once
+// instead. Each hop does the same arithmetic on the same data in the
 // same order on every path, so the output depends neither on the block sizes, nor on which hops
 // ran together, nor on the threads.
 
@@ -120,30 +122,33 @@ void STFT_ENGINE::readOutputs(float* left, float* right, int from, int to)
     f.outReadPos = pos;
 }
 
-bool STFT_ENGINE::blockAtOnceAllowed(int numSamples) const
+STFT_ENGINE::BLOCK_MODE STFT_ENGINE::blockAtOnceMode(int numSamples) const
 {
     const auto& f = *active;
     const int count = (f.hopCounter + numSamples) / f.hopSize;
     if (count < 2 || count > maxBlockHops || f.fftSize < parallelMinFftSize ||
         numSamples > f.ringLength - f.fftSize)
-        return false;
+        return BLOCK_MODE::none;
     if (!process.load(std::memory_order_relaxed) || isPending() || curves == nullptr ||
         spectrogramActive() || owner.fftSettings.isMono.load(std::memory_order_relaxed))
-        return false;
-    if (owner.firPhase.octaverOn.load(std::memory_order_relaxed) &&
-        curves[curve_role::phase].isOn.load(std::memory_order_relaxed))
-        return false;
+        return BLOCK_MODE::none;
     // Modulated amounts, band gains or curve cut-offs change the tables from hop to hop.
     for (int d : {MOD_PHASE, MOD_FREQ, MOD_CORR, MOD_SUB, MOD_MID, MOD_HI, MOD_CUTOFF})
         if (owner.modMatrix.isDestinationActive(d))
-            return false;
-    return true;
+            return BLOCK_MODE::none;
+    // The octaver's phase vocoder carries each channel from hop to hop.
+    if (owner.firPhase.octaverOn.load(std::memory_order_relaxed) &&
+        curves[curve_role::phase].isOn.load(std::memory_order_relaxed))
+        return BLOCK_MODE::channels;
+    return BLOCK_MODE::parities;
 }
 
 bool STFT_ENGINE::processBlockAtOnce(float* left, float* right, int numSamples)
 {
-    if (!blockAtOnceAllowed(numSamples))
+    const BLOCK_MODE mode = blockAtOnceMode(numSamples);
+    if (mode == BLOCK_MODE::none)
         return false;
+    const bool byChannel = mode == BLOCK_MODE::channels;
     auto& f = *active;
     const int hop = f.hopSize, length = f.ringLength, n = f.fftSize;
     const int count = (f.hopCounter + numSamples) / hop;
@@ -163,7 +168,9 @@ bool STFT_ENGINE::processBlockAtOnce(float* left, float* right, int numSamples)
             // The switches read for the first hop hold for the block: one that changed since
             // the check above takes effect with the next block.
             hops[slot].mono = false;
-            hops[slot].octaver = false;
+            hops[slot].octaver = byChannel;
+            if (byChannel && hops[slot].process)
+                coverOctaveRows(hops[slot]);
             // Stereo hops of both parities follow.
             f.channelsMatch[0] = f.channelsMatch[1] = false;
         }
@@ -185,16 +192,27 @@ bool STFT_ENGINE::processBlockAtOnce(float* left, float* right, int numSamples)
         h.frameStart = (inStart + sample + 1 - n + length) % length;
         h.olaStart = (outStart + sample + 1) % length;
     }
-    // The two threads' hops must not write the same rows: where two hops' slices overlap, the
-    // later one's stays (as if they had run one after the other).
-    for (int k = 0; k < count; ++k)
+    if (byChannel)
     {
-        HOP& h = blockHops[k];
-        for (int j = k + 1; j < count && h.rowsTo > h.rowsFrom; ++j)
-            if (blockHops[j].rowsFrom < h.rowsTo && h.rowsFrom < blockHops[j].rowsTo)
-                h.rowsFrom = h.rowsTo = h.publishFrom = h.publishTo = 0;
+        // Each channel's rows are written by its own thread, in hop order. The cross-mix source
+        // runs as task 0 (see runChannelBlock).
+        const HOP& h = blockHops[0];
+        channelSwap = h.crossMix && h.mixTarget == 0 ? 1 : 0;
+        task = TASK::channelBlock;
     }
-    task = TASK::block;
+    else
+    {
+        // The two threads' hops must not write the same rows: where two hops' slices overlap,
+        // the later one's stays (as if they had run one after the other).
+        for (int k = 0; k < count; ++k)
+        {
+            HOP& h = blockHops[k];
+            for (int j = k + 1; j < count && h.rowsTo > h.rowsFrom; ++j)
+                if (blockHops[j].rowsFrom < h.rowsTo && h.rowsFrom < blockHops[j].rowsTo)
+                    h.rowsFrom = h.rowsTo = h.publishFrom = h.publishTo = 0;
+        }
+        task = TASK::block;
+    }
     pair.run(&taskEntry, this, true, false);
     for (int k = 0; k < count; ++k)
         finishHop(blockHops[k]);
@@ -328,7 +346,87 @@ void STFT_ENGINE::taskEntry(void* context, int task)
     case TASK::channel:
         self.processSplitChannel(self.hops[self.splitSlot], task ^ self.channelSwap);
         break;
+    case TASK::channelBlock:
+        self.runChannelBlock(task);
+        break;
     }
+}
+
+// One channel's hops of the block, in hop order, on one thread: the phase vocoder's state stays
+// with its channel. With the cross-mix, the target's hop k mixes in the source's processed bins
+// of hop k, which stay in the source's spectrum of that slot until the source's hop k + 2
+// transforms into it: the target counts the hops it has mixed (progress 1), and the source
+// counts the hops whose bins are ready (progress 0) and waits for the target to have mixed
+// hop k - 2 before it starts hop k. The source is task 0: when the worker has not started the
+// target's hops by the time the source would wait, the source runs them itself, each after
+// its own.
+void STFT_ENGINE::runChannelBlock(int taskIndex)
+{
+    const int channel = taskIndex ^ channelSwap;
+    const bool handOver = blockHops[0].process && blockHops[0].crossMix;
+    if (taskIndex == 1 || !handOver)
+    {
+        for (int k = 0; k < blockHopCount; ++k)
+            processOctaverChannel(blockHops[k], channel, k);
+        return;
+    }
+    const int target = 1 - channel;
+    int targetNext = 0;
+    bool runsTarget = false;
+    for (int k = 0; k < blockHopCount; ++k)
+    {
+        if (k >= 2 && !runsTarget)
+        {
+            if (pair.takeOverTaskOne())
+            {
+                runsTarget = true;
+                for (; targetNext < k; ++targetNext)
+                    processOctaverChannel(blockHops[targetNext], target, targetNext);
+            }
+            else
+                pair.awaitProgress(1, (uint32_t)(k - 1));
+        }
+        processOctaverChannel(blockHops[k], channel, k);
+        if (runsTarget)
+        {
+            processOctaverChannel(blockHops[targetNext], target, targetNext);
+            ++targetNext;
+        }
+    }
+}
+
+// As processSplitChannel with the octaver, with the source's bins handed over hop by hop.
+void STFT_ENGINE::processOctaverChannel(const HOP& h, int channel, int index)
+{
+    analyseChannel(h, channel, nullptr);
+    if (h.process)
+    {
+        const auto& fft = *active->fft[h.slot][channel];
+        const bool source = h.crossMix && channel != h.mixTarget;
+        const bool target = h.crossMix && !source;
+        if (source)
+            pair.publishProgress(0, (uint32_t)index + 1);
+        for (int part = 0; part < octaveParts; ++part)
+            synthesiseOctave(h, channel, part, octaveParts);
+        if (target)
+        {
+            pair.awaitProgress(0, (uint32_t)index + 1);
+            crossMixAndAddOctave(h, active->fft[h.slot][1 - channel]->spectrum());
+            pair.publishProgress(1, (uint32_t)index + 1);
+            fft.inverse();
+        }
+        else if (source)
+        {
+            addOctave(h, channel, true);
+            fft.inverseSpare();
+        }
+        else
+        {
+            addOctave(h, channel);
+            fft.inverse();
+        }
+    }
+    overlapAdd(h, channel);
 }
 
 void STFT_ENGINE::runPair(int firstSlot, int secondSlot, bool moreSoon)

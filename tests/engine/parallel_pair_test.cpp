@@ -44,6 +44,70 @@ void recordTask(void* context, int index)
         s += i * (index + 1);
     r.sums[(size_t)index] = s;
 }
+// Item-by-item hand-over both ways: task 0 makes items into two alternating cells, task 1 reads
+// each item; task 0 must not overwrite a cell before task 1 has read it.
+constexpr int handoverItems = 12;
+struct Handover
+{
+    PARALLEL_PAIR* pair = nullptr;
+    int round = 0;
+    bool waitForWorker = false; // task 0 lets the worker start first
+    std::atomic<bool> taskOneStarted{false};
+    int cells[2] = {};
+    std::array<int, handoverItems> read{};
+    std::array<int, handoverItems> readCount{};
+    int takenOver = 0;
+};
+
+void readItem(Handover& h, int i)
+{
+    h.pair->awaitProgress(0, (uint32_t)i + 1);
+    h.read[(size_t)i] = h.cells[i & 1];
+    ++h.readCount[(size_t)i];
+    h.pair->publishProgress(1, (uint32_t)i + 1);
+}
+
+void handoverTask(void* context, int index)
+{
+    auto& h = *static_cast<Handover*>(context);
+    if (index == 1)
+    {
+        h.taskOneStarted = true;
+        for (int i = 0; i < handoverItems; ++i)
+            readItem(h, i);
+        return;
+    }
+    if (h.waitForWorker)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!h.taskOneStarted && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+    }
+    int next = 0;
+    bool runsTaskOne = false;
+    for (int i = 0; i < handoverItems; ++i)
+    {
+        if (i >= 2 && !runsTaskOne)
+        {
+            if (h.pair->takeOverTaskOne())
+            {
+                runsTaskOne = true;
+                ++h.takenOver;
+                for (; next < i; ++next)
+                    readItem(h, next);
+            }
+            else
+                h.pair->awaitProgress(1, (uint32_t)(i - 1));
+        }
+        h.cells[i & 1] = 1000 * h.round + i;
+        h.pair->publishProgress(0, (uint32_t)i + 1);
+        if (runsTaskOne)
+        {
+            readItem(h, next);
+            ++next;
+        }
+    }
+}
 } // namespace
 
 // Each call runs both tasks exactly once and returns after both, whoever runs task 1: the worker,
@@ -121,6 +185,46 @@ TEST(ParallelPair, TaskOneWaitsForTaskZerosSignal)
         {
             pair.run(task, &h, true, round % 5 != 0);
             ASSERT_EQ(h.seen, round) << (serial ? "serial" : "parallel");
+        }
+    }
+}
+
+// Task 0 either waits for the worker's progress through task 1 or, when the worker has not
+// started it, takes task 1 over and reads each item itself: every item is read once, as made,
+// on every path.
+TEST(ParallelPair, TaskZeroWaitsForTaskOnesProgressOrTakesItOver)
+{
+    for (bool serial : {false, true})
+    {
+        PARALLEL_PAIR pair;
+        pair.setSerial(serial);
+        Handover h;
+        h.pair = &pair;
+        for (int round = 0; round < 300; ++round)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << (serial ? "serial" : "parallel") << " round " << round);
+            h.round = round;
+            h.waitForWorker = !serial && round % 3 == 0;
+            h.taskOneStarted = false;
+            h.readCount = {};
+            const int takenBefore = h.takenOver;
+            pair.run(&handoverTask, &h, true, round % 5 != 0);
+            for (int i = 0; i < handoverItems; ++i)
+            {
+                ASSERT_EQ(h.readCount[(size_t)i], 1) << "item " << i;
+                ASSERT_EQ(h.read[(size_t)i], 1000 * round + i) << "item " << i;
+            }
+            if (serial)
+            {
+                ASSERT_EQ(h.takenOver, takenBefore + 1) << "serially task 0 does it all";
+            }
+            if (h.waitForWorker)
+            {
+                ASSERT_EQ(h.takenOver, takenBefore) << "the worker had started";
+            }
+            if (round % 40 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
 }

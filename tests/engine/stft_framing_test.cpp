@@ -133,19 +133,23 @@ TEST(StftFraming, MonoSwitchedOnMidStreamCopiesChannelZeroFromItsFirstHop)
 // Every block size gives the same bits, serially or in parallel, while the stream goes through
 // what changes how hops are grouped: a block's hops all at once, two hops of a block at once, a
 // hop alone after them, a block that ends between hops, mono on and off, hops not processed,
-// the octaver (one hop at a time), a modulated amount (hop by hop), the cross-mix into the
-// other channel, the display copies of an open editor, and a new framing.
+// the octaver (a block's hops channel by channel, or one hop at a time), a modulated amount
+// (hop by hop), the cross-mix into either channel (with the octaver too), the display copies
+// of an open editor, and a new framing.
 TEST(StftFraming, SameBitsAtEveryBlockSizeSeriallyOrInParallel)
 {
     constexpr int n = 8192, length = 6 * n;
     // Switched between blocks at these samples: mono, processing off, octaver, new hop size,
-    // the modulated phase amount, the cross-mix target and an open editor.
+    // the modulated phase amount, the cross-mix target (with the octaver in part) and an open
+    // editor.
     const int monoFrom = 2 * n, monoTo = 2 * n + 1000, offFrom = 3 * n, offTo = 3 * n + 700,
               octFrom = 3 * n + 2000, octTo = 3 * n + 2600, reframeAt = 4 * n,
               modFrom = 4 * n + 1000, modTo = 4 * n + 3000, refFrom = 5 * n, refTo = 5 * n + 2500,
-              viewFrom = 1000, viewTo = n + 1500;
-    const std::vector<int> events{monoFrom, monoTo, offFrom, offTo, octFrom,  octTo, reframeAt,
-                                  modFrom,  modTo,  refFrom, refTo, viewFrom, viewTo};
+              viewFrom = 1000, viewTo = n + 1500, refOctFrom = refFrom + 500,
+              refOctTo = refFrom + 2000;
+    const std::vector<int> events{monoFrom, monoTo,    offFrom, offTo,      octFrom,
+                                  octTo,    reframeAt, modFrom, modTo,      refFrom,
+                                  refTo,    viewFrom,  viewTo,  refOctFrom, refOctTo};
     auto render = [&](bool serial, const std::vector<int>& blocks)
     {
         auto d = makeEngine(n, n / 64, 2, false);
@@ -161,7 +165,8 @@ TEST(StftFraming, SameBitsAtEveryBlockSizeSeriallyOrInParallel)
         {
             d->fftSettings.isMono = start >= monoFrom && start < monoTo;
             d->stft.process = !(start >= offFrom && start < offTo);
-            d->firPhase.octaverOn = start >= octFrom && start < octTo;
+            d->firPhase.octaverOn =
+                (start >= octFrom && start < octTo) || (start >= refOctFrom && start < refOctTo);
             source.routes[MOD_PHASE].affects = start >= modFrom && start < modTo;
             d->corro.monoRefChan = start >= refFrom && start < refTo;
             d->spectrogram.viewerAttached = start >= viewFrom && start < viewTo;
