@@ -401,7 +401,6 @@ void STFT_ENGINE::processOctaverChannel(const HOP& h, int channel, int index)
     analyseChannel(h, channel, nullptr);
     if (h.process)
     {
-        const auto& fft = *active->fft[h.slot][channel];
         const bool source = h.crossMix && channel != h.mixTarget;
         const bool target = h.crossMix && !source;
         if (source)
@@ -409,24 +408,37 @@ void STFT_ENGINE::processOctaverChannel(const HOP& h, int channel, int index)
         for (int part = 0; part < octaveParts; ++part)
             synthesiseOctave(h, channel, part, octaveParts);
         if (target)
-        {
             pair.awaitProgress(0, (uint32_t)index + 1);
-            crossMixAndAddOctave(h, active->fft[h.slot][1 - channel]->spectrum());
+        blendOctaveAndInvert(h, channel);
+        if (target)
             pair.publishProgress(1, (uint32_t)index + 1);
-            fft.inverse();
-        }
-        else if (source)
-        {
-            addOctave(h, channel, true);
-            fft.inverseSpare();
-        }
-        else
-        {
-            addOctave(h, channel);
-            fft.inverse();
-        }
     }
     overlapAdd(h, channel);
+}
+
+// The octave into the channel's processed bins (on the target, with the source's bins mixed
+// in; on the source, into the spare spectrum, leaving its bins for the target), and the inverse
+// transform.
+void STFT_ENGINE::blendOctaveAndInvert(const HOP& h, int channel)
+{
+    const auto& fft = *active->fft[h.slot][channel];
+    const bool source = h.crossMix && channel != h.mixTarget;
+    const bool target = h.crossMix && !source;
+    if (target)
+    {
+        crossMixAndAddOctave(h, active->fft[h.slot][1 - channel]->spectrum());
+        fft.inverse();
+    }
+    else if (source)
+    {
+        addOctave(h, channel, true);
+        fft.inverseSpare();
+    }
+    else
+    {
+        addOctave(h, channel);
+        fft.inverse();
+    }
 }
 
 void STFT_ENGINE::runPair(int firstSlot, int secondSlot, bool moreSoon)
@@ -518,21 +530,8 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
                 pair.signal();
             shareOctave(h, channel);
             if (target)
-            {
                 pair.awaitSignal();
-                crossMixAndAddOctave(h, active->fft[h.slot][1 - channel]->spectrum());
-                fft.inverse();
-            }
-            else if (source)
-            {
-                addOctave(h, channel, true);
-                fft.inverseSpare();
-            }
-            else
-            {
-                addOctave(h, channel);
-                fft.inverse();
-            }
+            blendOctaveAndInvert(h, channel);
         }
         else
         {
