@@ -149,7 +149,8 @@ KESTRUN_INLINE void binValue(double amp, double phase, float& re, float& im)
     const float z = (float)((phase - q * halfPi) - q * halfPiLo);
     float s, c;
     sincosQuarterFloat(z, s, c);
-    const double m = q - 4.0 * floorOf(q * 0.25); // quadrant 0..3
+    // The quadrant 0..3: q is -2..2 for a phase within -pi..pi.
+    const double m = q < 0.0 ? q + 4.0 : q;
     const bool swap = m == 1.0 || m == 3.0;
     const float sv = swap ? c : s;
     const float cv = swap ? s : c;
