@@ -15,12 +15,9 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 constexpr double twoPi = 6.283185307179586;
-// pi, pi/2 and pi/4 as the sum of two doubles: the low parts keep the results within an ulp.
-constexpr double piLo = 1.2246467991473532e-16;
+// pi/2 as the sum of two doubles: the low part keeps the results within an ulp.
 constexpr double halfPi = 1.5707963267948966;
 constexpr double halfPiLo = 6.123233995736766e-17;
-constexpr double quarterPi = 0.7853981633974483;
-constexpr double quarterPiLo = 3.061616997868383e-17;
 
 // x + 1.5 * 2^52 - 1.5 * 2^52 rounds to the nearest integer (ties to even) for |x| < 2^51,
 // with plain SSE2 arithmetic; floor follows exactly from it.
@@ -36,44 +33,49 @@ KESTRUN_INLINE double floorOf(double x)
     return r > x ? r - 1.0 : r;
 }
 
-// atan(num / den) for 0 <= num <= den, den > 0 (Cephes' rational form, reduced to
-// |x| <= 0.66; above 0.66 through atan(z) = pi/4 + atan((z - 1) / (z + 1)), formed from num and
+// pi, pi/2 and pi/4 in single precision as the sum of two floats.
+constexpr float piHiF = 3.14159274101257324f;
+constexpr float piLoF = -8.74227766e-8f;
+constexpr float halfPiHiF = 1.57079637050628662f;
+constexpr float halfPiLoF = -4.37113883e-8f;
+constexpr float quarterPiHiF = 0.785398185253143311f;
+constexpr float quarterPiLoF = -2.18556941e-8f;
+
+// atan(num / den) for 0 <= num <= den, den > 0 (Cephes' single-precision polynomial, reduced to
+// |x| <= tan(pi/8); above through atan(z) = pi/4 + atan((z - 1) / (z + 1)), formed from num and
 // den directly so that one division serves both cases).
-KESTRUN_INLINE double atanRatio(double num, double den)
+KESTRUN_INLINE float atanRatio(float num, float den)
 {
-    const bool big = num > 0.66 * den;
-    const double x = (big ? num - den : num) / (big ? num + den : den);
-    const double zz = x * x;
-    const double p = (((-8.750608600031904122785e-1 * zz - 1.615753718733365076637e1) * zz -
-                       7.500855792314704667340e1) *
-                          zz -
-                      1.228866684490136173410e2) *
-                         zz -
-                     6.485021904942025371773e1;
-    const double q = ((((zz + 2.485846490142306297962e1) * zz + 1.650270098316988542046e2) * zz +
-                       4.328810604912902668951e2) *
-                          zz +
-                      4.853903996359136964868e2) *
-                         zz +
-                     1.945506571482613964425e2;
-    const double t = x * (zz * p / q) + x;
-    return big ? quarterPi + (t + quarterPiLo) : t;
+    const bool big = num > 0.414213562f * den;
+    // num + den must not overflow: parts near the largest float are scaled by a power of two.
+    const float scale = den > 1e37f ? 0.25f : 1.0f;
+    const float n = num * scale, d = den * scale;
+    const float x = (big ? n - d : n) / (big ? n + d : d);
+    const float z = x * x;
+    const float t = (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z -
+                     3.33329491539e-1f) *
+                        z * x +
+                    x;
+    return big ? quarterPiHiF + (t + quarterPiLoF) : t;
 }
 
-// atan2(y, x) for finite arguments, within 2 ulp of the exact value; signed zeros as libm.
-KESTRUN_INLINE double atan2Body(double y, double x)
+// atan2(y, x) in single precision for finite arguments, within 3e-7 of the exact value;
+// signed zeros as libm. The bins it reads are single precision: their own rounding moves the
+// angle by as much. The vocoder takes differences of consecutive angles, so the error never
+// adds up from hop to hop.
+KESTRUN_INLINE float atan2Body(float y, float x)
 {
-    const double ax = std::fabs(x), ay = std::fabs(y);
+    const float ax = std::fabs(x), ay = std::fabs(y);
     const bool swap = ay > ax;
-    const double num = swap ? ax : ay;
-    const double den = swap ? ay : ax;
+    const float num = swap ? ax : ay;
+    const float den = swap ? ay : ax;
     // Both zero: atan2 is 0 or pi by the signs alone.
-    const double a = atanRatio(num, den > 0.0 ? den : 1.0);
+    const float a = atanRatio(num, den > 0.0f ? den : 1.0f);
     // The first-quadrant angle is a, pi/2 - a, pi - a or pi/2 + a.
-    const bool left = std::copysign(1.0, x) < 0.0;
-    const double baseHi = left ? (swap ? halfPi : pi) : (swap ? halfPi : 0.0);
-    const double baseLo = left ? (swap ? halfPiLo : piLo) : (swap ? halfPiLo : 0.0);
-    const double signedA = (left != swap) ? -a : a;
+    const bool left = std::copysign(1.0f, x) < 0.0f;
+    const float baseHi = left ? (swap ? halfPiHiF : piHiF) : (swap ? halfPiHiF : 0.0f);
+    const float baseLo = left ? (swap ? halfPiLoF : piLoF) : (swap ? halfPiLoF : 0.0f);
+    const float signedA = (left != swap) ? -a : a;
     return std::copysign(baseHi + (baseLo + signedA), y);
 }
 
@@ -87,21 +89,31 @@ template <bool rotated> KESTRUN_INLINE void analyseBody(const stft_kernels::ANAL
     double* __restrict aFreq = a.anaFreq;
     const double binHz = a.binHz, inc = a.phaseIncrement, binsPerRadian = a.binsPerRadian;
     constexpr double inversePi = 1.0 / pi;
-    for (int k = a.from; k < a.numBins; ++k)
+    // The angles a run at a time in single precision (twice the lanes of the double-precision
+    // loop after), kept on the stack.
+    constexpr int run = 256;
+    float angles[run];
+    for (int from = a.from; from < a.numBins; from += run)
     {
-        double p = atan2Body((double)bins[2 * k + 1], (double)bins[2 * k]);
-        if (rotated)
-            p += (double)rotation[k];
-        double d = p - last[k];
-        last[k] = p;
-        d -= (double)k * inc;
-        // The nearest whole turns off: d ends up in -pi..pi (the same as taking off the count
-        // of half turns with odd counts moved away from zero, but for exact ties).
-        const double q = 2.0 * roundNearest(d * (0.5 * inversePi));
-        d -= pi * q;
-        d *= binsPerRadian;
-        aMag[k] = (double)magnitude[k];
-        aFreq[k] = (double)k * binHz + d * binHz;
+        const int to = std::min(a.numBins, from + run);
+        for (int k = from; k < to; ++k)
+            angles[k - from] = atan2Body(bins[2 * k + 1], bins[2 * k]);
+        for (int k = from; k < to; ++k)
+        {
+            double p = (double)angles[k - from];
+            if (rotated)
+                p += (double)rotation[k];
+            double d = p - last[k];
+            last[k] = p;
+            d -= (double)k * inc;
+            // The nearest whole turns off: d ends up in -pi..pi (the same as taking off the
+            // count of half turns with odd counts moved away from zero, but for exact ties).
+            const double q = 2.0 * roundNearest(d * (0.5 * inversePi));
+            d -= pi * q;
+            d *= binsPerRadian;
+            aMag[k] = (double)magnitude[k];
+            aFreq[k] = (double)k * binHz + d * binHz;
+        }
     }
 }
 
@@ -137,7 +149,8 @@ KESTRUN_INLINE void binValue(double amp, double phase, float& re, float& im)
     const float z = (float)((phase - q * halfPi) - q * halfPiLo);
     float s, c;
     sincosQuarterFloat(z, s, c);
-    const double m = q - 4.0 * floorOf(q * 0.25); // quadrant 0..3
+    // The quadrant 0..3: q is -2..2 for a phase within -pi..pi.
+    const double m = q < 0.0 ? q + 4.0 : q;
     const bool swap = m == 1.0 || m == 3.0;
     const float sv = swap ? c : s;
     const float cv = swap ? s : c;

@@ -1,11 +1,13 @@
 #pragma once
 // The per-sample and per-bin loops of the spectral engine, written so the compiler vectorises
 // them, with the atan2 and sine/cosine the octaver's phase vocoder uses in place of libm's
-// (whose calls do not vectorise): atan2 in double precision, the sine and cosine of each
-// output bin's phase in single precision after a double-precision reduction. Each loop is compiled
-// for the default x86-64 target, for AVX2 and for AVX-512, and picked at run time; none may
-// contract multiplies and adds (-ffp-contract=off), and each lane does the same operations in the
-// same order, so every machine gets the same bits.
+// (whose calls do not vectorise): atan2 in single precision (the bins are single precision, and
+// the vocoder takes differences of consecutive angles, so its error does not add up), the sine
+// and cosine of each output bin's phase in single precision after a double-precision reduction
+// (the running phases stay double precision). Each loop is compiled for the default x86-64
+// target, for AVX2 and for AVX-512, and picked at run time; none may contract multiplies and
+// adds (-ffp-contract=off), and each lane does the same operations in the same order, so every
+// machine gets the same bits.
 
 namespace stft_kernels
 {

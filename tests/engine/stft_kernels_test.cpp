@@ -190,3 +190,54 @@ TEST(StftKernels, OverlapAddMatchesThePerCellArithmeticBitForBit)
             }
 }
 } // namespace
+
+// The vocoder's analysis angle of each bin against libm's double-precision atan2: every
+// quadrant and axis, signed zeros, the diagonal and the edges of the reduction, huge and tiny
+// parts. With nothing before it (last phase 0, no advance per hop, one bin per radian and hertz)
+// a bin's frequency is its index plus its angle.
+TEST(StftKernels, AnalysisAnglesAreWithinThreeTenMillionthsOfLibm)
+{
+    const float tanEighth = 0.41421356f;
+    std::vector<std::pair<float, float>> cases{
+        {1.0f, 0.0f},       {0.0f, 1.0f},         {-1.0f, 0.0f},      {0.0f, -1.0f},
+        {0.0f, 0.0f},       {-0.0f, 0.0f},        {0.0f, -0.0f},      {1.0f, 1.0f},
+        {-1.0f, 1.0f},      {-1.0f, -1.0f},       {1.0f, -1.0f},      {1.0f, tanEighth},
+        {1.0f, 0.4142136f}, {1.0f, 0.4142135f},   {tanEighth, -1.0f}, {-3e38f, 2e38f},
+        {1e-30f, -3e-30f},  {1.0f, 1e-30f},       {-1.0f, -1e-30f},   {1e-30f, 1.0f},
+        {0.3f, 0.29999f},   {-0.70710677f, 0.7f}, {2.0f, -0.1f},      {-0.5f, -0.25f}};
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int i = 0; i < 2000; ++i)
+        cases.emplace_back(u(rng), u(rng));
+    const int n = (int)cases.size();
+    std::vector<float> bins(2 * (size_t)n);
+    for (int k = 0; k < n; ++k)
+    {
+        bins[2 * (size_t)k] = cases[(size_t)k].first;
+        bins[2 * (size_t)k + 1] = cases[(size_t)k].second;
+    }
+    std::vector<float> magnitude((size_t)n, 1.0f);
+    std::vector<double> last((size_t)n, 0.0), anaMagn((size_t)n), anaFreq((size_t)n);
+    stft_kernels::ANALYSIS a;
+    a.bins = bins.data();
+    a.magnitude = magnitude.data();
+    a.lastPhase = last.data();
+    a.anaMagn = anaMagn.data();
+    a.anaFreq = anaFreq.data();
+    a.numBins = n;
+    a.binHz = 1.0;
+    a.phaseIncrement = 0.0;
+    a.binsPerRadian = 1.0;
+    stft_kernels::analyse(a);
+    for (int k = 0; k < n; ++k)
+    {
+        const auto [re, im] = cases[(size_t)k];
+        SCOPED_TRACE(testing::Message() << "re " << re << " im " << im);
+        const double expected = std::atan2((double)im, (double)re);
+        EXPECT_NEAR(last[(size_t)k], expected, 3e-7);
+        EXPECT_EQ(std::signbit(last[(size_t)k]), std::signbit(expected));
+        // An angle of pi or -pi is half a turn either way.
+        const double angle = anaFreq[(size_t)k] - k;
+        EXPECT_NEAR(std::abs(angle), std::abs(expected), 3e-7);
+    }
+}
