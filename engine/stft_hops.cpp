@@ -34,9 +34,9 @@ constexpr int parallelMinFftSize = 8192;
 // as they come: two hops of a block at once when neither uses the octaver (the input up to the
 // second taken in first and the output between the two read after both ran), and a hop that
 // runs alone (the octaver's, a mono one, or the last of a block) runs its two channels at once
-// instead. Each hop does the same arithmetic on the same data in the
-// same order on every path, so the output depends neither on the block sizes, nor on which hops
-// ran together, nor on the threads.
+// instead. Each hop does the same arithmetic on the same data in the same order on every path,
+// so the output depends neither on the block sizes, nor on which hops ran together, nor on the
+// threads.
 
 void STFT_ENGINE::processSamples(float* left, float* right, int numSamples)
 {
