@@ -184,26 +184,6 @@ void PARALLEL_PAIR::matchCallerPriority()
 #endif
 }
 
-void PARALLEL_PAIR::signal()
-{
-    publish(signalled, callNumber, signalSleeping);
-}
-
-void PARALLEL_PAIR::awaitSignal()
-{
-    const uint32_t wanted = callNumber;
-    uint32_t now = signalled.load(std::memory_order_acquire);
-    if (now == wanted)
-        return;
-    const bool timing = statsOn.load(std::memory_order_relaxed);
-    const auto start =
-        timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
-    while (now != wanted)
-        now = awaitChange(signalled, now, signalSleeping);
-    if (timing)
-        workerSignalWaitNs.fetch_add(nanosecondsSince(start), std::memory_order_relaxed);
-}
-
 void PARALLEL_PAIR::publishProgress(int counter, uint32_t count)
 {
     auto& p = progress[counter];
@@ -216,7 +196,7 @@ void PARALLEL_PAIR::awaitProgress(int counter, uint32_t atLeast)
     uint32_t now = p.count.load(std::memory_order_acquire);
     if (now >= atLeast)
         return;
-    // Task 1's waits for task 0 count with the signal waits.
+    // Task 1's waits for task 0 are timed for the figures.
     const bool timing = counter == 0 && statsOn.load(std::memory_order_relaxed);
     const auto start =
         timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
@@ -237,7 +217,6 @@ bool PARALLEL_PAIR::takeOverTaskOne()
 void PARALLEL_PAIR::run(Task task, void* context, bool parallel, bool moreSoon)
 {
     // Written before the call is posted (release), read by the worker after it (acquire).
-    ++callNumber;
     takenOver = false;
     for (auto& p : progress)
         p.count.store(0, std::memory_order_relaxed);

@@ -31,18 +31,12 @@ class PARALLEL_PAIR
     // follows within microseconds (the worker spins for it rather than going to sleep). [audio]
     void run(Task task, void* context, bool parallel = true, bool moreSoon = true);
 
-    // Within one call: task 0 may mark a point of its work with signal(), and task 1 may wait
-    // for it with awaitSignal(). Only task 1 ever waits, and only for task 0, so running task 0
-    // to its end before task 1 (serially) always works. A task 1 that awaits requires a task 0
-    // that signals. [audio] / worker
-    void signal();
-    void awaitSignal();
-
-    // Within one call, for tasks that hand work over item by item in both directions:
-    // publishProgress(i, n) says the first n items behind counter i (0 or 1) are done, and
-    // awaitProgress(i, n) waits until they are. Both counters start at 0 with each call; each
-    // has one waiter at a time. Task 1 may always wait for task 0; task 0 may wait for task 1
-    // only after takeOverTaskOne() returned false (the worker has task 1 and will finish it).
+    // Within one call, for tasks that hand work over (one point of task 0's work, or item by
+    // item in both directions): publishProgress(i, n) says the first n items behind counter i
+    // (0 or 1) are done, and awaitProgress(i, n) waits until they are. Both counters start at 0
+    // with each call; each has one waiter at a time. Task 1 may always wait for task 0 (run
+    // serially, task 0 has finished first); task 0 may wait for task 1 only after
+    // takeOverTaskOne() returned false (the worker has task 1 and will finish it).
     // [audio] / worker
     void publishProgress(int counter, uint32_t count);
     void awaitProgress(int counter, uint32_t atLeast);
@@ -60,7 +54,7 @@ class PARALLEL_PAIR
     // call). Caller spin: its busy wait for task 1 after its own task, until task 1 finished or
     // it went to sleep; caller sleep: the rest of that wait. Task: time inside task 0 and
     // task 1. Worker spin: the worker's busy wait for the next call (not counting sleep).
-    // Worker signal wait: task 1's waits for task 0 (awaitSignal, awaitProgress on counter 0).
+    // Worker signal wait: task 1's waits for task 0 (awaitProgress on counter 0).
     struct STATS
     {
         uint64_t calls = 0, steals = 0, callerSpinNs = 0, callerSleepNs = 0, callerTaskNs = 0;
@@ -89,10 +83,6 @@ class PARALLEL_PAIR
     std::atomic<uint64_t> workerTaskNs{0}; // worker side
     std::atomic<uint64_t> workerSpinNs{0};
     std::atomic<uint64_t> workerSignalWaitNs{0};
-    // The call in progress, and the last call whose task 0 signalled.
-    uint32_t callNumber = 0;
-    std::atomic<uint32_t> signalled{0};
-    std::atomic<uint32_t> signalSleeping{0};
     // The hand-over counters of the call in progress (see publishProgress), on their own lines.
     struct alignas(64) PROGRESS
     {

@@ -405,6 +405,7 @@ void STFT_ENGINE::processOctaverChannel(const HOP& h, int channel, int index)
         const bool target = h.crossMix && !source;
         if (source)
             pair.publishProgress(0, (uint32_t)index + 1);
+        // In the same parts as a hop run alone, so every path's vectors cover the same bins.
         for (int part = 0; part < octaveParts; ++part)
             synthesiseOctave(h, channel, part, octaveParts);
         if (target)
@@ -458,7 +459,8 @@ void STFT_ENGINE::runSingle(int slot, bool moreSoon)
         processWholeHop(h, true);
         return;
     }
-    // The cross-mix source runs as task 0, which may signal task 1 (see processSplitChannel).
+    // The cross-mix source runs as task 0, which hands its bins to task 1 (see
+    // processSplitChannel).
     task = TASK::channel;
     splitSlot = slot;
     for (auto& share : octaveShare)
@@ -510,8 +512,8 @@ void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames, bool hold)
 
 // One channel of a hop whose two channels run at once. On the correlation path the cross-mix
 // needs both channels' processed bins: the source channel (task 0) makes them available and
-// signals, the target channel (task 1) runs its phase vocoder meanwhile (it depends on its own
-// bins only), waits for the signal and mixes the source's bins into its own. With the
+// says so (progress 0), the target channel (task 1) runs its phase vocoder meanwhile (it depends
+// on its own bins only), waits for them and mixes the source's bins into its own. With the
 // octaver the source leaves its processed bins where they are (it blends its octave into the
 // spare spectrum and transforms that), and the target mixes and blends in one pass; without,
 // the source copies them. Run one after the other, task 0 first, the same steps give the same
@@ -527,10 +529,10 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
         if (h.octaver)
         {
             if (source)
-                pair.signal();
+                pair.publishProgress(0, 1);
             shareOctave(h, channel);
             if (target)
-                pair.awaitSignal();
+                pair.awaitProgress(0, 1);
             blendOctaveAndInvert(h, channel);
         }
         else
@@ -539,11 +541,11 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
             {
                 std::memcpy(crossSource, fft.spectrum(),
                             sizeof(float) * 2 * (size_t)active->numBins);
-                pair.signal();
+                pair.publishProgress(0, 1);
             }
             if (target)
             {
-                pair.awaitSignal();
+                pair.awaitProgress(0, 1);
                 crossMixInto(h, crossSource);
             }
             fft.inverse();

@@ -154,7 +154,7 @@ TEST(ParallelPair, WorkerRunsTaskOneWhileTheCallerIsBusy)
 }
 
 // Task 1 may wait for a point of task 0; run at once or one after the other, both finish.
-TEST(ParallelPair, TaskOneWaitsForTaskZerosSignal)
+TEST(ParallelPair, TaskOneWaitsForAPointOfTaskZero)
 {
     struct Handoff
     {
@@ -167,11 +167,11 @@ TEST(ParallelPair, TaskOneWaitsForTaskZerosSignal)
         if (index == 0)
         {
             h.value += 1;
-            h.pair->signal();
+            h.pair->publishProgress(0, 1);
         }
         else
         {
-            h.pair->awaitSignal();
+            h.pair->awaitProgress(0, 1);
             h.seen = h.value;
         }
     };
