@@ -600,8 +600,17 @@ void STFT_ENGINE::publishChannel(const HOP& h, int channel)
 void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSource)
 {
     auto& f = *active;
-    stft_kernels::windowFrame(f.inFifo[channel].data(), f.ringLength, h.frameStart, f.window.data(),
-                              f.fft[h.slot][channel]->time(), f.fftSize);
+    const auto& fft = *f.fft[h.slot][channel];
+    // With the octaver, the cross-mix target reads the source's bins in place from its own
+    // core: the source claims their lines back while it windows, ahead of the transform that
+    // overwrites them.
+    if (h.process && h.octaver && h.crossMix && channel != h.mixTarget)
+        stft_kernels::windowFrameClaiming(f.inFifo[channel].data(), f.ringLength, h.frameStart,
+                                          f.window.data(), fft.time(), f.fftSize, fft.spectrum(),
+                                          2 * f.numBins * (int)sizeof(float));
+    else
+        stft_kernels::windowFrame(f.inFifo[channel].data(), f.ringLength, h.frameStart,
+                                  f.window.data(), fft.time(), f.fftSize);
     if (h.process)
     {
         processSpectrum(h, channel, mixSource);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -215,6 +216,49 @@ KESTRUN_INLINE void windowFrameBody(const float* __restrict ring, int ringLength
         frame[i] = ring[i - firstPart] * window[i];
 }
 
+KESTRUN_INLINE void prefetchForWriting(const char* line)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm volatile("prefetchw %0" ::"m"(*line));
+#else
+    (void)line;
+#endif
+}
+
+// frame[i] = from[i] x window[i] for i < n, with one line of the claimed bytes after every 16.
+KESTRUN_INLINE void windowRunClaiming(const float* __restrict from, const float* __restrict window,
+                                      float* __restrict frame, int n, const char*& claim,
+                                      const char* claimEnd)
+{
+    constexpr int line = 64;
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        for (int j = 0; j < 16; ++j)
+            frame[i + j] = from[i + j] * window[i + j];
+        if (claim < claimEnd)
+        {
+            prefetchForWriting(claim);
+            claim += line;
+        }
+    }
+    for (; i < n; ++i)
+        frame[i] = from[i] * window[i];
+}
+
+KESTRUN_INLINE void windowFrameClaimingBody(const float* ring, int ringLength, int start,
+                                            const float* window, float* frame, int n,
+                                            const void* claim, int claimBytes)
+{
+    const char* next = static_cast<const char*>(claim);
+    const char* end = next + claimBytes;
+    const int firstPart = std::min(n, ringLength - start);
+    windowRunClaiming(ring + start, window, frame, firstPart, next, end);
+    windowRunClaiming(ring, window + firstPart, frame + firstPart, n - firstPart, next, end);
+    for (; next < end; next += 64)
+        prefetchForWriting(next);
+}
+
 template <bool rotate, bool rows, bool mix>
 KESTRUN_INLINE void shapeLoop(const stft_kernels::SHAPE& s, int first = 0)
 {
@@ -407,6 +451,16 @@ int level()
                                                            : 0;
     return l;
 }
+// PREFETCHW (CPUID 0x80000001, ECX bit 8): older CPUs may not take the instruction.
+bool canPrefetchForWriting()
+{
+    static const bool can = []
+    {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(0x80000001u, &a, &b, &c, &d) != 0 && (c & (1u << 8)) != 0;
+    }();
+    return can;
+}
 #define KESTRUN_DISPATCH(name, args)                                                               \
     switch (level())                                                                               \
     {                                                                                              \
@@ -432,6 +486,10 @@ int level()
 #define KESTRUN_DISPATCH(name, args) return name##Body args;
 #define KESTRUN_DEFINE_AVX2_CLONE(name, params, args)
 #define KESTRUN_DISPATCH_AVX2(name, args) return name##Body args;
+bool canPrefetchForWriting()
+{
+    return false;
+}
 #endif
 
 KESTRUN_DEFINE_CLONES(analyseDispatch, (const stft_kernels::ANALYSIS& a), (a))
@@ -440,6 +498,10 @@ KESTRUN_DEFINE_AVX2_CLONE(windowFrame,
                           (const float* ring, int ringLength, int start, const float* window,
                            float* frame, int n),
                           (ring, ringLength, start, window, frame, n))
+KESTRUN_DEFINE_AVX2_CLONE(windowFrameClaiming,
+                          (const float* ring, int ringLength, int start, const float* window,
+                           float* frame, int n, const void* claim, int claimBytes),
+                          (ring, ringLength, start, window, frame, n, claim, claimBytes))
 #if KESTRUN_CLONES
 // The shaping pass by hand: the compiler's version pulls the interleaved bins apart and back
 // together, and leaves the display rows scalar. Every lane does the operations of shapeLoop in
@@ -581,6 +643,15 @@ void windowFrame(const float* ring, int ringLength, int start, const float* wind
                  int n)
 {
     KESTRUN_DISPATCH_AVX2(windowFrame, (ring, ringLength, start, window, frame, n))
+}
+
+void windowFrameClaiming(const float* ring, int ringLength, int start, const float* window,
+                         float* frame, int n, const void* claim, int claimBytes)
+{
+    if (!canPrefetchForWriting())
+        return windowFrame(ring, ringLength, start, window, frame, n);
+    KESTRUN_DISPATCH_AVX2(windowFrameClaiming,
+                          (ring, ringLength, start, window, frame, n, claim, claimBytes))
 }
 
 void shape(const SHAPE& s)

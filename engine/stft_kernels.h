@@ -49,6 +49,13 @@ void synthesise(const SYNTHESIS& s);
 void windowFrame(const float* ring, int ringLength, int start, const float* window, float* frame,
                  int n);
 
+// As windowFrame, and meanwhile asks for ownership of the `claimBytes` bytes at `claim`, one
+// cache line per 16 samples: a buffer about to be overwritten that another core has been
+// reading, so that the writes into it do not each wait for that core to give its line up.
+// Where the CPU has no prefetch for writing, the same as windowFrame. [any]
+void windowFrameClaiming(const float* ring, int ringLength, int start, const float* window,
+                         float* frame, int n, const void* claim, int claimBytes);
+
 struct SHAPE
 {
     float* bins = nullptr;       // in and out: interleaved re, im

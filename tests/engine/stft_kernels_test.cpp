@@ -116,6 +116,46 @@ TEST(StftKernels, CrossMixAndBlendMatchTheSeparatePassesBitForBit)
     }
 }
 
+// Windowing while claiming another buffer's lines gives the frame plain windowing gives, wrapped
+// or not, with runs that leave a remainder after whole lines, and leaves the claimed bytes as
+// they were whether they are fewer or more than the frame's lines.
+TEST(StftKernels, WindowingWhileClaimingGivesThePlainFrameAndLeavesTheClaimedBytes)
+{
+    struct CASE
+    {
+        int ringLength, start, n, claimBytes;
+    };
+    const CASE cases[] = {
+        {64, 0, 64, 4 * 64},      // no wrap, as many lines as blocks of 16
+        {64, 40, 64, 64 * 64},    // wraps after 24 samples; more lines than the frame's
+        {100, 93, 37, 64},        // wraps after 7; remainders on both sides; one line
+        {1000, 999, 1000, 4000},  // wraps after 1; the claim not a whole number of lines
+        {4096, 1234, 4096, 16452} // as the engine's bins: two floats per bin, one more bin
+    };
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "ring " << c.ringLength << " start " << c.start);
+        std::vector<float> ring((size_t)c.ringLength), window((size_t)c.n);
+        for (auto* v : {&ring, &window})
+            for (auto& x : *v)
+                x = value(random);
+        std::vector<char> claimed((size_t)c.claimBytes);
+        for (auto& b : claimed)
+            b = (char)random();
+        const std::vector<char> claimedBefore = claimed;
+        std::vector<float> plain((size_t)c.n, -9.0f), claiming((size_t)c.n, -7.0f);
+        stft_kernels::windowFrame(ring.data(), c.ringLength, c.start, window.data(), plain.data(),
+                                  c.n);
+        stft_kernels::windowFrameClaiming(ring.data(), c.ringLength, c.start, window.data(),
+                                          claiming.data(), c.n, claimed.data(), c.claimBytes);
+        EXPECT_EQ(std::memcmp(plain.data(), claiming.data(), sizeof(float) * (size_t)c.n), 0);
+        EXPECT_EQ(plain[0], ring[(size_t)c.start] * window[0]);
+        EXPECT_TRUE(claimed == claimedBefore);
+    }
+}
+
 // The overlap-add against each cell worked out one by one, with the frame wrapping past the
 // ring's end: alone, mirrored into a second ring, chained with a next frame, and with the other
 // channel added in the same pass (chained or not), which must give each channel the bits it
