@@ -273,7 +273,8 @@ class STFT_ENGINE
     void runChannelBlock(int task);
     // One channel of an octaver hop of a block run channel by channel (the block's hop `index`).
     void processOctaverChannel(const HOP& h, int channel, int index);
-    void blendOctaveAndInvert(const HOP& h, int channel);
+    void blendOctave(const HOP& h, int channel);
+    void invertBlended(const HOP& h, int channel);
     void writeInputs(const float* left, const float* right, int from, int to);
     void prepareHop(int slot, int sampleIndex);
     // The bins whose rows and display copies the next hop writes.

@@ -410,36 +410,35 @@ void STFT_ENGINE::processOctaverChannel(const HOP& h, int channel, int index)
             synthesiseOctave(h, channel, part, octaveParts);
         if (target)
             pair.awaitProgress(0, (uint32_t)index + 1);
-        blendOctaveAndInvert(h, channel);
+        blendOctave(h, channel);
+        // Mixed: the source may transform into its bins again while this inverse runs.
         if (target)
             pair.publishProgress(1, (uint32_t)index + 1);
+        invertBlended(h, channel);
     }
     overlapAdd(h, channel);
 }
 
 // The octave into the channel's processed bins (on the target, with the source's bins mixed
-// in; on the source, into the spare spectrum, leaving its bins for the target), and the inverse
-// transform.
-void STFT_ENGINE::blendOctaveAndInvert(const HOP& h, int channel)
+// in; on the source, into the spare spectrum, leaving its bins for the target).
+void STFT_ENGINE::blendOctave(const HOP& h, int channel)
 {
-    const auto& fft = *active->fft[h.slot][channel];
     const bool source = h.crossMix && channel != h.mixTarget;
     const bool target = h.crossMix && !source;
     if (target)
-    {
         crossMixAndAddOctave(h, active->fft[h.slot][1 - channel]->spectrum());
-        fft.inverse();
-    }
-    else if (source)
-    {
-        addOctave(h, channel, true);
-        fft.inverseSpare();
-    }
     else
-    {
-        addOctave(h, channel);
+        addOctave(h, channel, source);
+}
+
+// The inverse transform of what blendOctave left.
+void STFT_ENGINE::invertBlended(const HOP& h, int channel)
+{
+    const auto& fft = *active->fft[h.slot][channel];
+    if (h.crossMix && channel != h.mixTarget)
+        fft.inverseSpare();
+    else
         fft.inverse();
-    }
 }
 
 void STFT_ENGINE::runPair(int firstSlot, int secondSlot, bool moreSoon)
@@ -533,7 +532,8 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
             shareOctave(h, channel);
             if (target)
                 pair.awaitProgress(0, 1);
-            blendOctaveAndInvert(h, channel);
+            blendOctave(h, channel);
+            invertBlended(h, channel);
         }
         else
         {
