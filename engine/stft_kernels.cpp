@@ -216,6 +216,8 @@ KESTRUN_INLINE void windowFrameBody(const float* __restrict ring, int ringLength
         frame[i] = ring[i - firstPart] * window[i];
 }
 
+constexpr int cacheLineBytes = 64;
+
 KESTRUN_INLINE void prefetchForWriting(const char* line)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -230,7 +232,6 @@ KESTRUN_INLINE void windowRunClaiming(const float* __restrict from, const float*
                                       float* __restrict frame, int n, const char*& claim,
                                       const char* claimEnd)
 {
-    constexpr int line = 64;
     int i = 0;
     for (; i + 16 <= n; i += 16)
     {
@@ -239,7 +240,7 @@ KESTRUN_INLINE void windowRunClaiming(const float* __restrict from, const float*
         if (claim < claimEnd)
         {
             prefetchForWriting(claim);
-            claim += line;
+            claim += cacheLineBytes;
         }
     }
     for (; i < n; ++i)
@@ -255,7 +256,7 @@ KESTRUN_INLINE void windowFrameClaimingBody(const float* ring, int ringLength, i
     const int firstPart = std::min(n, ringLength - start);
     windowRunClaiming(ring + start, window, frame, firstPart, next, end);
     windowRunClaiming(ring, window + firstPart, frame + firstPart, n - firstPart, next, end);
-    for (; next < end; next += 64)
+    for (; next < end; next += cacheLineBytes)
         prefetchForWriting(next);
 }
 
