@@ -185,6 +185,8 @@ class STFT_ENGINE
         // The correlation cross-mix into channel `mixTarget` from the other channel.
         bool crossMix = false;
         int mixTarget = 1;
+        bool isMixSource(int channel) const { return crossMix && channel != mixTarget; }
+        bool isMixTarget(int channel) const { return crossMix && channel == mixTarget; }
         // The bins whose mag, outMag and rawSpectrum this hop writes, and those it publishes.
         int rowsFrom = 0, rowsTo = 0;
         int publishFrom = 0, publishTo = 0;

@@ -197,7 +197,7 @@ bool STFT_ENGINE::processBlockAtOnce(float* left, float* right, int numSamples)
         // Each channel's rows are written by its own thread, in hop order. The cross-mix source
         // runs as task 0 (see runChannelBlock).
         const HOP& h = blockHops[0];
-        channelSwap = h.crossMix && h.mixTarget == 0 ? 1 : 0;
+        channelSwap = h.isMixSource(1) ? 1 : 0;
         task = TASK::channelBlock;
     }
     else
@@ -401,9 +401,8 @@ void STFT_ENGINE::processOctaverChannel(const HOP& h, int channel, int index)
     analyseChannel(h, channel, nullptr);
     if (h.process)
     {
-        const bool source = h.crossMix && channel != h.mixTarget;
-        const bool target = h.crossMix && !source;
-        if (source)
+        const bool target = h.isMixTarget(channel);
+        if (h.isMixSource(channel))
             pair.publishProgress(0, (uint32_t)index + 1);
         // In the same parts as a hop run alone, so every path's vectors cover the same bins.
         for (int part = 0; part < octaveParts; ++part)
@@ -423,19 +422,17 @@ void STFT_ENGINE::processOctaverChannel(const HOP& h, int channel, int index)
 // in; on the source, into the spare spectrum, leaving its bins for the target).
 void STFT_ENGINE::blendOctave(const HOP& h, int channel)
 {
-    const bool source = h.crossMix && channel != h.mixTarget;
-    const bool target = h.crossMix && !source;
-    if (target)
+    if (h.isMixTarget(channel))
         crossMixAndAddOctave(h, active->fft[h.slot][1 - channel]->spectrum());
     else
-        addOctave(h, channel, source);
+        addOctave(h, channel, h.isMixSource(channel));
 }
 
 // The inverse transform of what blendOctave left.
 void STFT_ENGINE::invertBlended(const HOP& h, int channel)
 {
     const auto& fft = *active->fft[h.slot][channel];
-    if (h.crossMix && channel != h.mixTarget)
+    if (h.isMixSource(channel))
         fft.inverseSpare();
     else
         fft.inverse();
@@ -468,7 +465,7 @@ void STFT_ENGINE::runSingle(int slot, bool moreSoon)
         share.next.store(0, std::memory_order_relaxed);
         share.done.store(0, std::memory_order_relaxed);
     }
-    channelSwap = h.crossMix && h.mixTarget == 0 ? 1 : 0;
+    channelSwap = h.isMixSource(1) ? 1 : 0;
     pair.run(&taskEntry, this, true, moreSoon);
 }
 
@@ -523,8 +520,8 @@ void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
     if (h.process)
     {
         const auto& fft = *active->fft[h.slot][channel];
-        const bool source = h.crossMix && channel != h.mixTarget;
-        const bool target = h.crossMix && !source;
+        const bool source = h.isMixSource(channel);
+        const bool target = h.isMixTarget(channel);
         if (h.octaver)
         {
             if (source)
@@ -604,13 +601,10 @@ void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSour
     // With the octaver, the cross-mix target reads the source's bins in place from its own
     // core: the source claims their lines back while it windows, ahead of the transform that
     // overwrites them.
-    if (h.process && h.octaver && h.crossMix && channel != h.mixTarget)
-        stft_kernels::windowFrameClaiming(f.inFifo[channel].data(), f.ringLength, h.frameStart,
-                                          f.window.data(), fft.time(), f.fftSize, fft.spectrum(),
-                                          2 * f.numBins * (int)sizeof(float));
-    else
-        stft_kernels::windowFrame(f.inFifo[channel].data(), f.ringLength, h.frameStart,
-                                  f.window.data(), fft.time(), f.fftSize);
+    const bool claimBins = h.process && h.octaver && h.isMixSource(channel);
+    stft_kernels::windowFrame(f.inFifo[channel].data(), f.ringLength, h.frameStart, f.window.data(),
+                              fft.time(), f.fftSize, fft.spectrum(),
+                              claimBins ? 2 * f.numBins * (int)sizeof(float) : 0);
     if (h.process)
     {
         processSpectrum(h, channel, mixSource);

@@ -205,17 +205,6 @@ KESTRUN_INLINE void synthesiseBody(const stft_kernels::SYNTHESIS& s)
 
 // ---- Streaming loops of every hop ----
 
-KESTRUN_INLINE void windowFrameBody(const float* __restrict ring, int ringLength, int start,
-                                    const float* __restrict window, float* __restrict frame, int n)
-{
-    const int firstPart = std::min(n, ringLength - start);
-    const float* head = ring + start;
-    for (int i = 0; i < firstPart; ++i)
-        frame[i] = head[i] * window[i];
-    for (int i = firstPart; i < n; ++i)
-        frame[i] = ring[i - firstPart] * window[i];
-}
-
 constexpr int cacheLineBytes = 64;
 
 KESTRUN_INLINE void prefetchForWriting(const char* line)
@@ -227,35 +216,38 @@ KESTRUN_INLINE void prefetchForWriting(const char* line)
 #endif
 }
 
-// frame[i] = from[i] x window[i] for i < n, with one line of the claimed bytes after every 16.
-KESTRUN_INLINE void windowRunClaiming(const float* __restrict from, const float* __restrict window,
-                                      float* __restrict frame, int n, const char*& claim,
-                                      const char* claimEnd)
+// frame[i] = from[i] x window[i] for i < n, and after every 128 samples as many lines of the
+// claimed bytes as those samples fill (while any are left). The runs of 128 keep the products
+// in whole vectors.
+KESTRUN_INLINE void windowRun(const float* __restrict from, const float* __restrict window,
+                              float* __restrict frame, int n, const char*& claim,
+                              const char* claimEnd)
 {
-    int i = 0;
-    for (; i + 16 <= n; i += 16)
+    constexpr int samplesPerLine = cacheLineBytes / (int)sizeof(float);
+    constexpr int run = 8 * samplesPerLine;
+    for (int i = 0; i < n; i += run)
     {
-        for (int j = 0; j < 16; ++j)
+        const int count = std::min(run, n - i);
+        for (int j = 0; j < count; ++j)
             frame[i + j] = from[i + j] * window[i + j];
-        if (claim < claimEnd)
+        for (int line = 0; line < count / samplesPerLine && claim < claimEnd; ++line)
         {
             prefetchForWriting(claim);
             claim += cacheLineBytes;
         }
     }
-    for (; i < n; ++i)
-        frame[i] = from[i] * window[i];
 }
 
-KESTRUN_INLINE void windowFrameClaimingBody(const float* ring, int ringLength, int start,
-                                            const float* window, float* frame, int n,
-                                            const void* claim, int claimBytes)
+// claimBytes may be 0 (claim then unused).
+KESTRUN_INLINE void windowFrameBody(const float* ring, int ringLength, int start,
+                                    const float* window, float* frame, int n, const void* claim,
+                                    int claimBytes)
 {
     const char* next = static_cast<const char*>(claim);
     const char* end = next + claimBytes;
     const int firstPart = std::min(n, ringLength - start);
-    windowRunClaiming(ring + start, window, frame, firstPart, next, end);
-    windowRunClaiming(ring, window + firstPart, frame + firstPart, n - firstPart, next, end);
+    windowRun(ring + start, window, frame, firstPart, next, end);
+    windowRun(ring, window + firstPart, frame + firstPart, n - firstPart, next, end);
     for (; next < end; next += cacheLineBytes)
         prefetchForWriting(next);
 }
@@ -497,10 +489,6 @@ KESTRUN_DEFINE_CLONES(analyseDispatch, (const stft_kernels::ANALYSIS& a), (a))
 KESTRUN_DEFINE_CLONES(synthesise, (const stft_kernels::SYNTHESIS& s), (s))
 KESTRUN_DEFINE_AVX2_CLONE(windowFrame,
                           (const float* ring, int ringLength, int start, const float* window,
-                           float* frame, int n),
-                          (ring, ringLength, start, window, frame, n))
-KESTRUN_DEFINE_AVX2_CLONE(windowFrameClaiming,
-                          (const float* ring, int ringLength, int start, const float* window,
                            float* frame, int n, const void* claim, int claimBytes),
                           (ring, ringLength, start, window, frame, n, claim, claimBytes))
 #if KESTRUN_CLONES
@@ -641,17 +629,11 @@ void synthesise(const SYNTHESIS& s)
 }
 
 void windowFrame(const float* ring, int ringLength, int start, const float* window, float* frame,
-                 int n)
-{
-    KESTRUN_DISPATCH_AVX2(windowFrame, (ring, ringLength, start, window, frame, n))
-}
-
-void windowFrameClaiming(const float* ring, int ringLength, int start, const float* window,
-                         float* frame, int n, const void* claim, int claimBytes)
+                 int n, const void* claim, int claimBytes)
 {
     if (!canPrefetchForWriting())
-        return windowFrame(ring, ringLength, start, window, frame, n);
-    KESTRUN_DISPATCH_AVX2(windowFrameClaiming,
+        claimBytes = 0;
+    KESTRUN_DISPATCH_AVX2(windowFrame,
                           (ring, ringLength, start, window, frame, n, claim, claimBytes))
 }
 

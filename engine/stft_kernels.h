@@ -45,16 +45,13 @@ struct SYNTHESIS
 // one turn, and writes the source's magnitude x taper at that phase. [any]
 void synthesise(const SYNTHESIS& s);
 
-// frame[i] = ring[(start + i) mod ringLength] x window[i] for i < n (n <= ringLength). [any]
+// frame[i] = ring[(start + i) mod ringLength] x window[i] for i < n (n <= ringLength). With
+// `claimBytes` > 0, meanwhile asks for ownership of the bytes at `claim`, one cache line per 16
+// samples: a buffer about to be overwritten that another core has been reading, so that the
+// writes into it do not each wait for that core to give its line up (a hint only: where the
+// CPU has no prefetch for writing, nothing). [any]
 void windowFrame(const float* ring, int ringLength, int start, const float* window, float* frame,
-                 int n);
-
-// As windowFrame, and meanwhile asks for ownership of the `claimBytes` bytes at `claim`, one
-// cache line per 16 samples: a buffer about to be overwritten that another core has been
-// reading, so that the writes into it do not each wait for that core to give its line up.
-// Where the CPU has no prefetch for writing, the same as windowFrame. [any]
-void windowFrameClaiming(const float* ring, int ringLength, int start, const float* window,
-                         float* frame, int n, const void* claim, int claimBytes);
+                 int n, const void* claim = nullptr, int claimBytes = 0);
 
 struct SHAPE
 {

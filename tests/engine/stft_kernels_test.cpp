@@ -148,10 +148,14 @@ TEST(StftKernels, WindowingWhileClaimingGivesThePlainFrameAndLeavesTheClaimedByt
         std::vector<float> plain((size_t)c.n, -9.0f), claiming((size_t)c.n, -7.0f);
         stft_kernels::windowFrame(ring.data(), c.ringLength, c.start, window.data(), plain.data(),
                                   c.n);
-        stft_kernels::windowFrameClaiming(ring.data(), c.ringLength, c.start, window.data(),
-                                          claiming.data(), c.n, claimed.data(), c.claimBytes);
+        stft_kernels::windowFrame(ring.data(), c.ringLength, c.start, window.data(),
+                                  claiming.data(), c.n, claimed.data(), c.claimBytes);
         EXPECT_EQ(std::memcmp(plain.data(), claiming.data(), sizeof(float) * (size_t)c.n), 0);
         EXPECT_EQ(plain[0], ring[(size_t)c.start] * window[0]);
+        for (int i = 0; i < c.n; ++i)
+            ASSERT_EQ(plain[(size_t)i],
+                      ring[(size_t)((c.start + i) % c.ringLength)] * window[(size_t)i])
+                << "sample " << i;
         EXPECT_TRUE(claimed == claimedBefore);
     }
 }
