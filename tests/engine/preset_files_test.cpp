@@ -319,9 +319,7 @@ TEST_F(PresetFiles, BrokenFilesLeaveProgramAndNameAndAreReported)
 TEST_F(PresetFiles, DeeplyNestedXmlIsRefusedBeforeParsing)
 {
     // Nested far past what a stack can recurse through, well under the size limit.
-    juce::String nested;
-    for (int i = 0; i < 200000; ++i)
-        nested << "<a>";
+    const auto nested = juce::String::repeatedString("<a>", 200000);
     d->masterGain.volume = 0.45f;
     const auto result = pgm.loadPresetFile(writeFile(root(), "deep.pgm", "<pgm_node>" + nested));
     ASSERT_TRUE(result.failed());
