@@ -113,16 +113,17 @@ template <typename Body> COST measure(double audioSeconds, Body&& body)
 class FLOOR
 {
   public:
-    FLOOR(int n, int hopSize, int inversesPerHop) : size(n), hop(hopSize), inverses(inversesPerHop)
+    FLOOR(int n, int hopSize, int inversesPerHop) : hop(hopSize), inverses(inversesPerHop)
     {
         for (int c = 0; c < 2; ++c)
         {
-            real[c] = fftwf_alloc_real((size_t)n);
+            input[c] = fftwf_alloc_real((size_t)n);
+            output[c] = fftwf_alloc_real((size_t)n);
             bins[c] = fftwf_alloc_complex((size_t)n / 2 + 1);
-            forward[c] = fftwf_plan_dft_r2c_1d(n, real[c], bins[c], FFTW_ESTIMATE);
-            inverse[c] = fftwf_plan_dft_c2r_1d(n, bins[c], real[c], FFTW_ESTIMATE);
+            forward[c] = fftwf_plan_dft_r2c_1d(n, input[c], bins[c], FFTW_ESTIMATE);
+            inverse[c] = fftwf_plan_dft_c2r_1d(n, bins[c], output[c], FFTW_ESTIMATE);
             for (int i = 0; i < n; ++i)
-                real[c][i] = std::sin(0.1f * (float)i + (float)c);
+                input[c][i] = std::sin(0.1f * (float)i + (float)c);
         }
     }
     ~FLOOR()
@@ -131,7 +132,8 @@ class FLOOR
         {
             fftwf_destroy_plan(forward[c]);
             fftwf_destroy_plan(inverse[c]);
-            fftwf_free(real[c]);
+            fftwf_free(input[c]);
+            fftwf_free(output[c]);
             fftwf_free(bins[c]);
         }
     }
@@ -159,24 +161,25 @@ class FLOOR
                        });
     }
 
+    // The forward transform reads the same frame every time and the inverse writes a buffer of
+    // its own, so the transforms work on the values of a signal, not on what hop after hop of
+    // unscaled round trips would make of it (infinities, then NaN), with no pass added.
     void run(int hops)
     {
-        const float scale = 1.0f / (float)size;
         for (int h = 0; h < hops; ++h)
             for (int c = 0; c < 2; ++c)
             {
                 fftwf_execute(forward[c]);
                 for (int i = 0; i < inverses; ++i)
                     fftwf_execute(inverse[c]);
-                // Keeps the values bounded from pass to pass.
-                real[c][0] *= scale;
             }
-        benchmark::DoNotOptimize(real[0]);
+        benchmark::DoNotOptimize(output[0]);
     }
 
   private:
-    int size, hop, inverses;
-    float* real[2]{};
+    int hop, inverses;
+    float* input[2]{};
+    float* output[2]{};
     fftwf_complex* bins[2]{};
     fftwf_plan forward[2]{}, inverse[2]{};
 };
