@@ -436,23 +436,28 @@ KESTRUN_INLINE void analyseDispatchBody(const stft_kernels::ANALYSIS& a)
     {                                                                                              \
         name##Body args;                                                                           \
     }
+// What the CPU offers, read once when the library loads, not on the first hop: CPUID leaves a
+// virtual machine for its host, far too slow for an audio callback. Asked earlier (from another
+// file's start-up code), both read zero: the plain loops, no claims.
 // 0 default, 1 AVX2, 2 AVX-512.
+const int cpuLevel = []
+{
+    __builtin_cpu_init(); // may run before the runtime's own start-up code
+    return __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx2") ? 1 : 0;
+}();
+// PREFETCHW (CPUID 0x80000001, ECX bit 8): older CPUs may not take the instruction.
+const bool cpuPrefetchesForWriting = []
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) != 0 && (c & (1u << 8)) != 0;
+}();
 int level()
 {
-    static const int l = __builtin_cpu_supports("avx512f") ? 2
-                         : __builtin_cpu_supports("avx2")  ? 1
-                                                           : 0;
-    return l;
+    return cpuLevel;
 }
-// PREFETCHW (CPUID 0x80000001, ECX bit 8): older CPUs may not take the instruction.
 bool canPrefetchForWriting()
 {
-    static const bool can = []
-    {
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        return __get_cpuid(0x80000001u, &a, &b, &c, &d) != 0 && (c & (1u << 8)) != 0;
-    }();
-    return can;
+    return cpuPrefetchesForWriting;
 }
 #define KESTRUN_DISPATCH(name, args)                                                               \
     switch (level())                                                                               \
