@@ -300,7 +300,7 @@ class STFT_ENGINE
     static void taskEntry(void* context, int task);
     void processWholeHop(const HOP& h, bool addFrames, bool hold = false);
     void processSplitChannel(const HOP& h, int channel);
-    void analyseChannel(const HOP& h, int channel, const float* mixSource);
+    void analyseChannel(const HOP& h, int channel, const float* mixSource, bool onTwoThreads);
     void processSpectrum(const HOP& h, int channel, const float* mixSource);
     void crossMixInto(const HOP& h, const float* source);
     // The octaver's phase vocoder for the channel: analysis of its bins, the octave in the

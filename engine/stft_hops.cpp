@@ -398,7 +398,7 @@ void STFT_ENGINE::runChannelBlock(int taskIndex)
 // As processSplitChannel with the octaver, with the source's bins handed over hop by hop.
 void STFT_ENGINE::processOctaverChannel(const HOP& h, int channel, int index)
 {
-    analyseChannel(h, channel, nullptr);
+    analyseChannel(h, channel, nullptr, true);
     if (h.process)
     {
         const bool target = h.isMixTarget(channel);
@@ -479,12 +479,12 @@ void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames, bool hold)
     {
         // The source first: the target's pass then mixes the source's processed bins in.
         const int source = 1 - h.mixTarget;
-        analyseChannel(h, source, nullptr);
-        analyseChannel(h, h.mixTarget, active->fft[h.slot][source]->spectrum());
+        analyseChannel(h, source, nullptr, false);
+        analyseChannel(h, h.mixTarget, active->fft[h.slot][source]->spectrum(), false);
     }
     else
         for (int c = 0; c < channels; ++c)
-            analyseChannel(h, c, nullptr);
+            analyseChannel(h, c, nullptr, false);
     if (h.process)
     {
         for (int c = 0; c < channels; ++c)
@@ -516,7 +516,7 @@ void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames, bool hold)
 // results.
 void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
 {
-    analyseChannel(h, channel, nullptr);
+    analyseChannel(h, channel, nullptr, true);
     if (h.process)
     {
         const auto& fft = *active->fft[h.slot][channel];
@@ -593,15 +593,16 @@ void STFT_ENGINE::publishChannel(const HOP& h, int channel)
 }
 
 // mixSource: the cross-mix source's processed bins when this channel is the target and the
-// mix is done here, else null.
-void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSource)
+// mix is done here, else null. onTwoThreads: the hop's channels run on a thread each.
+void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSource,
+                                 bool onTwoThreads)
 {
     auto& f = *active;
     const auto& fft = *f.fft[h.slot][channel];
-    // With the octaver, the cross-mix target reads the source's bins in place from its own
-    // core: the source claims their lines back while it windows, ahead of the transform that
-    // overwrites them.
-    const bool claimBins = h.process && h.octaver && h.isMixSource(channel);
+    // With the octaver on two threads, the cross-mix target reads the source's bins in place
+    // from its own core: the source claims their lines back while it windows, ahead of the
+    // transform that overwrites them.
+    const bool claimBins = onTwoThreads && h.process && h.octaver && h.isMixSource(channel);
     stft_kernels::windowFrame(f.inFifo[channel].data(), f.ringLength, h.frameStart, f.window.data(),
                               fft.time(), f.fftSize, fft.spectrum(),
                               claimBins ? 2 * f.numBins * (int)sizeof(float) : 0);

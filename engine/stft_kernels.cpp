@@ -451,16 +451,8 @@ const bool cpuPrefetchesForWriting = []
     unsigned a = 0, b = 0, c = 0, d = 0;
     return __get_cpuid(0x80000001u, &a, &b, &c, &d) != 0 && (c & (1u << 8)) != 0;
 }();
-int level()
-{
-    return cpuLevel;
-}
-bool canPrefetchForWriting()
-{
-    return cpuPrefetchesForWriting;
-}
 #define KESTRUN_DISPATCH(name, args)                                                               \
-    switch (level())                                                                               \
+    switch (cpuLevel)                                                                              \
     {                                                                                              \
     case 2:                                                                                        \
         return name##Avx512 args;                                                                  \
@@ -476,7 +468,7 @@ bool canPrefetchForWriting()
         name##Body args;                                                                           \
     }
 #define KESTRUN_DISPATCH_AVX2(name, args)                                                          \
-    if (level() >= 1)                                                                              \
+    if (cpuLevel >= 1)                                                                             \
         return name##Avx2 args;                                                                    \
     return name##Body args;
 #else
@@ -484,10 +476,7 @@ bool canPrefetchForWriting()
 #define KESTRUN_DISPATCH(name, args) return name##Body args;
 #define KESTRUN_DEFINE_AVX2_CLONE(name, params, args)
 #define KESTRUN_DISPATCH_AVX2(name, args) return name##Body args;
-bool canPrefetchForWriting()
-{
-    return false;
-}
+constexpr bool cpuPrefetchesForWriting = false;
 #endif
 
 KESTRUN_DEFINE_CLONES(analyseDispatch, (const stft_kernels::ANALYSIS& a), (a))
@@ -636,7 +625,7 @@ void synthesise(const SYNTHESIS& s)
 void windowFrame(const float* ring, int ringLength, int start, const float* window, float* frame,
                  int n, const void* claim, int claimBytes)
 {
-    if (!canPrefetchForWriting())
+    if (!cpuPrefetchesForWriting)
         claimBytes = 0;
     KESTRUN_DISPATCH_AVX2(windowFrame,
                           (ring, ringLength, start, window, frame, n, claim, claimBytes))
