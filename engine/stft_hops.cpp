@@ -398,7 +398,7 @@ void STFT_ENGINE::runChannelBlock(int taskIndex)
 // As processSplitChannel with the octaver, with the source's bins handed over hop by hop.
 void STFT_ENGINE::processOctaverChannel(const HOP& h, int channel, int index)
 {
-    analyseChannel(h, channel, nullptr, true);
+    analyseChannel(h, channel, nullptr, !pair.isSerial());
     if (h.process)
     {
         const bool target = h.isMixTarget(channel);
@@ -516,7 +516,7 @@ void STFT_ENGINE::processWholeHop(const HOP& h, bool addFrames, bool hold)
 // results.
 void STFT_ENGINE::processSplitChannel(const HOP& h, int channel)
 {
-    analyseChannel(h, channel, nullptr, true);
+    analyseChannel(h, channel, nullptr, !pair.isSerial());
     if (h.process)
     {
         const auto& fft = *active->fft[h.slot][channel];
@@ -593,7 +593,8 @@ void STFT_ENGINE::publishChannel(const HOP& h, int channel)
 }
 
 // mixSource: the cross-mix source's processed bins when this channel is the target and the
-// mix is done here, else null. onTwoThreads: the hop's channels run on a thread each.
+// mix is done here, else null. onTwoThreads: the hop's channels run on a thread each (a hop
+// split between the pair's two tasks, unless the pair runs serially).
 void STFT_ENGINE::analyseChannel(const HOP& h, int channel, const float* mixSource,
                                  bool onTwoThreads)
 {
