@@ -1,6 +1,14 @@
 #include "editor/update_check.h"
 
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace update_check
@@ -17,6 +25,9 @@ constexpr int maxShownBuildLength = 24;
 // A change log longer than this is cut in its window (the whole of it would not fit a screen).
 constexpr int maxShownChangeLog = 20000;
 constexpr int readChunk = 4096;
+// Waits on the network poll in slices this long, so a cancelled fetch frees its thread within
+// one.
+constexpr int pollSliceMs = 20;
 
 FETCH_RESULT failed(const juce::String& why, int status = 0)
 {
@@ -50,6 +61,108 @@ bool connectionTarget(const juce::URL& url, juce::String& host, int& port)
     port = target.getPort() > 0 ? target.getPort() : 80;
     return host.isNotEmpty();
 }
+
+// A TCP connection whose waits poll in short slices and end as soon as shouldStop says so: the
+// framework's sockets wait in one piece for a connection, so a check could not be cancelled
+// while it connects (a server whose queue is full leaves it waiting the whole time-out).
+class CONNECTION
+{
+  public:
+    using CLOCK = std::chrono::steady_clock;
+    enum class WAIT
+    {
+        ready,
+        stopped,
+        timedOut,
+        failed
+    };
+
+    explicit CONNECTION(std::function<bool()> stopWhen) : shouldStop(std::move(stopWhen)) {}
+    ~CONNECTION() { close(); }
+    CONNECTION(const CONNECTION&) = delete;
+    CONNECTION& operator=(const CONNECTION&) = delete;
+
+    // Connects to host:port within timeoutMs (the name lookup itself is not cancellable);
+    // false with the reason in why.
+    bool open(const juce::String& host, int port, int timeoutMs, juce::String& why)
+    {
+        close();
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(host.toRawUTF8(), juce::String(port).toRawUTF8(), &hints, &found) != 0 ||
+            found == nullptr)
+        {
+            why = "could not find " + host;
+            return false;
+        }
+        const auto until = CLOCK::now() + std::chrono::milliseconds(timeoutMs);
+        auto outcome = WAIT::failed;
+        for (auto* a = found; a != nullptr && outcome != WAIT::ready && outcome != WAIT::stopped;
+             a = a->ai_next)
+        {
+            close();
+            fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                          a->ai_protocol);
+            if (fd < 0)
+                continue;
+            if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0)
+                outcome = WAIT::ready;
+            else if (errno == EINPROGRESS)
+            {
+                outcome = waitFor(POLLOUT, until);
+                int error = 0;
+                socklen_t size = sizeof(error);
+                if (outcome == WAIT::ready &&
+                    (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0))
+                    outcome = WAIT::failed;
+            }
+            else
+                outcome = WAIT::failed;
+        }
+        ::freeaddrinfo(found);
+        if (outcome == WAIT::ready)
+            return true;
+        close();
+        why = outcome == WAIT::stopped ? juce::String("cancelled")
+                                       : "could not connect to " + host + ":" + juce::String(port);
+        return false;
+    }
+
+    // Waits until the socket is ready for events, the time is up or shouldStop says so.
+    WAIT waitFor(short events, CLOCK::time_point until)
+    {
+        for (;;)
+        {
+            if (shouldStop())
+                return WAIT::stopped;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - CLOCK::now()).count();
+            if (left <= 0)
+                return WAIT::timedOut;
+            pollfd waiting{fd, events, 0};
+            const int ready = ::poll(&waiting, 1, (int)std::min<long long>(left, pollSliceMs));
+            // An error or hang-up counts as ready: the call that follows reports it.
+            if (ready > 0)
+                return WAIT::ready;
+            if (ready < 0 && errno != EINTR)
+                return WAIT::failed;
+        }
+    }
+
+  private:
+    void close()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    int fd = -1;
+    std::function<bool()> shouldStop;
+};
 
 // Results reach the message thread through this, which outlives the fetch: a cancelled
 // fetch's result is dropped there.
@@ -171,11 +284,12 @@ class WEB_FETCH final : public TASK
         if (!connectionTarget(url, host, port))
             return failed("no server in \"" + url.toString(false) + "\"");
         // The framework's own connection waits without a time-out for a server that never
-        // answers the connection: a probe with one goes first.
+        // answers the connection: a probe with one goes first, and a cancel ends it.
         {
-            juce::StreamingSocket probe;
-            if (!probe.connect(host, port, limits.connectTimeoutMs))
-                return failed("could not connect to " + host + ":" + juce::String(port));
+            CONNECTION probe([this] { return cancelled.load(); });
+            juce::String why;
+            if (!probe.open(host, port, limits.connectTimeoutMs, why))
+                return failed(why);
         }
 
         auto web = std::make_unique<juce::WebInputStream>(url, post);
@@ -242,7 +356,7 @@ class WEB_FETCH final : public TASK
     std::shared_ptr<DELIVERY> delivery;
     juce::CriticalSection streamLock;
     juce::WebInputStream* stream = nullptr;
-    bool cancelled = false;
+    std::atomic<bool> cancelled{false};
     std::atomic<bool> done{false}, timedOut{false};
     juce::WaitableEvent wake, finished{true};
     FETCH_RESULT result;

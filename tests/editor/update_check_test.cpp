@@ -1,10 +1,16 @@
 // The update check against an HTTP server of its own on 127.0.0.1: the request it sends, a table
 // of replies (newer, same, no BUILD, not XML, another status, too long, an overlong BUILD,
 // refused, never answered, cut short) through to the verdict, the build-number rule, and closing
-// the panel while a check waits.
+// the panel or deleting the processor while a check waits for an answer or for its connection.
 
 #include "editor/update_check.h"
 #include "support/editor_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -114,6 +120,48 @@ int closedPort()
     s.close();
     return port;
 }
+
+// A listener that never accepts, its queue filled: the kernel drops further connection requests
+// unanswered, so a connection to it hangs until the connecting side gives up.
+class FULL_LISTENER
+{
+  public:
+    FULL_LISTENER()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (listener < 0 || ::bind(listener, (sockaddr*)&address, size) != 0 ||
+            ::listen(listener, 0) != 0 || ::getsockname(listener, (sockaddr*)&address, &size) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        // Connect until one connection stays unanswered: the queue is full from then on.
+        for (int i = 0; i < 8 && !full; ++i)
+        {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            fillers.push_back(filler);
+            ::connect(filler, (sockaddr*)&address, size);
+            pollfd wait{filler, POLLOUT, 0};
+            full = ::poll(&wait, 1, 200) == 0;
+        }
+    }
+    ~FULL_LISTENER()
+    {
+        for (const int filler : fillers)
+            ::close(filler);
+        if (listener >= 0)
+            ::close(listener);
+    }
+    juce::String base() const { return "http://127.0.0.1:" + juce::String(port); }
+
+    bool full = false;
+
+  private:
+    int listener = -1, port = 0;
+    std::vector<int> fillers;
+};
 
 // Points the update server at base for one scope.
 struct SERVER_OVERRIDE
@@ -327,30 +375,54 @@ TEST(UpdateCheck, ResultsArriveOnTheMessageThreadAndACancelledFetchDropsIt)
     EXPECT_EQ(delivered, 1);
 }
 
-TEST(UpdateCheck, ClosingThePanelMidCheckNeitherWaitsNorReports)
+TEST(UpdateCheck, ClosingThePanelOrDeletingTheProcessorMidCheckNeitherWaitsNorReports)
 {
-    TEST_SERVER server;
-    server.neverAnswer();
-    const SERVER_OVERRIDE local(server.base());
-    EditorHarness h;
-    auto& editor = h.open();
-    int presented = 0;
-    ASSERT_TRUE(checkForUpdates(editor.about, [&](const UPDATE_VERDICT&) { ++presented; }));
-    EXPECT_FALSE(checkForUpdates(editor.about, [&](const UPDATE_VERDICT&) { ++presented; }))
-        << "one check at a time";
-    for (int i = 0; i < 50 && server.requests.load() == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    // A server that accepts and never answers, and one that never accepts: the check waits for
+    // the reply, or for its connection (which the connect time-out would end only after 5 s).
+    TEST_SERVER silent;
+    silent.neverAnswer();
+    FULL_LISTENER full;
+    ASSERT_TRUE(full.full) << "a listener whose queue is full";
+    juce::uint32 checkStarted = 0;
+    struct Row
+    {
+        const char* name;
+        juce::String base;
+        std::function<bool()> checkIsWaiting;
+    };
+    const Row rows[] = {
+        {"never answered", silent.base(), [&] { return silent.requests.load() > 0; }},
+        {"never accepted", full.base(),
+         [&] { return juce::Time::getMillisecondCounter() - checkStarted > 200; }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const SERVER_OVERRIDE local(row.base);
+        EditorHarness h;
+        auto& editor = h.open();
+        int presented = 0;
+        checkStarted = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE(checkForUpdates(editor.about, [&](const UPDATE_VERDICT&) { ++presented; }));
+        EXPECT_FALSE(checkForUpdates(editor.about, [&](const UPDATE_VERDICT&) { ++presented; }))
+            << "one check at a time";
+        for (int i = 0; i < 50 && !row.checkIsWaiting(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        ASSERT_TRUE(row.checkIsWaiting());
 
-    auto started = juce::Time::getMillisecondCounter();
-    h.close();
-    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 500u) << "closing never waits";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    EXPECT_EQ(presented, 0);
+        auto started = juce::Time::getMillisecondCounter();
+        h.close();
+        EXPECT_LT(juce::Time::getMillisecondCounter() - started, 500u) << "closing never waits";
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        EXPECT_EQ(presented, 0);
 
-    // The processor joins the cancelled check before it goes.
-    started = juce::Time::getMillisecondCounter();
-    h.processor.reset();
-    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 2000u);
+        // The processor joins the cancelled check before it goes, without waiting for the
+        // network.
+        started = juce::Time::getMillisecondCounter();
+        h.processor.reset();
+        EXPECT_LT(juce::Time::getMillisecondCounter() - started, 500u)
+            << "deleting the processor never waits";
+    }
 }
 
 TEST(UpdateCheck, APanelCheckReportsItsVerdict)
