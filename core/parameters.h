@@ -4,6 +4,7 @@
 
 #include "core/data_manager.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <utility>
 
 // Each framework parameter declares its own valueChanged overload (float for the float one, bool
 // for the bool one). This layer overrides exactly the one its base declares, so the compiler checks
@@ -53,15 +54,40 @@ template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
     {
     }
 
-    // The editor has already written the setting: tell the host as one gesture, and let the
-    // echo that comes straight back pass without applying the edit a second time. [message]
+    // The editor has already written the setting: tell the host, and let the echo that comes
+    // straight back pass without applying the edit a second time. Within an open editor
+    // gesture (a drag) it is one change of that gesture; otherwise (a wheel step, a reset, a
+    // click) a gesture of its own. [message]
     void setFromEditor(float normalisedValue)
     {
         const GuardOnThisThread guard(echoGuardThread);
+        if (editorGestureOpen)
+        {
+            this->setValueNotifyingHost(normalisedValue);
+            return;
+        }
         this->beginChangeGesture();
         this->setValueNotifyingHost(normalisedValue);
         this->endChangeGesture();
     }
+
+    // A drag of the editor's control: the host hears one gesture from the press that starts
+    // editing to the release, however many steps lie between (hosts record an automation pass
+    // and an undo step per gesture). Opening an open one or ending an ended one does nothing,
+    // so a release or a closing editor may always end it. [message]
+    void beginEditorGesture()
+    {
+        if (std::exchange(editorGestureOpen, true))
+            return;
+        this->beginChangeGesture();
+    }
+    void endEditorGesture()
+    {
+        if (!std::exchange(editorGestureOpen, false))
+            return;
+        this->endChangeGesture();
+    }
+    bool isInEditorGesture() const { return editorGestureOpen; }
 
     // Brings the parameter's value to the engine's setting without telling the host and
     // without running the callback: the setting already holds this value. A changed value stays
@@ -110,6 +136,8 @@ template <typename T> class zubprm : public zubprmBase<T, zubprm<T>>
     std::atomic<ThreadID> quietThread{nullptr};
     // Set up to this point: the engine starts from its own program, the host from the defaults.
     std::atomic<bool> unheard{true};
+    // An editor gesture is open. [message]
+    bool editorGestureOpen = false;
 
     struct GuardOnThisThread
     {

@@ -199,6 +199,13 @@ void KestrunAudioProcessor::publishParametersToHost()
                           });
 }
 
+void KestrunAudioProcessor::endEditorGestures()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    for (auto* parameter : getParameters())
+        withHostParameter(parameter, [](auto& p) { p.endEditorGesture(); });
+}
+
 void KestrunAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     data.clocks.setSampleRate(sampleRate);

@@ -42,6 +42,9 @@ class KestrunAudioProcessor : public juce::AudioProcessor, private juce::Timer
     // message and posting one allocates. [any]
     void reportLatency(int latency);
 
+    // Ends every editor gesture still open (a drag the closing editor cut off). [message]
+    void endEditorGestures();
+
     // Host play state, Auto Bypass and the clocks, once per chunk; chunkOffset is the chunk's
     // first sample within the host block, whose start the play head describes. [audio]
     void updateTransport(int chunkOffset = 0);

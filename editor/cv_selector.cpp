@@ -5,6 +5,7 @@
 #include "editor/selector_colours.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -179,6 +180,29 @@ void CV_SELECTOR::reportDryWet(int tab)
             parameter->setFromEditor(clampUnit(parameter->convertTo0to1(value)));
 }
 
+void CV_SELECTOR::beginDryWetGesture(int tab)
+{
+    if (gestureTab == tab)
+        return;
+    endDryWetGesture();
+    if (auto* p = processorOf(data))
+        if (auto* parameter = p->*dryWetParameters[tab])
+        {
+            parameter->beginEditorGesture();
+            gestureTab = tab;
+        }
+}
+
+void CV_SELECTOR::endDryWetGesture()
+{
+    const int tab = std::exchange(gestureTab, -1);
+    if (!isTab(tab))
+        return;
+    if (auto* p = processorOf(data))
+        if (auto* parameter = p->*dryWetParameters[tab])
+            parameter->endEditorGesture();
+}
+
 void CV_SELECTOR::setDryWet(int tab, float value)
 {
     data->curves[tab].dryWet.store(clampUnit(value), std::memory_order_relaxed);
@@ -282,7 +306,10 @@ void CV_SELECTOR::mouseDown(const juce::MouseEvent& e)
     dragging = true;
     recordCurveUndoStep();
     if (right)
+    {
+        beginDryWetGesture(tab);
         setDryWet(tab, 1.0f);
+    }
     repaint();
 }
 
@@ -307,12 +334,14 @@ void CV_SELECTOR::mouseDrag(const juce::MouseEvent& e)
     const auto percent = (int)(100.0f * clampUnit(displayedAmount(pressedTab)));
     dragValueText = " " + juce::String(percent) + "%";
     repaintTab(pressedTab);
+    beginDryWetGesture(pressedTab);
     reportDryWet(pressedTab);
 }
 
 void CV_SELECTOR::mouseUp(const juce::MouseEvent&)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    endDryWetGesture();
     dragging = false;
     valueChanged = false;
     pressed = false;

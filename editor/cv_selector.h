@@ -86,6 +86,10 @@ class CV_SELECTOR : public juce::Component
     void recordCurveUndoStep();
     void reportOn(int tab);
     void reportDryWet(int tab);
+    // The host's gesture of a tab's dry/wet, open from the press's first edit of the fader (a
+    // right-click reset at once, a drag at its first change) to the release.
+    void beginDryWetGesture(int tab);
+    void endDryWetGesture();
     void repaintCurveEditors();
     void repaintTab(int tab);
     // The editor window's height, which scales the fader's drag.
@@ -107,6 +111,8 @@ class CV_SELECTOR : public juce::Component
 
     // The tab whose menu a trigger-mode change asked to show again, or -1.
     int reopenRequested = -1;
+    // The tab whose dry/wet gesture is open, or -1.
+    int gestureTab = -1;
     // The percentage shown while the fader is dragged, built when the value changes.
     juce::String dragValueText;
 };

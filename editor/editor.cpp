@@ -51,6 +51,17 @@ template <typename PARAM> void sendFromEditor(PARAM* parameter, float normalised
     parameter->setFromEditor(juce::jlimit(0.0f, 1.0f, normalised));
 }
 
+// Opens or ends a parameter's editor gesture (a drag of one of the editor's controls).
+template <typename PARAM> void editorGesture(PARAM* parameter, bool starting)
+{
+    if (parameter == nullptr)
+        return;
+    if (starting)
+        parameter->beginEditorGesture();
+    else
+        parameter->endEditorGesture();
+}
+
 // The open editors, newest last, for the snapshot tool's look-up.
 juce::Array<KestrunAudioProcessorEditor*>& openEditors()
 {
@@ -153,6 +164,10 @@ KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& 
     toolbar.inputPot.onValueChange = [this](float v) { notifyHostInputVolume(v); };
     toolbar.outputPot.onMuteChange = [this](float v) { notifyHostOutputMute(v); };
     toolbar.outputPot.onValueChange = [this](float v) { notifyHostOutputVolume(v); };
+    toolbar.inputPot.onGesture = [this](bool starting)
+    { editorGesture(kestrunProcessor.inputVolParam, starting); };
+    toolbar.outputPot.onGesture = [this](bool starting)
+    { editorGesture(kestrunProcessor.outputVolParam, starting); };
 
     auto& grid = right.botmx;
     grid.data = data;
@@ -197,6 +212,9 @@ KestrunAudioProcessorEditor::~KestrunAudioProcessorEditor()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     openEditors().removeFirstMatchingValue(this);
+    // A drag cut off by the closing window gets no release: its gesture ends here, or the host
+    // would wait for the end of it.
+    kestrunProcessor.endEditorGestures();
     // The display writer stops before the links it serves go away.
     data->spectrogram.viewerAttached.store(false, std::memory_order_relaxed);
     unlinkComponents();

@@ -54,8 +54,9 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     // " FPS " and the whole frames per second, at least three digits.
     static juce::String fpsText(double framesPerSecond);
 
-    // The host-parameter callbacks of the toolbar's pots: one gesture each; the echo that
-    // comes straight back does not apply the edit twice.
+    // The host-parameter callbacks of the toolbar's pots: one gesture each, or one change of
+    // the pot's open drag gesture; the echo that comes straight back does not apply the edit
+    // twice.
     void notifyHostInputMute(float ignored);
     void notifyHostInputVolume(float normalised);
     void notifyHostOutputMute(float muted);

@@ -78,6 +78,8 @@ PGM_TOOLBAR::PGM_TOOLBAR()
     outputPot.undoKind = outputUndoKind;
     inputPot.setTitle("Input volume");
     outputPot.setTitle("Output volume");
+    inputPot.setComponentID("input_pot");
+    outputPot.setComponentID("output_pot");
     for (size_t i = 0; i < buttons.cells.size(); ++i)
     {
         buttons.cells[i].label = labels[(int)i];
@@ -313,13 +315,16 @@ void PGM_TOOLBAR::mouseDrag(const juce::MouseEvent& e)
     lastDragY = e.position.y;
     if (dy == 0.0f)
         return;
+    // The press is no bypass click any more: a dry/wet drag from here to the release.
     clickPending = false;
+    dryWetGesture(true);
     const float k = e.mods.isCtrlDown() ? dryWetDragStep * fineFactor : dryWetDragStep;
     setDryWet(data->dryWetGlobal.load(std::memory_order_relaxed) - k * dy, true);
 }
 
 void PGM_TOOLBAR::mouseUp(const juce::MouseEvent& e)
 {
+    dryWetGesture(false);
     if (data == nullptr)
         return;
     if (clickPending && bypassBox.contains(e.position.toInt().toFloat()))
@@ -357,6 +362,17 @@ void PGM_TOOLBAR::setDryWet(float amount, bool notifyHost)
         if (auto* p = processor())
             tellHost(p->globalDwParam, p->globalDwParam->convertTo0to1(clamped));
     repaintBypassBox();
+}
+
+void PGM_TOOLBAR::dryWetGesture(bool starting)
+{
+    auto* p = processor();
+    if (p == nullptr || p->globalDwParam == nullptr)
+        return;
+    if (starting)
+        p->globalDwParam->beginEditorGesture();
+    else
+        p->globalDwParam->endEditorGesture();
 }
 
 void PGM_TOOLBAR::repaintBypassBox()

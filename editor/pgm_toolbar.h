@@ -128,6 +128,9 @@ class PGM_TOOLBAR : public juce::Component
     void showStatus(const juce::String& text) const;
     void showFailure(const juce::Result& result) const;
     void setDryWet(float amount, bool tellHost);
+    // Opens or ends the host's gesture of the global dry/wet, which a drag of the Bypass box
+    // holds open from its first step to the release.
+    void dryWetGesture(bool starting);
     void resetZoomAndRepaint();
     // The hop index of size, or -1.
     static int hopIndexOf(int size);

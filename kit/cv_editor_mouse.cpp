@@ -51,6 +51,17 @@ void CV_EDITOR::reportCutoffToHost()
     owner->cutoffParam->setFromEditor(juce::jlimit(0.0f, 1.0f, (fader + 1.0f) * 0.5f));
 }
 
+void CV_EDITOR::cutoffGesture(bool starting)
+{
+    auto* owner = dynamic_cast<KestrunAudioProcessor*>(data->processor);
+    if (owner == nullptr || owner->cutoffParam == nullptr)
+        return;
+    if (starting)
+        owner->cutoffParam->beginEditorGesture();
+    else
+        owner->cutoffParam->endEditorGesture();
+}
+
 void CV_EDITOR::mouseEnter(const juce::MouseEvent&)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
@@ -143,6 +154,8 @@ void CV_EDITOR::mouseDown(const juce::MouseEvent& e)
         curve->takeDragSnapshot();
         pressGesture(e, menuPoint, fullMenu, tangentMenu);
     }
+    if (cutoffDrag)
+        cutoffGesture(true);
     if (std::exchange(cutoffReportDue, false))
         reportCutoffToHost();
     if (menuPoint < 0)
@@ -366,13 +379,17 @@ void CV_EDITOR::dragGesture(const juce::MouseEvent& e)
 void CV_EDITOR::mouseUp(const juce::MouseEvent&)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // The release ends a cutoff drag and its host gesture whatever happened meanwhile (the
+    // module switched off included): a drag left on would take the next press elsewhere.
+    cutoffDrag = false;
+    if (data != nullptr)
+        cutoffGesture(false);
     if (!currentCurveIsOn())
         return;
     const juce::ScopedLock hold(data->pgm.stateLock);
     if (!bindCurve())
         return;
     curve->applySegmentRules();
-    cutoffDrag = false;
     draggedBand = -1;
     editing = false;
     selection.moving = false;

@@ -3,6 +3,7 @@
 #include "kit/decibel_entry.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -60,6 +61,22 @@ void Tzub_pot::notifyValue()
         onValueChange(normalisedValue());
     updateShownState();
     repaint();
+}
+
+void Tzub_pot::beginGesture()
+{
+    if (std::exchange(gestureOpen, true))
+        return;
+    if (onGesture)
+        onGesture(true);
+}
+
+void Tzub_pot::endGesture()
+{
+    if (!std::exchange(gestureOpen, false))
+        return;
+    if (onGesture)
+        onGesture(false);
 }
 
 void Tzub_pot::setGain(float gain)
@@ -181,7 +198,10 @@ void Tzub_pot::mouseDown(const juce::MouseEvent& e)
     dragged = false;
     lastY = e.position.y;
     if (rightPress)
+    {
+        beginGesture();
         setGain(defaultValue);
+    }
     else
         repaint();
 }
@@ -191,6 +211,7 @@ void Tzub_pot::mouseDrag(const juce::MouseEvent& e)
     if (!isBound() || !pressed)
         return;
     dragged = true;
+    beginGesture();
     const float step = e.position.y - lastY;
     lastY = e.position.y;
     const float k = e.mods.isCtrlDown() ? dragStep * fineFactor : dragStep;
@@ -199,6 +220,7 @@ void Tzub_pot::mouseDrag(const juce::MouseEvent& e)
 
 void Tzub_pot::mouseUp(const juce::MouseEvent&)
 {
+    endGesture();
     if (!isBound() || !pressed)
         return;
     pressed = false;

@@ -66,6 +66,10 @@ class Tzub_pot : public juce::Component
     // Called with the new mute state (1 or 0) and with the normalised volume.
     std::function<void(float)> onMuteChange;
     std::function<void(float)> onValueChange;
+    // Called with true when a press starts changing the volume (a right-click reset at once, a
+    // drag at its first step: until then the press may be a mute click) and with false at the
+    // release: the host hears the whole press as one gesture.
+    std::function<void(bool)> onGesture;
 
     // View state of the gesture.
     bool pressed = false, dragged = false;
@@ -73,6 +77,8 @@ class Tzub_pot : public juce::Component
 
   private:
     void notifyValue();
+    void beginGesture();
+    void endGesture();
     // Rebuilds the value and meter arcs and the readout text from what the pot shows now.
     void updateShownState();
     juce::Path arcPath(float radiusFactor, float proportion) const;
@@ -87,5 +93,7 @@ class Tzub_pot : public juce::Component
     bool shownMute = false, shownClip = false;
     juce::String decibelText;
     bool rightPress = false;
+    // The host has heard this press begin a gesture.
+    bool gestureOpen = false;
     juce::Font muteFont{13.0f}, readoutFont{11.0f};
 };

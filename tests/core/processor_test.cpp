@@ -201,6 +201,47 @@ TEST(Parameters, EditorEditIsNotAppliedTwiceButHostEditsOnTheMessageThreadAre)
     EXPECT_FLOAT_EQ(d.inputGain.volume, 0.8f);
 }
 
+TEST(Parameters, EditorEditsWithinAnOpenGestureAreChangesOfItAndStillNotAppliedTwice)
+{
+    auto p = makeProcessor();
+    auto& d = p->data;
+    auto& volume = *p->inputVolParam;
+    struct HEARD : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float) override { events += "c"; }
+        void parameterGestureChanged(int, bool starting) override
+        {
+            events += starting ? "[" : "]";
+        }
+        juce::String events;
+    } heard;
+    volume.addListener(&heard);
+
+    volume.beginEditorGesture();
+    volume.beginEditorGesture();
+    EXPECT_TRUE(volume.isInEditorGesture());
+    for (const float v : {1.6f, 1.2f, 0.9f})
+    {
+        d.inputGain.volume = 0.3f;
+        volume.setFromEditor(volume.convertTo0to1(v));
+        EXPECT_FLOAT_EQ(d.inputGain.volume, 0.3f) << "the echo must not apply the edit again";
+        EXPECT_FLOAT_EQ(volume.get(), v);
+    }
+    volume.endEditorGesture();
+    volume.endEditorGesture();
+    EXPECT_FALSE(volume.isInEditorGesture());
+    // Outside a gesture an edit is a gesture of its own.
+    volume.setFromEditor(volume.convertTo0to1(1.0f));
+    EXPECT_EQ(heard.events, "[ccc][c]");
+
+    // The closing editor ends every open one.
+    volume.beginEditorGesture();
+    heard.events.clear();
+    p->endEditorGestures();
+    EXPECT_EQ(heard.events, "]");
+    volume.removeListener(&heard);
+}
+
 TEST(HostState, RestoredIntoAFreshInstanceSavesBackIdentical)
 {
     auto a = makeProcessor();
