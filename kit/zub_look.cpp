@@ -1,6 +1,9 @@
 #include "kit/zub_look.h"
 #include "KestrunFonts.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 struct LOOK_COLOUR
@@ -62,11 +65,10 @@ juce::Typeface::Ptr embeddedFace(const char* data, int size)
 }
 } // namespace
 
-TZUB_LOOK::TZUB_LOOK()
-{
-    for (const auto& c : lookColours)
-        setColour(c.id, juce::Colour(c.argb));
+JUCE_IMPLEMENT_SINGLETON(EMBEDDED_FACES)
 
+EMBEDDED_FACES::EMBEDDED_FACES()
+{
     faces[0] = embeddedFace(KestrunFonts::LiberationSansRegular_ttf,
                             KestrunFonts::LiberationSansRegular_ttfSize);
     faces[1] = embeddedFace(KestrunFonts::LiberationSansBold_ttf,
@@ -75,6 +77,20 @@ TZUB_LOOK::TZUB_LOOK()
                             KestrunFonts::LiberationSansItalic_ttfSize);
     faces[3] = embeddedFace(KestrunFonts::LiberationSansBoldItalic_ttf,
                             KestrunFonts::LiberationSansBoldItalic_ttfSize);
+}
+
+EMBEDDED_FACES::~EMBEDDED_FACES()
+{
+    clearSingletonInstance();
+}
+
+TZUB_LOOK::TZUB_LOOK()
+{
+    for (const auto& c : lookColours)
+        setColour(c.id, juce::Colour(c.argb));
+
+    const auto& shared = *EMBEDDED_FACES::getInstance();
+    std::copy(std::begin(shared.faces), std::end(shared.faces), std::begin(faces));
 }
 
 void TZUB_LOOK::drawPopupMenuBackground(juce::Graphics& g, int width, int height)

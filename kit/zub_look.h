@@ -19,8 +19,27 @@ class TZUB_LOOK : public juce::LookAndFeel_V4
     static constexpr float popupCornerSize = 5.0f;
 
   private:
-    // Regular, bold, italic, bold-italic; made once per look from the embedded font files.
+    // Regular, bold, italic, bold-italic: the shared EMBEDDED_FACES.
     juce::Typeface::Ptr faces[4];
+};
+
+// The embedded font files as faces (regular, bold, italic, bold-italic), made once and kept
+// until the framework shuts down, whichever look uses them. The framework's text caches
+// outlive every editor and match a font by name, style and size, not by face: the lines that
+// Graphics::drawText, drawFittedText and their kin lay out (up to 128 of each) keep the faces
+// they were laid out with, and a later editor's same text finds them again. Faces made for each
+// look would pile up there, each with its own copy of a font file, as editors open and close
+// while the text they draw changes (values moving with the audio). [message]
+class EMBEDDED_FACES : private juce::DeletedAtShutdown
+{
+  public:
+    EMBEDDED_FACES();
+    ~EMBEDDED_FACES() override;
+
+    juce::Typeface::Ptr faces[4];
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED(EMBEDDED_FACES, false)
+    JUCE_DECLARE_NON_COPYABLE(EMBEDDED_FACES)
 };
 
 // The one look that every open editor shares. The first editor to hold it makes it the

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtimes' allocator statistics (GCC ships no header declaring them).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #if KESTRUN_COUNT_MALLOC
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -95,7 +99,12 @@ std::size_t frees()
 
 std::size_t heapInUse()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer's own allocator serves every allocation; glibc's arenas stay empty.
+    return __sanitizer_get_current_allocated_bytes();
+#else
     return mallinfo2().uordblks;
+#endif
 }
 } // namespace alloc_counter
 

@@ -17,7 +17,8 @@ std::size_t stop();
 std::size_t frees();
 // Bytes the C heap holds in use, all threads. The counter above sees operator new only; the
 // framework's containers (juce::Array, juce::HeapBlock) take their storage from malloc, and this
-// shows whether they grew. Allocator caches make it move by a few kilobytes on their own.
+// shows whether they grew. Allocator caches make it move by a few kilobytes on their own. Under a
+// sanitizer, the bytes its allocator holds in use.
 std::size_t heapInUse();
 
 struct Scope
