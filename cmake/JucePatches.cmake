@@ -29,10 +29,16 @@
 #    The carry-over is skipped until a block has been read; the bits it would give are never
 #    used for the first block.
 #
+# 5. juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp: every window (the editor, each
+#    menu, each dialog) gets a colormap of its own that is never freed, so a long session that
+#    opens editors and menus piles colormaps up in the X server and in the plug-in's connection.
+#    The window's colormap is freed when the window is destroyed (X then leaves the window
+#    without one for its last moments).
+#
 # How a patched file takes effect:
 # - A header included by its module path (1): the copy's root goes first on the include path of
 #   the targets that need it.
-# - A source file included by its module's unit (2-4): the module is mirrored in the build tree,
+# - A source file included by its module's unit (2-5): the module is mirrored in the build tree,
 #   every entry a link to the installed one except the folders down to the patched file, and the
 #   module target's interface sources point at the mirror's unit. The unit's relative includes
 #   then find the patched copy, and everything else through the links.
@@ -41,19 +47,24 @@
 #   cmake -DKESTRUN_PATCH_SOURCE=<file> -DKESTRUN_PATCH_DESTINATION=<file> \
 #         -DKESTRUN_PATCH_FIND=<text> -DKESTRUN_PATCH_REPLACE=<text> -P JucePatches.cmake
 
-# Writes `source` to `destination` with each text of `finds` replaced by the text at the same
-# place in `replaces` (lists of equal length; a text holds no ';', so a patched line
-# leaves its own semicolon alone).
-function(kestrun_write_patched_file source destination finds replaces)
+# Writes `source` to `destination` with texts replaced, given after them as pairs: a text to
+# find, the text that replaces it (arguments, not lists, so a text may hold ';').
+function(kestrun_write_patched_file source destination)
     if(NOT EXISTS "${source}")
         message(FATAL_ERROR "Cannot patch JUCE: ${source} does not exist.")
     endif()
+    math(EXPR pairs "(${ARGC} - 2) / 2")
+    math(EXPR expected "2 + 2 * ${pairs}")
+    if(pairs LESS 1 OR NOT ARGC EQUAL expected)
+        message(FATAL_ERROR "Cannot patch JUCE: ${source} needs pairs of texts.")
+    endif()
     file(READ "${source}" text)
-    list(LENGTH finds numFinds)
-    math(EXPR last "${numFinds} - 1")
-    foreach(i RANGE ${last})
-        list(GET finds ${i} find)
-        list(GET replaces ${i} replace)
+    math(EXPR lastPair "${pairs} - 1")
+    foreach(i RANGE ${lastPair})
+        math(EXPR findArg "2 + 2 * ${i}")
+        math(EXPR replaceArg "3 + 2 * ${i}")
+        set(find "${ARGV${findArg}}")
+        set(replace "${ARGV${replaceArg}}")
         # Occurrences, counted by what removing them takes away.
         string(REPLACE "${find}" "" without "${text}")
         string(LENGTH "${text}" textLength)
@@ -141,12 +152,6 @@ function(kestrun_use_mirrored_sources target module mirrorRoot)
     set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES ${mirrored})
 endfunction()
 
-# Patches `file` (a path inside `module`) in the module's mirror.
-function(kestrun_patch_juce_source module file mirrorRoot finds replaces)
-    kestrun_write_patched_file("${JUCE_MODULES_DIR}/${module}/${file}"
-        "${mirrorRoot}/${module}/${file}" "${finds}" "${replaces}")
-endfunction()
-
 # Applies every patch above to this build: call once, after JUCE is found and the plug-in
 # target exists.
 function(kestrun_apply_juce_patches)
@@ -157,29 +162,42 @@ function(kestrun_apply_juce_patches)
     kestrun_write_patched_file(
         "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h"
         "${headers}/juce_audio_processors/format_types/juce_VST3Common.h"
-        "const auto mapping = map[busIndex]"
-        "const auto& mapping = map[busIndex]")
+        "const auto mapping = map[busIndex];"
+        "const auto& mapping = map[busIndex];")
     target_include_directories(Kestrun_VST3 BEFORE PRIVATE "${headers}")
 
     # 2. One run loop entry per closing editor.
-    set(wrapper "VST3/juce_VST3_Wrapper.cpp")
-    kestrun_mirror_juce_module(juce_audio_plugin_client "${mirror}" "${wrapper}")
-    kestrun_patch_juce_source(juce_audio_plugin_client "${wrapper}" "${mirror}"
-        "hostRunLoops.erase (runLoop)"
-        "(hostRunLoops.count (runLoop) > 0 ? (void) hostRunLoops.erase (hostRunLoops.find (runLoop)) : (void) 0)")
+    set(wrapper "juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
+    kestrun_mirror_juce_module(juce_audio_plugin_client "${mirror}" "VST3/juce_VST3_Wrapper.cpp")
+    kestrun_write_patched_file("${JUCE_MODULES_DIR}/${wrapper}" "${mirror}/${wrapper}"
+        "hostRunLoops.erase (runLoop);"
+        "if (const auto one = hostRunLoops.find (runLoop); one != hostRunLoops.end()) hostRunLoops.erase (one);")
     kestrun_use_mirrored_sources(juce_audio_plugin_client_VST3 juce_audio_plugin_client "${mirror}")
 
     # 3 and 4. The edge table's overlapping copy and the GIF reader's first refill.
     set(edgeTable "geometry/juce_EdgeTable.cpp")
     set(gifLoader "image_formats/juce_GIFLoader.cpp")
     kestrun_mirror_juce_module(juce_graphics "${mirror}" "${edgeTable};${gifLoader}")
-    kestrun_patch_juce_source(juce_graphics "${edgeTable}" "${mirror}"
-        "memcpy (temp, src1, (size_t) srcNum1 * 2 * sizeof (int))"
-        "memmove (temp, src1, (size_t) srcNum1 * 2 * sizeof (int))")
-    kestrun_patch_juce_source(juce_graphics "${gifLoader}" "${mirror}"
-        "buffer[0] = buffer [lastByteIndex - 2];buffer[1] = buffer [lastByteIndex - 1]"
-        "if (lastByteIndex >= 2) buffer[0] = buffer [lastByteIndex - 2];if (lastByteIndex >= 2) buffer[1] = buffer [lastByteIndex - 1]")
+    kestrun_write_patched_file("${JUCE_MODULES_DIR}/juce_graphics/${edgeTable}"
+        "${mirror}/juce_graphics/${edgeTable}"
+        "memcpy (temp, src1, (size_t) srcNum1 * 2 * sizeof (int));"
+        "memmove (temp, src1, (size_t) srcNum1 * 2 * sizeof (int));")
+    kestrun_write_patched_file("${JUCE_MODULES_DIR}/juce_graphics/${gifLoader}"
+        "${mirror}/juce_graphics/${gifLoader}"
+        "buffer[0] = buffer [lastByteIndex - 2];"
+        "if (lastByteIndex >= 2) buffer[0] = buffer [lastByteIndex - 2];"
+        "buffer[1] = buffer [lastByteIndex - 1];"
+        "if (lastByteIndex >= 2) buffer[1] = buffer [lastByteIndex - 1];")
     kestrun_use_mirrored_sources(juce_graphics juce_graphics "${mirror}")
+
+    # 5. A window's colormap freed with the window.
+    set(windowSystem "native/x11/juce_linux_XWindowSystem.cpp")
+    kestrun_mirror_juce_module(juce_gui_basics "${mirror}" "${windowSystem}")
+    kestrun_write_patched_file("${JUCE_MODULES_DIR}/juce_gui_basics/${windowSystem}"
+        "${mirror}/juce_gui_basics/${windowSystem}"
+        "peer->clearWindowAssociation();"
+        "peer->clearWindowAssociation(); { XWindowAttributes created {}; if (X11Symbols::getInstance()->xGetWindowAttributes (display, windowH, &created) != 0 && created.colormap != None) X11Symbols::getInstance()->xFreeColormap (display, created.colormap); }")
+    kestrun_use_mirrored_sources(juce_gui_basics juce_gui_basics "${mirror}")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED KESTRUN_PATCH_SOURCE)

@@ -1,9 +1,11 @@
-// The framework faults the build mends (cmake/JucePatches.cmake) that the editor reaches: each
-// case stops the sanitizer build without its patch. The run-loop patch of the VST3 wrapper is
-// shown through the built bundle (tests/host).
+// The framework faults the build mends (cmake/JucePatches.cmake) that the editor reaches: the
+// first two stop the sanitizer build without their patches. The run-loop patch of the VST3 wrapper
+// is shown through the built bundle (tests/host).
+
+#include "tools/host/x_display.h"
 
 #include <gtest/gtest.h>
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
@@ -43,6 +45,24 @@ TEST(FrameworkPatches, AGifDecodesReadingOnlyItsOwnBuffer)
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(1, 1));
     EXPECT_EQ(image.getPixelAt(0, 0).getARGB(), 0xffffffffu);
+}
+
+TEST(FrameworkPatchesDisplay, AClosedWindowLeavesNoColormapBehind)
+{
+    // Editors, menus and dialogs come and go all session long: each window's colormap goes
+    // with it.
+    juce::Component window;
+    window.setSize(200, 100);
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_NE(window.getPeer(), nullptr);
+    const auto colormap = x_display::windowColormap(
+        (unsigned long)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle());
+    ASSERT_TRUE(x_display::colormapExists(colormap));
+
+    window.removeFromDesktop();
+    EXPECT_FALSE(x_display::colormapExists(colormap));
 }
 
 } // namespace

@@ -27,6 +27,7 @@ struct XLIB
     XImage* (*getImage)(Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long,
                         int) = nullptr;
     int (*sync)(Display*, Bool) = nullptr;
+    int (*queryColor)(Display*, Colormap, XColor*) = nullptr;
     // libXcomposite, when present: a window's contents kept off screen.
     Bool (*compositeQuery)(Display*, int*, int*) = nullptr;
     void (*compositeRedirect)(Display*, Window, int) = nullptr;
@@ -37,7 +38,7 @@ struct XLIB
     {
         return openDisplay != nullptr && closeDisplay != nullptr && internAtom != nullptr &&
                setErrorHandler != nullptr && getWindowAttributes != nullptr &&
-               getImage != nullptr && sync != nullptr;
+               getImage != nullptr && sync != nullptr && queryColor != nullptr;
     }
 };
 
@@ -58,6 +59,7 @@ const XLIB& xlib()
         find(l.getWindowAttributes, "XGetWindowAttributes");
         find(l.getImage, "XGetImage");
         find(l.sync, "XSync");
+        find(l.queryColor, "XQueryColor");
         if (void* composite = dlopen("libXcomposite.so.1", RTLD_NOW | RTLD_GLOBAL))
         {
             auto findIn = [composite](auto& fn, const char* name) {
@@ -261,5 +263,32 @@ CAPTURE captureWindow(unsigned long window)
 
     x.setErrorHandler(previous);
     return capture;
+}
+unsigned long windowColormap(unsigned long window)
+{
+    const auto& x = xlib();
+    Display* display = std::getenv("DISPLAY") != nullptr ? lastingConnection() : nullptr;
+    if (display == nullptr)
+        return 0;
+    const auto previous = x.setErrorHandler(recordError);
+    XWindowAttributes attributes{};
+    const bool known = x.getWindowAttributes(display, (Window)window, &attributes) != 0;
+    x.setErrorHandler(previous);
+    return known ? (unsigned long)attributes.colormap : 0;
+}
+
+bool colormapExists(unsigned long colormap)
+{
+    const auto& x = xlib();
+    Display* display = std::getenv("DISPLAY") != nullptr ? lastingConnection() : nullptr;
+    if (display == nullptr || colormap == 0)
+        return false;
+    const auto previous = x.setErrorHandler(recordError);
+    lastCaptureError = 0;
+    XColor colour{};
+    x.queryColor(display, (Colormap)colormap, &colour);
+    x.sync(display, False);
+    x.setErrorHandler(previous);
+    return lastCaptureError == 0;
 }
 } // namespace x_display

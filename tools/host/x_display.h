@@ -35,4 +35,9 @@ bool keepOffscreenCopy(unsigned long window);
 // window lives in such a child). The window must be shown; without an off-screen copy only a
 // window wholly on the screen can be read. X errors are caught by a handler of the call's own.
 CAPTURE captureWindow(unsigned long window);
+
+// The colormap a window uses; 0 for a window the server does not know.
+unsigned long windowColormap(unsigned long window);
+// Whether the server still holds a colormap (one freed or never made is gone).
+bool colormapExists(unsigned long colormap);
 } // namespace x_display
