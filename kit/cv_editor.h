@@ -275,8 +275,20 @@ class CV_EDITOR : public juce::Component
     juce::uint32 corroColourOut[numBins] = {};
     juce::uint32 corroColourIn[numBins] = {};
     float corrAmount[numBins] = {};
-    double corrAmountKey = -1.0;
-    int corrAmountBins = 0;
+    // Everything corrAmount was computed from: curve 2 as valueAt evaluates it (positions,
+    // segment shapes and their parameters), whether it is on, and the bins' layout on the axis.
+    struct CORR_AMOUNT_KEY
+    {
+        bool valid = false, on = false;
+        int bins = 0, count = 0;
+        float binWidth = 0.0f, minFreq = 0.0f, maxFreq = 0.0f;
+        float pointX[CV_CURVE::maxPoints] = {};
+        float pointY[CV_CURVE::maxPoints] = {};
+        int segmentType[CV_CURVE::maxMainPoints] = {};
+        float segmentPrm[CV_CURVE::maxMainPoints][4] = {};
+        // Takes what the amounts depend on; true when it differs from what was held.
+        bool update(const CV_CURVE& corr, bool isOn, int binCount, float width, float lo, float hi);
+    } corrAmountKey;
     float tableBinWidth = 0.0f;
     int tableWidth = 0;
 

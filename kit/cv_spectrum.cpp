@@ -10,6 +10,7 @@
 #include "kit/cv_editor_colours.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -66,7 +67,39 @@ void CV_EDITOR::updateBinPixelTable()
     }
     tableBinWidth = binWidth;
     tableWidth = width;
-    corrAmountBins = 0;
+    corrAmountKey.valid = false;
+}
+
+bool CV_EDITOR::CORR_AMOUNT_KEY::update(const CV_CURVE& corr, bool isOn, int binCount, float width,
+                                        float lo, float hi)
+{
+    const int n = juce::jlimit(0, CV_CURVE::maxPoints, corr.cachedCount);
+    const int segments = juce::jmin(CV_CURVE::maxMainPoints, (n + 2) / 3);
+    // Compared bit for bit: a NaN does not count as a change on every frame.
+    auto same = [](const void* a, const void* b, size_t bytes)
+    { return std::memcmp(a, b, bytes) == 0; };
+    const bool unchanged = valid && on == isOn && bins == binCount && count == n &&
+                           same(&binWidth, &width, sizeof(float)) &&
+                           same(&minFreq, &lo, sizeof(float)) &&
+                           same(&maxFreq, &hi, sizeof(float)) &&
+                           same(pointX, corr.pointX, sizeof(float) * (size_t)n) &&
+                           same(pointY, corr.pointY, sizeof(float) * (size_t)n) &&
+                           same(segmentType, corr.segmentType, sizeof(int) * (size_t)segments) &&
+                           same(segmentPrm, corr.segmentPrm, sizeof(float) * 4 * (size_t)segments);
+    if (unchanged)
+        return false;
+    valid = true;
+    on = isOn;
+    bins = binCount;
+    count = n;
+    binWidth = width;
+    minFreq = lo;
+    maxFreq = hi;
+    std::memcpy(pointX, corr.pointX, sizeof(float) * (size_t)n);
+    std::memcpy(pointY, corr.pointY, sizeof(float) * (size_t)n);
+    std::memcpy(segmentType, corr.segmentType, sizeof(int) * (size_t)segments);
+    std::memcpy(segmentPrm, corr.segmentPrm, sizeof(float) * 4 * (size_t)segments);
+    return true;
 }
 
 void CV_EDITOR::updateCorrelationAmounts(int bins)
@@ -76,16 +109,9 @@ void CV_EDITOR::updateCorrelationAmounts(int bins)
     // thread may be rewriting while this paint reads it.
     const CV_CURVE& corr = data->curves[curve_role::corr];
     const bool on = corr.isOn.load(std::memory_order_relaxed);
-    const int count = juce::jlimit(0, CV_CURVE::maxPoints, corr.cachedCount);
-    double key = on ? 1.0 : 0.0;
-    key += 7.0 * count + 13.0 * bins + (double)tableBinWidth;
-    for (int i = 0; i < count; ++i)
-        key += (double)corr.pointX[i] * (i + 1.618) + (double)corr.pointY[i] * (i + 2.718) * 3.0;
-    if (key == corrAmountKey && bins == corrAmountBins)
-        return;
-    corrAmountKey = key;
-    corrAmountBins = bins;
     const auto& fs = data->fftSettings;
+    if (!corrAmountKey.update(corr, on, bins, tableBinWidth, fs.minFreq, fs.maxFreq))
+        return;
     const float logMin = std::log10(fs.minFreq);
     const float range = std::log10(fs.maxFreq) - logMin;
     for (int i = 0; i < bins; ++i)

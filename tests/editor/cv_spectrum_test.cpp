@@ -7,6 +7,7 @@
 #include "core/processor.h"
 
 #include <cmath>
+#include <functional>
 
 class CurveSpectrumTest : public CurveEditorTest
 {
@@ -226,4 +227,74 @@ TEST_F(CurveSpectrumTest, SpectrogramFollowsTheScopesZoomNotTheCurveEditors)
         EXPECT_NEAR(brightestX(paintImage()), expectedX(row.scopeStart, row.scopeEnd), 2);
     }
     zoom().setRange(0.0, 1.0);
+}
+
+// The corrolometer pulls each bin toward in-phase by curve 2's amount there: a change of a
+// segment's shape or shape parameters, with no point moving, reaches the bars at once.
+TEST_F(CurveSpectrumTest, CorrelationAmountsFollowShapeChangesThatMoveNoPoint)
+{
+    auto& d = data();
+    showModule(curve_role::corr);
+    d.fftSettings.isMono = false;
+    d.corro.analyseSc = false;
+    d.corro.avgSpeed = 1.0f; // each paint shows its own frame, unsmoothed
+    auto& corr = curve();
+    corr.initDefault();
+    corr.dryWet = 1.0f;
+    corr.modAmount = 1.0f;
+    corr.insertPoint(0.3f, 0.5f);
+    corr.insertPoint(0.8f, 0.5f);
+    corr.setSegType(3, CV_SINUS);
+    // Every bin fully out of phase: without the curve each would read -1.
+    const int bins = d.stft.getNumBins();
+    for (int i = 0; i < bins; ++i)
+    {
+        d.stft.shownSpectrum[0][2 * i] = 1.0e4f;
+        d.stft.shownSpectrum[1][2 * i] = -1.0e4f;
+    }
+    const auto& fs = d.fftSettings;
+    auto worstMiss = [&]
+    {
+        paintImage();
+        float worst = 0.0f;
+        const float logMin = std::log10(fs.minFreq);
+        const float range = std::log10(fs.maxFreq) - logMin;
+        const float amount = corr.effectiveAmount();
+        for (int i = 1; i < bins; ++i)
+        {
+            const float l = (std::log10((float)i * fs.binWidth.load()) - logMin) / range;
+            const float m = amount * (float)corr.valueAt(l, false);
+            // Fully out of phase, pulled by m: |g| m + (1 - m) g with g = -1.
+            worst = juce::jmax(worst, std::abs(cv().smoothedCorrelation[i] - (2.0f * m - 1.0f)));
+        }
+        return worst;
+    };
+    ASSERT_LT(worstMiss(), 1e-4f);
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+    } rows[] = {
+        {"sine to square", [&] { corr.setSegType(3, CV_SQUARE); }},
+        {"square to triangle", [&] { corr.setSegType(3, CV_TRIANGLE); }},
+        {"more cycles",
+         [&]
+         {
+             corr.points[3].prm[2] = 0.2f;
+             corr.refresh();
+         }},
+        {"a smaller amplitude",
+         [&]
+         {
+             corr.points[3].prm[0] = 0.3f;
+             corr.refresh();
+         }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        row.change();
+        EXPECT_LT(worstMiss(), 1e-4f);
+    }
 }
