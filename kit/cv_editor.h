@@ -39,6 +39,8 @@ template <size_t N> class CV_CACHED_TEXT
         }
         return text;
     }
+    // The text last built.
+    const juce::String& current() const { return text; }
 
   private:
     std::array<double, N> lastKey{};
@@ -113,6 +115,9 @@ class CV_EDITOR : public juce::Component
     // The per-frame work of the spectrogram: takes the columns the engine queued and paints them
     // into spectroImage, recreated when the column width changes. Called by the refresh.
     void drainSpectrogram();
+    // The label of band meter `band` (0..3) as the last corrolometer paint wrote it; empty when it
+    // wrote none.
+    const juce::String& bandMeterLabel(int band) const;
 
     // ---- state (the order of the design) ----
     int draggedBand = -1;
@@ -257,7 +262,9 @@ class CV_EDITOR : public juce::Component
     CV_CACHED_TEXT<1> crossInText, crossOutText;
     CV_CACHED_TEXT<1> peakValueText, peakXText;
     std::array<CV_CACHED_TEXT<1>, 4> meterTexts;
-    std::array<CV_CACHED_TEXT<2>, 4> bandMeterLabels;
+    // Keyed on the band's edges and the running rate, which caps the upper one.
+    std::array<CV_CACHED_TEXT<3>, 4> bandMeterLabels;
+    std::array<bool, 4> bandMeterLabelShown{};
     std::array<CV_CACHED_TEXT<1>, 3> bandEdgeLabels;
 
     // The LFO trail's two gradients; the paint moves their ends to the play head.

@@ -209,9 +209,18 @@ void CV_EDITOR::paintSpectrum(juce::Graphics& g)
 
 // ---- corrolometer -----------------------------------------------------------------------------
 
+const juce::String& CV_EDITOR::bandMeterLabel(int band) const
+{
+    static const juce::String none;
+    return band >= 0 && band < 4 && bandMeterLabelShown[(size_t)band]
+               ? bandMeterLabels[(size_t)band].current()
+               : none;
+}
+
 void CV_EDITOR::paintCorrolometer(juce::Graphics& g)
 {
     auto& stft = data->stft;
+    bandMeterLabelShown = {};
     if (currentModule() != curve_role::corr || stft.isPending())
         return;
     auto& fs = data->fftSettings;
@@ -320,12 +329,18 @@ void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
     const float boxWidth = 0.15f * w, rowHeight = 0.05f * h, left = w - 1.2f * boxWidth;
     const float edges[5] = {0.0f, data->corro.subMaxHz.load(std::memory_order_relaxed), 1000.0f,
                             10000.0f, 22050.0f};
+    // No band reaches past half the running rate: a band is labelled up to there at most, and
+    // one that starts beyond it shows neither label nor bar.
+    const double rate = data->sampleRate.load(std::memory_order_relaxed);
+    const float nyquist = rate > 0.0 ? (float)(0.5 * rate) : edges[4];
 
     for (int j = 0; j < 4; ++j)
     {
         const float lo = edges[j], hi = edges[j + 1];
+        const bool beyondNyquist = lo >= nyquist;
+        bandMeterLabelShown[(size_t)j] = !beyondNyquist;
         const float top = j == 0 ? 0.1f * h : (float)(j + 1) * 1.1f * rowHeight + 0.1f * h;
-        if (binWidth > 0.0f)
+        if (binWidth > 0.0f && !beyondNyquist)
         {
             const int a = juce::jmax(0, (int)(lo / binWidth));
             // Below 44.1 kHz the top edge lies past the last bin.
@@ -358,8 +373,12 @@ void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
         g.setColour(Colour(cvColours::bandMeterOutline));
         g.drawRect(box, 1.0f);
 
+        if (beyondNyquist)
+            continue;
+        const float shownHi = juce::jmin(hi, nyquist);
         const auto& label = bandMeterLabels[(size_t)j].get(
-            {lo, hi}, [lo, hi] { return bandHertzText(lo) + " " + bandHertzText(hi); });
+            {lo, hi, rate},
+            [lo, shownHi] { return bandHertzText(lo) + " " + bandHertzText(shownHi); });
         const juce::Rectangle<float> labelBox(left - 1.1f * boxWidth, top, boxWidth, rowHeight);
         g.setColour(Colour(cvColours::bandMeterLabelShadow));
         g.drawText(label, labelBox.translated(1.0f, 1.0f), juce::Justification::centredRight, true);

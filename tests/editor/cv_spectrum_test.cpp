@@ -298,3 +298,43 @@ TEST_F(CurveSpectrumTest, CorrelationAmountsFollowShapeChangesThatMoveNoPoint)
         EXPECT_LT(worstMiss(), 1e-4f);
     }
 }
+
+// The band meters' edges end at 22050 Hz; below 44.1 kHz the upper label of a band stops at half
+// the running rate, and a band that starts beyond it shows no label and no bar.
+TEST_F(CurveSpectrumTest, BandMeterLabelsStopAtHalfTheRunningRate)
+{
+    struct Row
+    {
+        double rate;
+        const char* labels[4];
+    } rows[] = {
+        {96000.0, {" 0  200", " 200  1k", " 1k  10k", " 10k  22k"}},
+        {44100.0, {" 0  200", " 200  1k", " 1k  10k", " 10k  22k"}},
+        {32000.0, {" 0  200", " 200  1k", " 1k  10k", " 10k  16k"}},
+        {16000.0, {" 0  200", " 200  1k", " 1k  8k", ""}},
+    };
+    // One editor throughout: the labels it keeps follow the rate.
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.rate);
+        harness.processor->prepareToPlay(row.rate, 512);
+        showModule(curve_role::corr);
+        auto& d = data();
+        d.fftSettings.isMono = false;
+        d.corro.subMaxHz = 200.0f;
+        d.corro.avgSpeed = 0.0f;     // the smoothed values hold still
+        d.corro.viewTypeSym = false; // and draw no bars behind the meters
+        for (auto& v : cv().smoothedCorrelation)
+            v = 0.5f;
+        const auto image = paintImage();
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(cv().bandMeterLabel(j), juce::String(row.labels[j])) << "band " << j;
+
+        // A band without a label has no bar either: right of its box's centre stays dark.
+        const float g = 0.15f * width(), h = 0.05f * height(), o = width() - 1.2f * g;
+        const float top = 4.0f * 1.1f * h + 0.1f * height();
+        const auto bar = imagePixel({o + g / 2.0f + 0.15f * g, top + h / 2.0f});
+        const bool hasBar = greenOver(image.getPixelAt(bar.x, bar.y)) > 30;
+        EXPECT_EQ(hasBar, std::string(row.labels[3]).size() > 0);
+    }
+}
