@@ -122,7 +122,7 @@ void CV_EDITOR::updateCorrelationAmounts(int bins)
 
 // ---- spectrum ---------------------------------------------------------------------------------
 
-void CV_EDITOR::paintSpectrum(juce::Graphics& g)
+void CV_EDITOR::advanceSpectrum(CV_BARS& bars)
 {
     const int module = currentModule();
     auto& stft = data->stft;
@@ -190,21 +190,27 @@ void CV_EDITOR::paintSpectrum(juce::Graphics& g)
         const float x = (float)(int)zoomX((float)column);
         if (drawable && x >= -1.0f && x <= w)
         {
-            g.setColour(colour.withAlpha(opacity));
             if (symmetric)
             {
                 const float half = y / 2.0f;
                 if (h - half > half)
-                    g.fillRect(x, half, 1.0f, h - 2.0f * half);
+                    bars.bar({x, half, 1.0f, h - 2.0f * half}, colour.withAlpha(opacity), column,
+                             CV_BARS::spectrum);
             }
             else if (y < h)
-                g.fillRect(x, y, 1.0f, h - y);
+                bars.bar({x, y, 1.0f, h - y}, colour.withAlpha(opacity), column, CV_BARS::spectrum);
         }
         column = px;
         columnMax = v;
     }
     fs.noteFreq.store((float)peakBin * fs.binWidth.load(std::memory_order_relaxed),
                       std::memory_order_relaxed);
+}
+
+void CV_EDITOR::paintSpectrum(juce::Graphics& g)
+{
+    CV_GRAPHICS_BARS bars(g);
+    advanceSpectrum(bars);
 }
 
 // ---- corrolometer -----------------------------------------------------------------------------
@@ -217,24 +223,92 @@ const juce::String& CV_EDITOR::bandMeterLabel(int band) const
                : none;
 }
 
+bool CV_EDITOR::corrolometerShown() const
+{
+    return currentModule() == curve_role::corr && !data->stft.isPending();
+}
+
+bool CV_EDITOR::corrolometerHasBars() const
+{
+    return corrolometerShown() && !data->fftSettings.isMono.load(std::memory_order_relaxed);
+}
+
+juce::Rectangle<int> CV_EDITOR::corroCentreLine() const
+{
+    return {0, height / 2, width, 1};
+}
+
 void CV_EDITOR::paintCorrolometer(juce::Graphics& g)
 {
-    auto& stft = data->stft;
     bandMeterLabelShown = {};
-    if (currentModule() != curve_role::corr || stft.isPending())
+    if (!corrolometerShown())
         return;
-    auto& fs = data->fftSettings;
-    const float w = (float)width, h = (float)height;
-    if (fs.isMono.load(std::memory_order_relaxed))
+    if (corrolometerHasBars())
+    {
+        g.setColour(Colour(cvColours::corroCentreLine));
+        g.fillRect(corroCentreLine());
+        CV_GRAPHICS_BARS bars(g);
+        advanceCorrolometer(bars);
+    }
+    paintCorroOverlays(g);
+}
+
+void CV_EDITOR::paintCorroOverlays(juce::Graphics& g)
+{
+    bandMeterLabelShown = {};
+    if (!corrolometerShown())
+        return;
+    if (data->fftSettings.isMono.load(std::memory_order_relaxed))
     {
         g.setColour(Colour(cvColours::warningText));
         g.setFont(editorFont(data, 0));
         g.drawText(monoWarning, bounds, juce::Justification::centred, true);
         return;
     }
-    g.setColour(Colour(cvColours::corroCentreLine));
-    g.fillRect(0, height / 2, width, 1);
+    paintBandCorrelation(g);
+    if (data->corro.analyseSc.load(std::memory_order_relaxed))
+    {
+        g.setColour(Colour(cvColours::warningText));
+        g.setFont(editorFont(data, 0));
+        g.drawText(sideChainWarning, bounds, juce::Justification::centred, true);
+    }
+}
 
+void CV_EDITOR::collectCorroOverlayAreas(juce::RectangleList<float>& always,
+                                         juce::RectangleList<float>& overBars) const
+{
+    always.clear();
+    overBars.clear();
+    if (!corrolometerShown())
+        return;
+    const float w = (float)width, h = (float)height;
+    const bool mono = data->fftSettings.isMono.load(std::memory_order_relaxed);
+    if (mono || data->corro.analyseSc.load(std::memory_order_relaxed))
+    {
+        // A warning, one line centred in the bounds.
+        const float line = editorFont(data, 0).getHeight() + 4.0f;
+        overBars.addWithoutMerging({0.0f, h / 2.0f - line, w, 2.0f * line});
+    }
+    if (mono)
+        return;
+    const float boxWidth = 0.15f * w, rowHeight = 0.05f * h, left = w - 1.2f * boxWidth;
+    for (int j = 0; j < 4; ++j)
+    {
+        const float top = j == 0 ? 0.1f * h : (float)(j + 1) * 1.1f * rowHeight + 0.1f * h;
+        // The label (its shadow one pixel further) and the box with its bar, which moves.
+        overBars.addWithoutMerging(
+            juce::Rectangle<float>(left - 1.1f * boxWidth, top, boxWidth, rowHeight)
+                .expanded(2.0f));
+        always.addWithoutMerging(
+            juce::Rectangle<float>(left, top, boxWidth, rowHeight).expanded(2.0f));
+    }
+}
+
+void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
+{
+    auto& stft = data->stft;
+    auto& fs = data->fftSettings;
+    const float w = (float)width, h = (float)height;
     const int bins = juce::jlimit(1, numBins, stft.getNumBins());
     const bool sideChain = data->corro.analyseSc.load(std::memory_order_relaxed);
     const bool symmetric = data->corro.viewTypeSym.load(std::memory_order_relaxed);
@@ -272,44 +346,34 @@ void CV_EDITOR::paintCorrolometer(juce::Graphics& g)
         if (x < -2.0f || x > w)
             continue;
         const bool doubled = corroPixelX[i] - 2.0f < 0.5f * w;
-        auto bar = [&](float y, float barHeight)
+        auto bar = [&](juce::uint32 colour, int kind, float y, float barHeight)
         {
-            g.fillRect((float)(int)x, y, 1.0f, barHeight);
+            bars.bar({(float)(int)x, y, 1.0f, barHeight}, Colour(colour), 2 * i, kind);
             if (doubled)
-                g.fillRect((float)(int)(x + 1.0f), y, 1.0f, barHeight);
+                bars.bar({(float)(int)(x + 1.0f), y, 1.0f, barHeight}, Colour(colour), 2 * i + 1,
+                         kind);
         };
         if (q < 0.0f)
         {
-            g.setColour(Colour(corroColourOut[i]));
             if (!symmetric)
             {
                 const float z = -h * s;
                 if (z > 0.0f)
-                    bar(0.0f, z);
+                    bar(corroColourOut[i], CV_BARS::outOfPhase, 0.0f, z);
             }
             else
             {
                 const float z = d - (h - d) * s;
                 if (z > d)
-                    bar(d, z - d);
+                    bar(corroColourOut[i], CV_BARS::outOfPhase, d, z - d);
             }
         }
         else if (symmetric)
         {
-            g.setColour(Colour(corroColourIn[i]));
             const float z = d - s * d;
             if (d > z)
-                bar(z, d - z);
+                bar(corroColourIn[i], CV_BARS::inPhase, z, d - z);
         }
-    }
-
-    paintBandCorrelation(g);
-
-    if (sideChain)
-    {
-        g.setColour(Colour(cvColours::warningText));
-        g.setFont(editorFont(data, 0));
-        g.drawText(sideChainWarning, bounds, juce::Justification::centred, true);
     }
 }
 
@@ -389,6 +453,20 @@ void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
 
 // ---- spectrogram ------------------------------------------------------------------------------
 
+namespace
+{
+// The paint's own scale (about the top-left corner, then shifted by half a percent).
+constexpr float paintScale = 0.99f;
+
+// Where the spectrogram lies in the editor's (unscaled) x: one scope loop from 0 to 1 through the
+// scope's zoom.
+juce::Range<float> spectrogramSpan(float width, float zoomStart, float zoomEnd)
+{
+    return {width * (0.0f - zoomStart) / (zoomEnd - zoomStart),
+            width * (1.0f - zoomStart) / (zoomEnd - zoomStart)};
+}
+} // namespace
+
 void CV_EDITOR::drainSpectrogram()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
@@ -418,22 +496,23 @@ void CV_EDITOR::drainSpectrogram()
         last = juce::jmax(last, x);
     }
     if (spectroImage.isValid() && isLaidOut())
+    {
         updateSpectrogramView(recreated, first, last);
+        // Where the new columns lie in the editor, for the kept layers.
+        const float s = data->scopeZoom.start, e = data->scopeZoom.end;
+        if (recreated || !(e - s > 0.0f))
+            spectroWhole = true;
+        else if (last >= first)
+        {
+            const auto span = spectrogramSpan((float)width, s, e);
+            const float columnWidth = span.getLength() / (float)spectroImage.getWidth();
+            const juce::Range<float> columns(span.getStart() + columnWidth * (float)first,
+                                             span.getStart() + columnWidth * (float)(last + 1));
+            spectroChanged =
+                spectroChanged.isEmpty() ? columns : spectroChanged.getUnionWith(columns);
+        }
+    }
 }
-
-namespace
-{
-// The paint's own scale (about the top-left corner, then shifted by half a percent).
-constexpr float paintScale = 0.99f;
-
-// Where the spectrogram lies in the editor's (unscaled) x: one scope loop from 0 to 1 through the
-// scope's zoom.
-juce::Range<float> spectrogramSpan(float width, float zoomStart, float zoomEnd)
-{
-    return {width * (0.0f - zoomStart) / (zoomEnd - zoomStart),
-            width * (1.0f - zoomStart) / (zoomEnd - zoomStart)};
-}
-} // namespace
 
 void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColumn)
 {
@@ -534,6 +613,7 @@ void CV_EDITOR::paintSpectrogram(juce::Graphics& g)
 void CV_EDITOR::paintBandSplit(juce::Graphics& g)
 {
     bandLabelShown = {};
+    bandGainAreas.clear();
     if (currentModule() != curve_role::freq)
         return;
     auto& split = data->fftSettings.bandSplit;
@@ -554,6 +634,8 @@ void CV_EDITOR::paintBandSplit(juce::Graphics& g)
             g.fillRect(x, 0, 1, height);
         const float gain = data->stft.bands[i].gain.load(std::memory_order_relaxed);
         const float k = 0.1f * h * (1.0f - gain);
+        // Where the gain bars stand, whatever their length now: the refresh repaints them.
+        bandGainAreas.addWithoutMerging({x - 5, 0, 2, (int)std::ceil(0.1f * h) + 1});
         if (k > 0.0f)
         {
             g.fillRect((float)(x - 4), 0.0f, 1.0f, k);
