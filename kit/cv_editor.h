@@ -453,7 +453,7 @@ class CV_EDITOR : public juce::Component
     void drawLiveBars(bool full);
     // Kept from frame to frame so that a frame allocates nothing.
     juce::RectangleList<float> overlayAlways, overlayWhenChanged;
-    juce::RectangleList<int> overlayRedraw, deviceChanges;
+    juce::RectangleList<int> overlayRedraw, overlayShown, overlayNow, deviceChanges;
     // Where the play head was last drawn, for the LFO trail's shade edge.
     float paintedPlayheadX = 0.0f;
     // The band split's gain bars, where the last paint drew them.

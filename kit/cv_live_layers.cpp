@@ -641,6 +641,7 @@ void CV_EDITOR::rebuildLiveLayers(float scale, bool sideChainView)
     liveKey = liveProbe;
     liveValid = true;
     layers.centreLine = {};
+    overlayShown.clear();
     drawLiveBars(true);
     layers.composeFrame(nullptr);
 }
@@ -729,6 +730,19 @@ void CV_EDITOR::drawLiveBars(bool full)
         if (redraw && !device.isEmpty())
             overlayRedraw.addWithoutMerging(device);
     }
+    // Where overlays were drawn last and are not now (a settings change pending): the bars alone.
+    overlayNow.clear();
+    for (const auto& r : overlayAlways)
+        overlayNow.addWithoutMerging(toDevice(r));
+    for (const auto& r : overlayWhenChanged)
+        overlayNow.addWithoutMerging(toDevice(r));
+    for (const auto& r : overlayShown)
+        if (!overlayNow.containsRectangle(r))
+        {
+            layers.markRows(r);
+            layers.markRecompose(r);
+        }
+    overlayShown.swapWith(overlayNow);
     for (const auto& r : overlayRedraw)
     {
         layers.markRows(r);
