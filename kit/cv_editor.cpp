@@ -2,6 +2,7 @@
 // on the drawn curve, and its layout.
 
 #include "kit/cv_editor.h"
+#include "kit/cv_live_layers.h"
 #include "core/data_manager.h"
 #include "kit/cv_editor_colours.h"
 #include "kit/seg_editor.h"

@@ -17,6 +17,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 class DATA_MANAGER;
@@ -39,12 +40,51 @@ template <size_t N> class CV_CACHED_TEXT
         }
         return text;
     }
+    // The text last built.
+    const juce::String& current() const { return text; }
 
   private:
     std::array<double, N> lastKey{};
     bool valid = false;
     juce::String text;
 };
+
+// Where the analysis displays put their bars: filled rectangles in editor pixels, under the
+// paint's transform. A graphics context draws them; the kept live layer records them.
+class CV_BARS
+{
+  public:
+    enum Kind
+    {
+        spectrum,
+        outOfPhase,
+        inPhase
+    };
+    virtual ~CV_BARS() = default;
+    // `order` grows along the axis within a kind and names the same bar from frame to frame.
+    virtual void bar(juce::Rectangle<float> area, juce::Colour colour, int order, int kind) = 0;
+};
+
+class CV_GRAPHICS_BARS : public CV_BARS
+{
+  public:
+    explicit CV_GRAPHICS_BARS(juce::Graphics& context) : g(context) {}
+    void bar(juce::Rectangle<float> area, juce::Colour colour, int, int) override
+    {
+        if (colour != last)
+        {
+            g.setColour(colour);
+            last = colour;
+        }
+        g.fillRect(area);
+    }
+
+  private:
+    juce::Graphics& g;
+    juce::Colour last{0x00000001};
+};
+
+class CV_LIVE_LAYERS;
 
 class CV_EDITOR : public juce::Component
 {
@@ -113,6 +153,9 @@ class CV_EDITOR : public juce::Component
     // The per-frame work of the spectrogram: takes the columns the engine queued and paints them
     // into spectroImage, recreated when the column width changes. Called by the refresh.
     void drainSpectrogram();
+    // The label of band meter `band` (0..3) as the last corrolometer paint wrote it; empty when it
+    // wrote none.
+    const juce::String& bandMeterLabel(int band) const;
 
     // ---- state (the order of the design) ----
     int draggedBand = -1;
@@ -224,9 +267,21 @@ class CV_EDITOR : public juce::Component
     float mixedY(float screenX, float screenY, float amount) const;
     float neutralLevel() const;
 
-    // Spectrum displays (cv_spectrum.cpp).
+    // Spectrum displays (cv_spectrum.cpp). The advance functions take the next frame of the
+    // analysis (smoothing, peak) and hand its bars to a sink.
     void paintSpectrum(juce::Graphics& g);
+    void advanceSpectrum(CV_BARS& bars);
     void paintCorrolometer(juce::Graphics& g);
+    void advanceCorrolometer(CV_BARS& bars);
+    // What the corrolometer draws over its bars: the band meters and the warnings.
+    void paintCorroOverlays(juce::Graphics& g);
+    bool corrolometerShown() const;
+    bool corrolometerHasBars() const;
+    juce::Rectangle<int> corroCentreLine() const;
+    // Where paintCorroOverlays draws, in editor pixels: what changes on every frame (the band
+    // meters' boxes), and what changes only with the bars under it (labels, warnings).
+    void collectCorroOverlayAreas(juce::RectangleList<float>& always,
+                                  juce::RectangleList<float>& overBars) const;
     void paintBandCorrelation(juce::Graphics& g);
     void paintSpectrogram(juce::Graphics& g);
     void paintBandSplit(juce::Graphics& g);
@@ -260,7 +315,9 @@ class CV_EDITOR : public juce::Component
     CV_CACHED_TEXT<1> crossInText, crossOutText;
     CV_CACHED_TEXT<1> peakValueText, peakXText;
     std::array<CV_CACHED_TEXT<1>, 4> meterTexts;
-    std::array<CV_CACHED_TEXT<2>, 4> bandMeterLabels;
+    // Keyed on the band's edges and the running rate, which caps the upper one.
+    std::array<CV_CACHED_TEXT<3>, 4> bandMeterLabels;
+    std::array<bool, 4> bandMeterLabelShown{};
     std::array<CV_CACHED_TEXT<1>, 3> bandEdgeLabels;
 
     // The LFO trail's two gradients; the paint moves their ends to the play head.
@@ -278,8 +335,20 @@ class CV_EDITOR : public juce::Component
     juce::uint32 corroColourOut[numBins] = {};
     juce::uint32 corroColourIn[numBins] = {};
     float corrAmount[numBins] = {};
-    double corrAmountKey = -1.0;
-    int corrAmountBins = 0;
+    // Everything corrAmount was computed from: curve 2 as valueAt evaluates it (positions,
+    // segment shapes and their parameters), whether it is on, and the bins' layout on the axis.
+    struct CORR_AMOUNT_KEY
+    {
+        bool valid = false, on = false;
+        int bins = 0, count = 0;
+        float binWidth = 0.0f, minFreq = 0.0f, maxFreq = 0.0f;
+        float pointX[CV_CURVE::maxPoints] = {};
+        float pointY[CV_CURVE::maxPoints] = {};
+        int segmentType[CV_CURVE::maxMainPoints] = {};
+        float segmentPrm[CV_CURVE::maxMainPoints][4] = {};
+        // Takes what the amounts depend on; true when it differs from what was held.
+        bool update(const CV_CURVE& corr, bool isOn, int binCount, float width, float lo, float hi);
+    } corrAmountKey;
     float tableBinWidth = 0.0f;
     int tableWidth = 0;
 
@@ -355,6 +424,43 @@ class CV_EDITOR : public juce::Component
     // The play head's position the refresh repainted for: a partial repaint draws it there.
     float heldPlayheadX = 0.0f;
     bool playheadHeld = false;
+
+    // The view kept in layers while something under the curve moves by itself (a spectrum
+    // display, the spectrogram): base (background, grid), the live bars over it, the layers above
+    // them (spectrogram, curve), and the composed frame a paint copies (kit/cv_live_layers.cpp).
+    // The refresh takes each new frame of the analysis into it and repaints what changed.
+    std::unique_ptr<CV_LIVE_LAYERS> liveLayers;
+    struct LIVE_KEY
+    {
+        bool spectrogram = false, viewMatches = false, mono = false, sideChain = false;
+        int spectrogramWidth = 0;
+        float scopeStart = 0.0f, scopeEnd = 0.0f, uiScale = 0.0f, subMaxHz = 0.0f;
+        double rate = 0.0;
+        juce::Font warningFont;
+        bool operator==(const LIVE_KEY& other) const;
+    };
+    void makeLiveKey(LIVE_KEY& key) const;
+    LIVE_KEY liveKey, liveProbe;
+    STILL_KEY liveStillKey;
+    bool liveValid = false;
+    // The refresh has taken the frame the next paint shows; a paint without it takes one itself.
+    bool liveFrameTaken = false;
+    // The spectrogram's columns redrawn since the layers last took them, in editor x.
+    juce::Range<float> spectroChanged;
+    bool spectroWhole = false;
+    bool liveLayersCurrent(float scale, bool sideChainView);
+    void rebuildLiveLayers(float scale, bool sideChainView);
+    // Takes the next frame of the analysis into the layers; adds what changed, in component
+    // pixels, to `changed` when given.
+    void advanceLiveFrame(juce::RectangleList<int>* changed);
+    void drawLiveBars(bool full);
+    // Kept from frame to frame so that a frame allocates nothing.
+    juce::RectangleList<float> overlayAlways, overlayWhenChanged;
+    juce::RectangleList<int> overlayRedraw, overlayShown, overlayNow, deviceChanges;
+    // Where the play head was last drawn, for the LFO trail's shade edge.
+    float paintedPlayheadX = 0.0f;
+    // The band split's gain bars, where the last paint drew them.
+    juce::RectangleList<int> bandGainAreas;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CV_EDITOR)
 };

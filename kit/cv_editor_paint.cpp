@@ -12,6 +12,7 @@
 #include "core/data_manager.h"
 #include "editor/editor.h"
 #include "kit/cv_editor_colours.h"
+#include "kit/cv_live_layers.h"
 
 #include <cmath>
 
@@ -124,9 +125,27 @@ void CV_EDITOR::paint(juce::Graphics& g)
     const bool sideChainView =
         module == curve_role::corr && data->corro.analyseSc.load(std::memory_order_relaxed);
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (keepsPicture && stillLayersCanBeKept() && scale > 0.0f &&
-        !stillLayersKeepChanging(scale, sideChainView))
+    const bool kept =
+        keepsPicture && scale > 0.0f && !stillLayersKeepChanging(scale, sideChainView);
+    if (kept && !stillLayersCanBeKept())
     {
+        // Something under the curve moves by itself: the layers, with the newest frame of the
+        // analysis (taken by the refresh, or here when no refresh took it).
+        pictureValid = false;
+        if (!liveLayersCurrent(scale, sideChainView))
+            rebuildLiveLayers(scale, sideChainView);
+        else if (!liveFrameTaken)
+            advanceLiveFrame(nullptr);
+        liveFrameTaken = false;
+        const auto& frame = liveLayers->frame;
+        g.setOpacity(1.0f);
+        g.drawImageTransformed(
+            frame, juce::AffineTransform::scale((float)width / (float)frame.getWidth(),
+                                                (float)height / (float)frame.getHeight()));
+    }
+    else if (kept)
+    {
+        liveValid = false;
         if (!(pictureValid && probeKey == pictureKey && picture.isValid()))
         {
             // Drawn in device pixels, as the window would draw them, then copied back 1:1.
@@ -150,6 +169,8 @@ void CV_EDITOR::paint(juce::Graphics& g)
     }
     else
     {
+        // The live layers keep what they last drew, which the next frame is compared with: a
+        // direct paint leaves them valid.
         pictureValid = false;
         paintBackground(g);
         const juce::Graphics::ScopedSaveState content(g);
@@ -186,6 +207,7 @@ void CV_EDITOR::paintMovingLayers(juce::Graphics& g, bool sideChainView)
     // other paint reads the clock.
     const float playheadX = playheadHeld ? heldPlayheadX : lfoPlayheadX();
     playheadHeld = false;
+    paintedPlayheadX = playheadX;
     // The font the still layers leave set, which the selection's mark is written in.
     g.setFont(editorFont(data, 0));
     if (!sideChainView)
@@ -343,11 +365,20 @@ void CV_EDITOR::collectMovingAreas(juce::RectangleList<int>& areas, float playhe
     {
         add({playheadX - 1.0f, 0.0f, 2.0f, h});
         add(flashBox.toFloat());
-        if (data->lfos.showTransport == 2)
+        // The trail's gradient band follows the play head; its shade changes only between two
+        // positions of the play head (the refresh adds that strip).
+        if (data->lfos.showTransport == 2 && data->useGradients)
         {
             const float t = playheadX - (float)(int)(w / 4.0f);
-            add({t, 0.0f, juce::jmax(0.0f, w - t), h});
+            add({t, 0.0f, juce::jmax(0.0f, playheadX - t), h});
         }
+    }
+    if (module == curve_role::freq)
+    {
+        // The band gains and the cutoff box move with modulation.
+        add(cutoffBox);
+        for (const auto& r : bandGainAreas)
+            add(r.toFloat());
     }
     if (curve_role::isTransfer(module) && curveIsOn())
     {
@@ -366,9 +397,15 @@ void CV_EDITOR::repaintLive()
     if (!whole)
     {
         const juce::ScopedLock hold(data->pgm.stateLock);
-        // The picture is kept only for modules without a side-chain view.
-        whole = !bindCurve() || !stillLayersCanBeKept() || !pictureValid ||
-                !pictureIsCurrent(pictureKey.scale, false);
+        whole = !bindCurve();
+        const bool layered = !whole && !stillLayersCanBeKept();
+        if (!whole)
+        {
+            const bool sideChainView = currentModule() == curve_role::corr &&
+                                       data->corro.analyseSc.load(std::memory_order_relaxed);
+            whole = layered ? !liveValid || !liveLayersCurrent(liveLayers->scale, sideChainView)
+                            : !pictureValid || !pictureIsCurrent(pictureKey.scale, false);
+        }
         if (!whole)
         {
             makeMarksKey(marksProbe);
@@ -379,6 +416,23 @@ void CV_EDITOR::repaintLive()
             heldPlayheadX = lfoPlayheadX();
             collectMovingAreas(nextMovingAreas, heldPlayheadX);
             nextMovingAreas.add(movingAreas);
+            if (curve_role::isLfo(currentModule()) && data->lfos.showTransport == 2)
+            {
+                // The trail's shade, from where the play head was drawn to where it goes.
+                const float from = juce::jmin(paintedPlayheadX, heldPlayheadX);
+                const float to = juce::jmax(paintedPlayheadX, heldPlayheadX);
+                nextMovingAreas.add(
+                    juce::Rectangle<float>(from - 2.0f, 0.0f, to - from + 4.0f, (float)height)
+                        .transformedBy(contentTransform())
+                        .getSmallestIntegerContainer()
+                        .expanded(2));
+            }
+            if (layered)
+            {
+                // The analysis's next frame, taken now: what it changed is repainted.
+                advanceLiveFrame(&nextMovingAreas);
+                liveFrameTaken = true;
+            }
         }
     }
     playheadHeld = !whole;

@@ -10,6 +10,7 @@
 #include "kit/cv_editor_colours.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -66,7 +67,39 @@ void CV_EDITOR::updateBinPixelTable()
     }
     tableBinWidth = binWidth;
     tableWidth = width;
-    corrAmountBins = 0;
+    corrAmountKey.valid = false;
+}
+
+bool CV_EDITOR::CORR_AMOUNT_KEY::update(const CV_CURVE& corr, bool isOn, int binCount, float width,
+                                        float lo, float hi)
+{
+    const int n = juce::jlimit(0, CV_CURVE::maxPoints, corr.cachedCount);
+    const int segments = juce::jmin(CV_CURVE::maxMainPoints, (n + 2) / 3);
+    // Compared bit for bit: a NaN does not count as a change on every frame.
+    auto same = [](const void* a, const void* b, size_t bytes)
+    { return std::memcmp(a, b, bytes) == 0; };
+    const bool unchanged = valid && on == isOn && bins == binCount && count == n &&
+                           same(&binWidth, &width, sizeof(float)) &&
+                           same(&minFreq, &lo, sizeof(float)) &&
+                           same(&maxFreq, &hi, sizeof(float)) &&
+                           same(pointX, corr.pointX, sizeof(float) * (size_t)n) &&
+                           same(pointY, corr.pointY, sizeof(float) * (size_t)n) &&
+                           same(segmentType, corr.segmentType, sizeof(int) * (size_t)segments) &&
+                           same(segmentPrm, corr.segmentPrm, sizeof(float) * 4 * (size_t)segments);
+    if (unchanged)
+        return false;
+    valid = true;
+    on = isOn;
+    bins = binCount;
+    count = n;
+    binWidth = width;
+    minFreq = lo;
+    maxFreq = hi;
+    std::memcpy(pointX, corr.pointX, sizeof(float) * (size_t)n);
+    std::memcpy(pointY, corr.pointY, sizeof(float) * (size_t)n);
+    std::memcpy(segmentType, corr.segmentType, sizeof(int) * (size_t)segments);
+    std::memcpy(segmentPrm, corr.segmentPrm, sizeof(float) * 4 * (size_t)segments);
+    return true;
 }
 
 void CV_EDITOR::updateCorrelationAmounts(int bins)
@@ -76,16 +109,9 @@ void CV_EDITOR::updateCorrelationAmounts(int bins)
     // thread may be rewriting while this paint reads it.
     const CV_CURVE& corr = data->curves[curve_role::corr];
     const bool on = corr.isOn.load(std::memory_order_relaxed);
-    const int count = juce::jlimit(0, CV_CURVE::maxPoints, corr.cachedCount);
-    double key = on ? 1.0 : 0.0;
-    key += 7.0 * count + 13.0 * bins + (double)tableBinWidth;
-    for (int i = 0; i < count; ++i)
-        key += (double)corr.pointX[i] * (i + 1.618) + (double)corr.pointY[i] * (i + 2.718) * 3.0;
-    if (key == corrAmountKey && bins == corrAmountBins)
-        return;
-    corrAmountKey = key;
-    corrAmountBins = bins;
     const auto& fs = data->fftSettings;
+    if (!corrAmountKey.update(corr, on, bins, tableBinWidth, fs.minFreq, fs.maxFreq))
+        return;
     const float logMin = std::log10(fs.minFreq);
     const float range = std::log10(fs.maxFreq) - logMin;
     for (int i = 0; i < bins; ++i)
@@ -96,7 +122,7 @@ void CV_EDITOR::updateCorrelationAmounts(int bins)
 
 // ---- spectrum ---------------------------------------------------------------------------------
 
-void CV_EDITOR::paintSpectrum(juce::Graphics& g)
+void CV_EDITOR::advanceSpectrum(CV_BARS& bars)
 {
     const int module = currentModule();
     auto& stft = data->stft;
@@ -164,15 +190,15 @@ void CV_EDITOR::paintSpectrum(juce::Graphics& g)
         const float x = (float)(int)zoomX((float)column);
         if (drawable && x >= -1.0f && x <= w)
         {
-            g.setColour(colour.withAlpha(opacity));
             if (symmetric)
             {
                 const float half = y / 2.0f;
                 if (h - half > half)
-                    g.fillRect(x, half, 1.0f, h - 2.0f * half);
+                    bars.bar({x, half, 1.0f, h - 2.0f * half}, colour.withAlpha(opacity), column,
+                             CV_BARS::spectrum);
             }
             else if (y < h)
-                g.fillRect(x, y, 1.0f, h - y);
+                bars.bar({x, y, 1.0f, h - y}, colour.withAlpha(opacity), column, CV_BARS::spectrum);
         }
         column = px;
         columnMax = v;
@@ -181,25 +207,108 @@ void CV_EDITOR::paintSpectrum(juce::Graphics& g)
                       std::memory_order_relaxed);
 }
 
+void CV_EDITOR::paintSpectrum(juce::Graphics& g)
+{
+    CV_GRAPHICS_BARS bars(g);
+    advanceSpectrum(bars);
+}
+
 // ---- corrolometer -----------------------------------------------------------------------------
+
+const juce::String& CV_EDITOR::bandMeterLabel(int band) const
+{
+    static const juce::String none;
+    return band >= 0 && band < 4 && bandMeterLabelShown[(size_t)band]
+               ? bandMeterLabels[(size_t)band].current()
+               : none;
+}
+
+bool CV_EDITOR::corrolometerShown() const
+{
+    return currentModule() == curve_role::corr && !data->stft.isPending();
+}
+
+bool CV_EDITOR::corrolometerHasBars() const
+{
+    return corrolometerShown() && !data->fftSettings.isMono.load(std::memory_order_relaxed);
+}
+
+juce::Rectangle<int> CV_EDITOR::corroCentreLine() const
+{
+    return {0, height / 2, width, 1};
+}
 
 void CV_EDITOR::paintCorrolometer(juce::Graphics& g)
 {
-    auto& stft = data->stft;
-    if (currentModule() != curve_role::corr || stft.isPending())
+    bandMeterLabelShown = {};
+    if (!corrolometerShown())
         return;
-    auto& fs = data->fftSettings;
-    const float w = (float)width, h = (float)height;
-    if (fs.isMono.load(std::memory_order_relaxed))
+    if (corrolometerHasBars())
+    {
+        g.setColour(Colour(cvColours::corroCentreLine));
+        g.fillRect(corroCentreLine());
+        CV_GRAPHICS_BARS bars(g);
+        advanceCorrolometer(bars);
+    }
+    paintCorroOverlays(g);
+}
+
+void CV_EDITOR::paintCorroOverlays(juce::Graphics& g)
+{
+    bandMeterLabelShown = {};
+    if (!corrolometerShown())
+        return;
+    if (data->fftSettings.isMono.load(std::memory_order_relaxed))
     {
         g.setColour(Colour(cvColours::warningText));
         g.setFont(editorFont(data, 0));
         g.drawText(monoWarning, bounds, juce::Justification::centred, true);
         return;
     }
-    g.setColour(Colour(cvColours::corroCentreLine));
-    g.fillRect(0, height / 2, width, 1);
+    paintBandCorrelation(g);
+    if (data->corro.analyseSc.load(std::memory_order_relaxed))
+    {
+        g.setColour(Colour(cvColours::warningText));
+        g.setFont(editorFont(data, 0));
+        g.drawText(sideChainWarning, bounds, juce::Justification::centred, true);
+    }
+}
 
+void CV_EDITOR::collectCorroOverlayAreas(juce::RectangleList<float>& always,
+                                         juce::RectangleList<float>& overBars) const
+{
+    always.clear();
+    overBars.clear();
+    if (!corrolometerShown())
+        return;
+    const float w = (float)width, h = (float)height;
+    const bool mono = data->fftSettings.isMono.load(std::memory_order_relaxed);
+    if (mono || data->corro.analyseSc.load(std::memory_order_relaxed))
+    {
+        // A warning, one line centred in the bounds.
+        const float line = editorFont(data, 0).getHeight() + 4.0f;
+        overBars.addWithoutMerging({0.0f, h / 2.0f - line, w, 2.0f * line});
+    }
+    if (mono)
+        return;
+    const float boxWidth = 0.15f * w, rowHeight = 0.05f * h, left = w - 1.2f * boxWidth;
+    for (int j = 0; j < 4; ++j)
+    {
+        const float top = j == 0 ? 0.1f * h : (float)(j + 1) * 1.1f * rowHeight + 0.1f * h;
+        // The label (its shadow one pixel further) and the box with its bar, which moves.
+        overBars.addWithoutMerging(
+            juce::Rectangle<float>(left - 1.1f * boxWidth, top, boxWidth, rowHeight)
+                .expanded(2.0f));
+        always.addWithoutMerging(
+            juce::Rectangle<float>(left, top, boxWidth, rowHeight).expanded(2.0f));
+    }
+}
+
+void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
+{
+    auto& stft = data->stft;
+    auto& fs = data->fftSettings;
+    const float w = (float)width, h = (float)height;
     const int bins = juce::jlimit(1, numBins, stft.getNumBins());
     const bool sideChain = data->corro.analyseSc.load(std::memory_order_relaxed);
     const bool symmetric = data->corro.viewTypeSym.load(std::memory_order_relaxed);
@@ -237,44 +346,34 @@ void CV_EDITOR::paintCorrolometer(juce::Graphics& g)
         if (x < -2.0f || x > w)
             continue;
         const bool doubled = corroPixelX[i] - 2.0f < 0.5f * w;
-        auto bar = [&](float y, float barHeight)
+        auto bar = [&](juce::uint32 colour, int kind, float y, float barHeight)
         {
-            g.fillRect((float)(int)x, y, 1.0f, barHeight);
+            bars.bar({(float)(int)x, y, 1.0f, barHeight}, Colour(colour), 2 * i, kind);
             if (doubled)
-                g.fillRect((float)(int)(x + 1.0f), y, 1.0f, barHeight);
+                bars.bar({(float)(int)(x + 1.0f), y, 1.0f, barHeight}, Colour(colour), 2 * i + 1,
+                         kind);
         };
         if (q < 0.0f)
         {
-            g.setColour(Colour(corroColourOut[i]));
             if (!symmetric)
             {
                 const float z = -h * s;
                 if (z > 0.0f)
-                    bar(0.0f, z);
+                    bar(corroColourOut[i], CV_BARS::outOfPhase, 0.0f, z);
             }
             else
             {
                 const float z = d - (h - d) * s;
                 if (z > d)
-                    bar(d, z - d);
+                    bar(corroColourOut[i], CV_BARS::outOfPhase, d, z - d);
             }
         }
         else if (symmetric)
         {
-            g.setColour(Colour(corroColourIn[i]));
             const float z = d - s * d;
             if (d > z)
-                bar(z, d - z);
+                bar(corroColourIn[i], CV_BARS::inPhase, z, d - z);
         }
-    }
-
-    paintBandCorrelation(g);
-
-    if (sideChain)
-    {
-        g.setColour(Colour(cvColours::warningText));
-        g.setFont(editorFont(data, 0));
-        g.drawText(sideChainWarning, bounds, juce::Justification::centred, true);
     }
 }
 
@@ -294,12 +393,18 @@ void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
     const float boxWidth = 0.15f * w, rowHeight = 0.05f * h, left = w - 1.2f * boxWidth;
     const float edges[5] = {0.0f, data->corro.subMaxHz.load(std::memory_order_relaxed), 1000.0f,
                             10000.0f, 22050.0f};
+    // No band reaches past half the running rate: a band is labelled up to there at most, and
+    // one that starts beyond it shows neither label nor bar.
+    const double rate = data->sampleRate.load(std::memory_order_relaxed);
+    const float nyquist = rate > 0.0 ? (float)(0.5 * rate) : edges[4];
 
     for (int j = 0; j < 4; ++j)
     {
         const float lo = edges[j], hi = edges[j + 1];
+        const bool beyondNyquist = lo >= nyquist;
+        bandMeterLabelShown[(size_t)j] = !beyondNyquist;
         const float top = j == 0 ? 0.1f * h : (float)(j + 1) * 1.1f * rowHeight + 0.1f * h;
-        if (binWidth > 0.0f)
+        if (binWidth > 0.0f && !beyondNyquist)
         {
             const int a = juce::jmax(0, (int)(lo / binWidth));
             // Below 44.1 kHz the top edge lies past the last bin.
@@ -332,8 +437,12 @@ void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
         g.setColour(Colour(cvColours::bandMeterOutline));
         g.drawRect(box, 1.0f);
 
+        if (beyondNyquist)
+            continue;
+        const float shownHi = juce::jmin(hi, nyquist);
         const auto& label = bandMeterLabels[(size_t)j].get(
-            {lo, hi}, [lo, hi] { return bandHertzText(lo) + " " + bandHertzText(hi); });
+            {lo, hi, rate},
+            [lo, shownHi] { return bandHertzText(lo) + " " + bandHertzText(shownHi); });
         const juce::Rectangle<float> labelBox(left - 1.1f * boxWidth, top, boxWidth, rowHeight);
         g.setColour(Colour(cvColours::bandMeterLabelShadow));
         g.drawText(label, labelBox.translated(1.0f, 1.0f), juce::Justification::centredRight, true);
@@ -343,6 +452,20 @@ void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
 }
 
 // ---- spectrogram ------------------------------------------------------------------------------
+
+namespace
+{
+// The paint's own scale (about the top-left corner, then shifted by half a percent).
+constexpr float paintScale = 0.99f;
+
+// Where the spectrogram lies in the editor's (unscaled) x: one scope loop from 0 to 1 through the
+// scope's zoom.
+juce::Range<float> spectrogramSpan(float width, float zoomStart, float zoomEnd)
+{
+    return {width * (0.0f - zoomStart) / (zoomEnd - zoomStart),
+            width * (1.0f - zoomStart) / (zoomEnd - zoomStart)};
+}
+} // namespace
 
 void CV_EDITOR::drainSpectrogram()
 {
@@ -373,22 +496,23 @@ void CV_EDITOR::drainSpectrogram()
         last = juce::jmax(last, x);
     }
     if (spectroImage.isValid() && isLaidOut())
+    {
         updateSpectrogramView(recreated, first, last);
+        // Where the new columns lie in the editor, for the kept layers.
+        const float s = data->scopeZoom.start, e = data->scopeZoom.end;
+        if (recreated || !(e - s > 0.0f))
+            spectroWhole = true;
+        else if (last >= first)
+        {
+            const auto span = spectrogramSpan((float)width, s, e);
+            const float columnWidth = span.getLength() / (float)spectroImage.getWidth();
+            const juce::Range<float> columns(span.getStart() + columnWidth * (float)first,
+                                             span.getStart() + columnWidth * (float)(last + 1));
+            spectroChanged =
+                spectroChanged.isEmpty() ? columns : spectroChanged.getUnionWith(columns);
+        }
+    }
 }
-
-namespace
-{
-// The paint's own scale (about the top-left corner, then shifted by half a percent).
-constexpr float paintScale = 0.99f;
-
-// Where the spectrogram lies in the editor's (unscaled) x: one scope loop from 0 to 1 through the
-// scope's zoom.
-juce::Range<float> spectrogramSpan(float width, float zoomStart, float zoomEnd)
-{
-    return {width * (0.0f - zoomStart) / (zoomEnd - zoomStart),
-            width * (1.0f - zoomStart) / (zoomEnd - zoomStart)};
-}
-} // namespace
 
 void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColumn)
 {
@@ -489,6 +613,7 @@ void CV_EDITOR::paintSpectrogram(juce::Graphics& g)
 void CV_EDITOR::paintBandSplit(juce::Graphics& g)
 {
     bandLabelShown = {};
+    bandGainAreas.clear();
     if (currentModule() != curve_role::freq)
         return;
     auto& split = data->fftSettings.bandSplit;
@@ -509,6 +634,8 @@ void CV_EDITOR::paintBandSplit(juce::Graphics& g)
             g.fillRect(x, 0, 1, height);
         const float gain = data->stft.bands[i].gain.load(std::memory_order_relaxed);
         const float k = 0.1f * h * (1.0f - gain);
+        // Where the gain bars stand, whatever their length now: the refresh repaints them.
+        bandGainAreas.addWithoutMerging({x - 5, 0, 2, (int)std::ceil(0.1f * h) + 1});
         if (k > 0.0f)
         {
             g.fillRect((float)(x - 4), 0.0f, 1.0f, k);

@@ -400,3 +400,154 @@ TEST(CurveEditorBackground, IsTheRoundedShapeOverTheEdgeColour)
         }
     }
 }
+
+namespace
+{
+// How far two pictures are apart, channel by channel: the largest difference and how many pixels
+// differ by more than 24 levels.
+struct PIXEL_DIFFERENCE
+{
+    int largest = 0;
+    int64_t above24 = 0;
+};
+
+PIXEL_DIFFERENCE compareRgb(const juce::Image& a, const juce::Image& b)
+{
+    PIXEL_DIFFERENCE d;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            const int diff =
+                juce::jmax(std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                           std::abs(p.getBlue() - q.getBlue()));
+            d.largest = juce::jmax(d.largest, diff);
+            d.above24 += diff > 24 ? 1 : 0;
+        }
+    return d;
+}
+} // namespace
+
+// While a spectrum display or the spectrogram shows, the curve editor keeps its view in layers and
+// the refresh rewrites only what a new frame of the analysis changed: what the window shows after
+// those partial repaints is what a full paint of the same frame draws, within the tolerance of
+// the framework's own anti-aliasing (no channel off by more than 48 levels, at most 0.1 % of the
+// pixels by more than 24).
+TEST_F(CurvePaintTest, TheLayeredViewShowsWhatAFullPaintOfTheSameFrameShows)
+{
+    struct Row
+    {
+        const char* name;
+        int module;
+        float scale;
+        bool symmetric, mono, sideChain, spectrogram;
+    } rows[] = {
+        {"phase", curve_role::phase, 1.0f, true, false, false, false},
+        {"magnitude", curve_role::freq, 1.0f, true, false, false, false},
+        {"magnitude at scale 2", curve_role::freq, 2.0f, true, false, false, false},
+        {"correlation", curve_role::corr, 1.0f, true, false, false, false},
+        {"correlation, bars from the top", curve_role::corr, 1.0f, false, false, false, false},
+        {"correlation, mono", curve_role::corr, 1.0f, true, true, false, false},
+        {"correlation, side-chain", curve_role::corr, 1.0f, true, false, true, false},
+        {"correlation with the spectrogram, scale 2", curve_role::corr, 2.0f, true, false, false,
+         true},
+        {"LFO 1 over the spectrogram", curve_role::lfo1, 1.0f, true, false, false, true},
+    };
+    auto& d = data();
+    juce::Random random(42);
+    auto feed = [&]
+    {
+        const int bins = d.stft.getNumBins();
+        for (int i = 0; i < bins; ++i)
+        {
+            const float a =
+                3000.0f / (1.0f + 0.02f * (float)i) * std::pow(10.0f, random.nextFloat() - 0.5f);
+            d.stft.shownMag[0][i] = a;
+            d.stft.shownMag[1][i] = a * (0.5f + random.nextFloat());
+            d.stft.shownSpectrum[0][2 * i] = a;
+            d.stft.shownSpectrum[0][2 * i + 1] = 0.2f * a;
+            d.stft.shownSpectrum[1][2 * i] = a * (random.nextFloat() - 0.4f);
+            d.stft.shownSpectrum[1][2 * i + 1] = a * (random.nextFloat() - 0.5f);
+        }
+        if (d.spectrogram.showSpectro.load())
+        {
+            d.spectrogram.writeColumn(d.stft, d.stft.getHopSize());
+            cv().drainSpectrogram();
+        }
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        showModule(row.module);
+        d.fftSettings.isMono = row.mono;
+        d.corro.viewTypeSym = row.symmetric;
+        d.corro.analyseSc = row.sideChain;
+        d.spectrogram.showSpectro = row.spectrogram;
+        d.curves[curve_role::phase].isOn = true;
+        d.lfos.showTransport = 1;
+        curve().initDefault();
+        curve().insertPoint(0.4f, 0.8f);
+        curve().setSegType(0, CV_SINUS);
+        auto paint = [&](juce::Image& image, const juce::RectangleList<int>* area)
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(row.scale));
+            if (area != nullptr)
+                g.reduceClipRegion(*area);
+            cv().paintEntireComponent(g, false);
+        };
+        const auto size = cv().getLocalBounds() * row.scale;
+        juce::Image window(juce::Image::RGB, size.getWidth(), size.getHeight(), true);
+        juce::Image direct(juce::Image::RGB, size.getWidth(), size.getHeight(), true);
+        std::vector<float> spectrum(CV_EDITOR::numBins), correlation(CV_EDITOR::numBins);
+        auto holdAnalysis = [&]
+        {
+            std::copy(std::begin(cv().smoothedSpectrum), std::end(cv().smoothedSpectrum),
+                      spectrum.begin());
+            std::copy(std::begin(cv().smoothedCorrelation), std::end(cv().smoothedCorrelation),
+                      correlation.begin());
+        };
+        auto restoreAnalysis = [&]
+        {
+            std::copy(spectrum.begin(), spectrum.end(), std::begin(cv().smoothedSpectrum));
+            std::copy(correlation.begin(), correlation.end(), std::begin(cv().smoothedCorrelation));
+        };
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            // In the correlation module a settings change waits over two frames: the displays
+            // vanish, then come back at the new size.
+            if (row.module == curve_role::corr && frame == 3)
+                d.stft.requestSettings(2048, 16, 2);
+            if (frame == 5 && d.stft.isPending())
+                d.stft.applyPendingSettingsNow();
+            feed();
+            holdAnalysis();
+            cv().keepsPicture = true;
+            if (frame < 2)
+                paint(window, nullptr); // the first paints draw (and settle) the whole view
+            else
+            {
+                // As the refresh runs it: the next frame taken, what changed repainted.
+                cv().repaintLive();
+                const auto area = cv().lastLiveRepaint();
+                if (frame == 2)
+                {
+                    EXPECT_FALSE(area.containsRectangle(cv().getLocalBounds()));
+                }
+                paint(window, &area);
+            }
+            // The same frame of the analysis painted whole, without the layers.
+            restoreAnalysis();
+            cv().keepsPicture = false;
+            paint(direct, nullptr);
+            cv().keepsPicture = true;
+            const auto difference = compareRgb(window, direct);
+            EXPECT_LE(difference.largest, 48);
+            EXPECT_LE(difference.above24, (int64_t)size.getWidth() * size.getHeight() / 1000);
+        }
+        d.spectrogram.showSpectro = false;
+        if (d.stft.getFftSize() != 4096)
+            d.stft.configure(4096, 16, 2);
+    }
+}

@@ -7,6 +7,7 @@
 #include "core/processor.h"
 
 #include <cmath>
+#include <functional>
 
 class CurveSpectrumTest : public CurveEditorTest
 {
@@ -226,4 +227,114 @@ TEST_F(CurveSpectrumTest, SpectrogramFollowsTheScopesZoomNotTheCurveEditors)
         EXPECT_NEAR(brightestX(paintImage()), expectedX(row.scopeStart, row.scopeEnd), 2);
     }
     zoom().setRange(0.0, 1.0);
+}
+
+// The corrolometer pulls each bin toward in-phase by curve 2's amount there: a change of a
+// segment's shape or shape parameters, with no point moving, reaches the bars at once.
+TEST_F(CurveSpectrumTest, CorrelationAmountsFollowShapeChangesThatMoveNoPoint)
+{
+    auto& d = data();
+    showModule(curve_role::corr);
+    d.fftSettings.isMono = false;
+    d.corro.analyseSc = false;
+    d.corro.avgSpeed = 1.0f; // each paint shows its own frame, unsmoothed
+    auto& corr = curve();
+    corr.initDefault();
+    corr.dryWet = 1.0f;
+    corr.modAmount = 1.0f;
+    corr.insertPoint(0.3f, 0.5f);
+    corr.insertPoint(0.8f, 0.5f);
+    corr.setSegType(3, CV_SINUS);
+    // Every bin fully out of phase: without the curve each would read -1.
+    const int bins = d.stft.getNumBins();
+    for (int i = 0; i < bins; ++i)
+    {
+        d.stft.shownSpectrum[0][2 * i] = 1.0e4f;
+        d.stft.shownSpectrum[1][2 * i] = -1.0e4f;
+    }
+    const auto& fs = d.fftSettings;
+    auto worstMiss = [&]
+    {
+        paintImage();
+        float worst = 0.0f;
+        const float logMin = std::log10(fs.minFreq);
+        const float range = std::log10(fs.maxFreq) - logMin;
+        const float amount = corr.effectiveAmount();
+        for (int i = 1; i < bins; ++i)
+        {
+            const float l = (std::log10((float)i * fs.binWidth.load()) - logMin) / range;
+            const float m = amount * (float)corr.valueAt(l, false);
+            // Fully out of phase, pulled by m: |g| m + (1 - m) g with g = -1.
+            worst = juce::jmax(worst, std::abs(cv().smoothedCorrelation[i] - (2.0f * m - 1.0f)));
+        }
+        return worst;
+    };
+    ASSERT_LT(worstMiss(), 1e-4f);
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+    } rows[] = {
+        {"sine to square", [&] { corr.setSegType(3, CV_SQUARE); }},
+        {"square to triangle", [&] { corr.setSegType(3, CV_TRIANGLE); }},
+        {"more cycles",
+         [&]
+         {
+             corr.points[3].prm[2] = 0.2f;
+             corr.refresh();
+         }},
+        {"a smaller amplitude",
+         [&]
+         {
+             corr.points[3].prm[0] = 0.3f;
+             corr.refresh();
+         }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        row.change();
+        EXPECT_LT(worstMiss(), 1e-4f);
+    }
+}
+
+// The band meters' edges end at 22050 Hz; below 44.1 kHz the upper label of a band stops at half
+// the running rate, and a band that starts beyond it shows no label and no bar.
+TEST_F(CurveSpectrumTest, BandMeterLabelsStopAtHalfTheRunningRate)
+{
+    struct Row
+    {
+        double rate;
+        const char* labels[4];
+    } rows[] = {
+        {96000.0, {" 0  200", " 200  1k", " 1k  10k", " 10k  22k"}},
+        {44100.0, {" 0  200", " 200  1k", " 1k  10k", " 10k  22k"}},
+        {32000.0, {" 0  200", " 200  1k", " 1k  10k", " 10k  16k"}},
+        {16000.0, {" 0  200", " 200  1k", " 1k  8k", ""}},
+    };
+    // One editor throughout: the labels it keeps follow the rate.
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.rate);
+        harness.processor->prepareToPlay(row.rate, 512);
+        showModule(curve_role::corr);
+        auto& d = data();
+        d.fftSettings.isMono = false;
+        d.corro.subMaxHz = 200.0f;
+        d.corro.avgSpeed = 0.0f;     // the smoothed values hold still
+        d.corro.viewTypeSym = false; // and draw no bars behind the meters
+        for (auto& v : cv().smoothedCorrelation)
+            v = 0.5f;
+        const auto image = paintImage();
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(cv().bandMeterLabel(j), juce::String(row.labels[j])) << "band " << j;
+
+        // A band without a label has no bar either: right of its box's centre stays dark.
+        const float g = 0.15f * width(), h = 0.05f * height(), o = width() - 1.2f * g;
+        const float top = 4.0f * 1.1f * h + 0.1f * height();
+        const auto bar = imagePixel({o + g / 2.0f + 0.15f * g, top + h / 2.0f});
+        const bool hasBar = greenOver(image.getPixelAt(bar.x, bar.y)) > 30;
+        EXPECT_EQ(hasBar, std::string(row.labels[3]).size() > 0);
+    }
 }
