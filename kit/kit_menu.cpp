@@ -1,19 +1,41 @@
 #include "kit/kit_menu.h"
+#include "kit/zub_buttons.h"
 
 namespace
 {
 int shownMenus = 0;
 
+// While a sub-menu of a kit menu is open (or a combo box's list opened from one), the framework
+// holds every click on the menus below it for that sub-menu, which takes it only to close itself
+// when the click is not over its own menus: a click on the parent's close box, made before the
+// parent has taken the sub-menu down, closes nothing. Blocked clicks still reach the desktop's
+// mouse listeners, so while kit menus are shown this one hands them to the close box.
+struct BLOCKED_CLOSE_CLICKS : juce::MouseListener
+{
+    void mouseDown(const juce::MouseEvent& e) override
+    {
+        auto* close = dynamic_cast<zub_button_close*>(e.originalComponent);
+        if (close != nullptr && close->isShowing() &&
+            close->isCurrentlyBlockedByAnotherModalComponent())
+            close->mouseDown(e.getEventRelativeTo(close));
+    }
+};
+
+BLOCKED_CLOSE_CLICKS blockedCloseClicks;
+
 void menuShown()
 {
-    ++shownMenus;
+    if (shownMenus++ == 0)
+        juce::Desktop::getInstance().addGlobalMouseListener(&blockedCloseClicks);
     kitMenuOpen = true;
 }
 
 void menuClosed()
 {
-    if (--shownMenus == 0)
-        kitMenuOpen = false;
+    if (--shownMenus > 0)
+        return;
+    juce::Desktop::getInstance().removeGlobalMouseListener(&blockedCloseClicks);
+    kitMenuOpen = false;
 }
 } // namespace
 

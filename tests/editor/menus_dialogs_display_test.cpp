@@ -1,13 +1,16 @@
 // Every menu and dialog opened from its panel in the shown editor, as a user opens it: the call
 // that opens it returns while it is shown (the host's own loop keeps running), and closing the
-// editor with it open leaves nothing behind (run under AddressSanitizer as well).
+// editor with it open leaves nothing behind (run under AddressSanitizer as well). A menu's close
+// box closes it while a sub-menu is open, and a combo box's list hands its choice over.
 
+#include "kit/zub_buttons.h"
 #include "support/editor_fixture.h"
 #include "support/temp_home.h"
 #include "tools/host/message_loop.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -22,14 +25,14 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs = 4000)
     return done();
 }
 
-// The popup menu windows the editor shows (menus are parented to it).
-int shownMenuWindows(juce::Component& editor)
+// The popup menu windows the editor shows (menus are parented to it), in the order they opened.
+std::vector<juce::Component*> menuWindows(juce::Component& editor)
 {
-    int n = 0;
+    std::vector<juce::Component*> windows;
     for (auto* child : editor.getChildren())
         if (child->getName() == "menu" && child->isVisible())
-            ++n;
-    return n;
+            windows.push_back(child);
+    return windows;
 }
 
 // The first alert window on the desktop, or null.
@@ -213,7 +216,7 @@ class MenusAndDialogsDisplay : public ::testing::Test
     {
         if (row.dialog == nullptr)
         {
-            EXPECT_EQ(shownMenuWindows(editor()), row.menuWindows);
+            EXPECT_EQ((int)menuWindows(editor()).size(), row.menuWindows);
             EXPECT_TRUE(kitMenuOpen);
             return;
         }
@@ -253,7 +256,7 @@ TEST_F(MenusAndDialogsDisplay, EachOpensFromItsPanelAndTheCallReturnsWhileItIsSh
         EXPECT_TRUE(runUntil(
             [this]
             {
-                return shownMenuWindows(editor()) == 0 && dialogOnDesktop() == nullptr &&
+                return menuWindows(editor()).empty() && dialogOnDesktop() == nullptr &&
                        juce::Component::getNumCurrentlyModalComponents() == 0;
             }));
         message_loop::runFor(10);
@@ -288,16 +291,95 @@ TEST_F(MenusAndDialogsDisplay, ClosingTheEditorWithEachOpenLeavesNothingBehind)
 
 namespace
 {
-// The menu windows the editor shows, in the order they opened.
-std::vector<juce::Component*> menuWindows(juce::Component& editor)
+// Opens the sub-menu of a shown menu that holds the titled item, from the keyboard: down to the
+// next item that can be highlighted, then right, until that sub-menu shows (left closes others).
+bool openSubMenuWith(juce::Component& editor, juce::Component& menu, const juce::String& title)
 {
-    std::vector<juce::Component*> windows;
-    for (auto* child : editor.getChildren())
-        if (child->getName() == "menu" && child->isVisible())
-            windows.push_back(child);
-    return windows;
+    const auto before = menuWindows(editor).size();
+    for (int i = 0; i < 30; ++i)
+    {
+        menu.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+        menu.keyPressed(juce::KeyPress(juce::KeyPress::rightKey));
+        if (menuWindows(editor).size() == before)
+            continue;
+        if (shownItem(editor, title) != nullptr)
+            return true;
+        menuWindows(editor).back()->keyPressed(juce::KeyPress(juce::KeyPress::leftKey));
+    }
+    return false;
+}
+
+// The first showing item of a type under a component, at any depth.
+template <typename ITEM> ITEM* shownOfType(juce::Component& in)
+{
+    for (auto* child : in.getChildren())
+    {
+        if (auto* item = dynamic_cast<ITEM*>(child); item != nullptr && item->isShowing())
+            return item;
+        if (auto* found = shownOfType<ITEM>(*child))
+            return found;
+    }
+    return nullptr;
 }
 } // namespace
+
+// Setup > Graphics and the curve menu's Grid (also with a combo box's list open from it): the
+// parent's close box, clicked at once while the sub-menu is open, closes everything and leaves
+// nothing modal.
+TEST_F(MenusAndDialogsDisplay, TheParentsCloseBoxClosesItsSubMenusAndWhatTheyOpened)
+{
+    struct NESTED
+    {
+        const char* name;
+        std::function<void(MenusAndDialogsDisplay&)> opening;
+        // An item of the sub-menu; with opensList, a combo box whose list is opened as well.
+        const char* subMenuItem;
+        bool opensList;
+    };
+    auto curveMenu = [](MenusAndDialogsDisplay& t)
+    {
+        auto& d = t.data();
+        d.currentCurveIndex = curve_role::lfo1;
+        d.currentCurve = &d.curves[curve_role::lfo1];
+        gui_events::down(t.editor().cvContainer, {2.0f, 2.0f});
+    };
+    const NESTED rows[] = {
+        {"Setup > Graphics",
+         [](MenusAndDialogsDisplay& t)
+         { gui_events::down(t.toolbar(), t.toolbar().setupBox.getCentre()); },
+         "Optimize paint", false},
+        {"Curve menu > Grid", curveMenu, "X grid:", false},
+        {"Curve menu > Grid > X grid's list", curveMenu, "X grid:", true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        row.opening(*this);
+        auto shown = menuWindows(editor());
+        ASSERT_EQ(shown.size(), 1u);
+        auto* parent = shown[0];
+        ASSERT_TRUE(openSubMenuWith(editor(), *parent, row.subMenuItem));
+        if (row.opensList)
+        {
+            auto* combo = shownItem(editor(), row.subMenuItem);
+            ASSERT_NE(combo, nullptr);
+            gui_events::down(*combo, combo->getLocalBounds().getCentre().toFloat());
+            ASSERT_EQ(menuWindows(editor()).size(), 3u);
+        }
+        auto* close = shownOfType<zub_button_close>(*parent);
+        ASSERT_NE(close, nullptr);
+        gui_events::peerClick(*close, close->getLocalBounds().getCentre().toFloat());
+        EXPECT_TRUE(runUntil(
+            [this]
+            {
+                return menuWindows(editor()).empty() && KIT_MENU::numShown() == 0 &&
+                       juce::Component::getNumCurrentlyModalComponents() == 0;
+            },
+            2000));
+        message_loop::runFor(10);
+        EXPECT_FALSE(kitMenuOpen);
+    }
+}
 
 // The Setup menu's FFT list: a name chosen in it reaches the setting once the list has closed,
 // and the Setup menu stays open.
