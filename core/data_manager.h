@@ -135,7 +135,9 @@ class DATA_MANAGER
     // zeroes the trigger-envelope and dynamics-level channels of the scope history.
     BYTE_FLAG scopeTracesClear{0};
     std::atomic<int> scopeWriteIndex{0};
-    int lastSizeX = 800, lastSizeY = 600;
+    // The editor's size, stored at every resize of an open editor: a host may save the session
+    // from another thread while the editor is open.
+    std::atomic<int> lastSizeX{800}, lastSizeY{600};
     BYTE_FLAG windowSizeChanged{0};
     MOUSE_TRACKER mouseTracker;
 

@@ -67,8 +67,10 @@ void PGM_MANAGER::storeState(int kind)
     // The window size belongs to the session, not to the program: undo must not resize.
     if (kind == KIND_HOST || d.runningStandalone)
     {
-        mainNode.setProperty(KEYS::LAST_SIZE_X, d.lastSizeX, nullptr);
-        mainNode.setProperty(KEYS::LAST_SIZE_Y, d.lastSizeY, nullptr);
+        mainNode.setProperty(KEYS::LAST_SIZE_X, d.lastSizeX.load(std::memory_order_relaxed),
+                             nullptr);
+        mainNode.setProperty(KEYS::LAST_SIZE_Y, d.lastSizeY.load(std::memory_order_relaxed),
+                             nullptr);
     }
 
     if (kind == KIND_CURVE)

@@ -76,6 +76,10 @@ KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& 
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     data = &owner.data;
+    // Read before the first layout: every resize stores the window's size.
+    const bool standalone = kestrunProcessor.isStandalone;
+    const int openWidth = standalone ? 800 : data->lastSizeX.load(std::memory_order_relaxed);
+    const int openHeight = standalone ? 600 : data->lastSizeY.load(std::memory_order_relaxed);
 
     setOpaque(true);
     addMouseListener(&mouseFeed, true);
@@ -174,8 +178,8 @@ KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& 
 
     cvContainer.zoom.onHelp = forwardHelpText(*this, *data);
 
-    const bool standalone = kestrunProcessor.isStandalone;
-    setSizeWithinLimits(standalone ? 800 : data->lastSizeX, standalone ? 600 : data->lastSizeY);
+    sized = true;
+    setSizeWithinLimits(openWidth, openHeight);
 
     // Installed by the shared look already; telling every window again is harmless and covers
     // windows that appeared while another editor was open.
@@ -197,9 +201,6 @@ KestrunAudioProcessorEditor::~KestrunAudioProcessorEditor()
     // The display writer stops before the links it serves go away.
     data->spectrogram.viewerAttached.store(false, std::memory_order_relaxed);
     unlinkComponents();
-
-    data->lastSizeX = localBounds.getWidth();
-    data->lastSizeY = localBounds.getHeight();
 
     // Callers may assume a setter is always present, so leave ones that do nothing rather than
     // callables bound to this dying editor.
@@ -288,10 +289,12 @@ void KestrunAudioProcessorEditor::resized()
     width = getWidth();
     height = getHeight();
     localBounds = {0, 0, width, height};
-    if (kestrunProcessor.isStandalone)
+    // Kept at every resize, not only when the editor closes: a host may save the session while
+    // the editor is open. The first layouts, before the editor has its size, store nothing.
+    if (sized)
     {
-        data->lastSizeX = width;
-        data->lastSizeY = height;
+        data->lastSizeX.store(width, std::memory_order_relaxed);
+        data->lastSizeY.store(height, std::memory_order_relaxed);
     }
 
     const bool minimal = data->minimalMode;

@@ -133,6 +133,8 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     juce::String fpsLaidOut;
     juce::Rectangle<int> fpsLaidOutIn;
     bool fpsShown = false;
+    // Set once the editor takes its opening size: layouts before that are not the window's.
+    bool sized = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestrunAudioProcessorEditor)
 };

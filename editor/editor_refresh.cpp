@@ -96,7 +96,8 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
     advanceLoadFlash();
 
     if (takeFlag(data->windowSizeChanged))
-        setSizeWithinLimits(data->lastSizeX, data->lastSizeY);
+        setSizeWithinLimits(data->lastSizeX.load(std::memory_order_relaxed),
+                            data->lastSizeY.load(std::memory_order_relaxed));
 
     // A MIDI slot switch repaints everything linked; the scope and the tab marks wait for the
     // next refresh.

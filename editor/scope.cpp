@@ -208,7 +208,7 @@ void SCOPE::chooseDirtyArea(bool optimised)
     stripOffScreen = false;
     if (!optimised)
     {
-        dirtyArea = scopeDirtyArea = bounds;
+        dirtyArea = scopeDirtyArea = unshownArea = bounds;
         return;
     }
 
@@ -231,6 +231,10 @@ void SCOPE::chooseDirtyArea(bool optimised)
         stripOffScreen = true;
     }
     dirtyArea = scopeDirtyArea = area;
+    // An off-screen strip changes nothing visible; its pixel only keeps the refresh asking for
+    // the paints that look for new audio.
+    if (!stripOffScreen || unshownArea.isEmpty())
+        unshownArea = unshownArea.getUnion(area);
 }
 
 void SCOPE::repaintNewAudio()
@@ -240,7 +244,9 @@ void SCOPE::repaintNewAudio()
         return;
     const bool whole =
         data->scopeFullRepaint.load(relaxed) != 0 || !data->optiRepaint.load(relaxed);
-    repaint(whole ? bounds : scopeDirtyArea);
+    repaint(whole ? bounds : unshownArea);
+    // The paint this asks for shows all of it; what that paint draws is shown next time.
+    unshownArea = {};
 }
 
 void SCOPE::paintDbGrid(juce::Graphics& g)

@@ -3,7 +3,8 @@
 // (main signal, side-chain and their sum, as one channel or a left/right or mid/side pair), with
 // a decibel grid, quarter marks, an optional transport line and the envelope traces of the curve
 // editor. It draws into an image it keeps and, with "Optimize paint" on, redraws only the strip
-// that new audio changed since its last paint; the editor's refresh repaints that strip.
+// that new audio changed since its last paint; the editor's refresh repaints the strips drawn
+// since it last asked.
 // Message thread only.
 
 #include "core/data_manager.h"
@@ -33,9 +34,10 @@ class SCOPE : public juce::Component
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    // Asks for the repaint that shows the newest audio: the strip the last paint drew, or the
-    // whole scope when a full redraw is due or "Optimize paint" is off. Called by the editor's
-    // per-frame refresh. [message]
+    // Asks for the repaint that shows the newest audio: every strip drawn into the picture
+    // since the last call (by the refresh's own paints and by any other, such as those under
+    // the overlay's crosshair), or the whole scope when a full redraw is due or "Optimize paint"
+    // is off. Called by the editor's per-frame refresh. [message]
     void repaintNewAudio();
 
     // The decibel grid: 0, -3, -6, -9, -12 and -144 dB above and below the centre line.
@@ -82,10 +84,13 @@ class SCOPE : public juce::Component
     TRACE_RASTER columnRaster;
 
     // The drawing state: the cached picture, the write index it shows up to, and the area the
-    // last paint redrew (what the refresh repaints next).
+    // last paint redrew.
     juce::Image scopeImage;
     int scopePrevWriteIndex = 0;
     juce::Rectangle<int> scopeDirtyArea;
+    // What the paints have redrawn in the picture since the refresh last asked for it to be
+    // shown: a paint shows only the area it was asked for, not always its own strip.
+    juce::Rectangle<int> unshownArea;
     // The last dirty strip lay wholly outside the visible range: no trace was drawn.
     bool stripOffScreen = false;
 

@@ -24,7 +24,9 @@ void zoomAndPan(ZOOM_WINDOW& zoom, const MOUSE_TRACKER& tracker, const juce::Mou
     const float newStart = zoom.start + fraction * change;
     const float size = juce::jmin(juce::jmax(newEnd - newStart, zoom.minSize), 1.0f);
 
-    const float pan = tracker.horizontal ? tracker.dxNorm * size : 0.0f;
+    // Only a drag scrolls: the tracker's last sideways step is the mouse arriving where the
+    // wheel turns, and scrolling by it would move the point under the mouse (or off an edge).
+    const float pan = !wheel && tracker.horizontal ? tracker.dxNorm * size : 0.0f;
     // Against an edge the window stops whole rather than shrinking.
     const float start =
         juce::jlimit(0.0f, 1.0f - size, newStart - (std::isfinite(pan) ? pan : 0.0f));

@@ -1,10 +1,12 @@
 #pragma once
 // The update check: asks the maker's version endpoint (over plain http: the build has no TLS)
 // for the newest build and compares it with this one. The request runs on a background thread
-// with a connect time-out, a read time-out, an overall deadline and a size cap; one check at a
-// time, owned by the processor, so closing the editor never waits for it (the request is
-// cancelled and its result dropped) and the processor joins it before it goes. Results arrive on
-// the message thread and are shown in asynchronous alert windows.
+// over a socket of its own, with a connect time-out, a read time-out, an overall deadline and a
+// size cap; every wait on the network polls in short slices, so a cancel ends it at once (only a
+// name lookup runs to its end). One check at a time, owned by the processor, so closing the
+// editor never waits for it (the request is cancelled and its result dropped) and the processor
+// joins it before it goes. Results arrive on the message thread and are shown in asynchronous
+// alert windows.
 
 #include "core/processor.h"
 

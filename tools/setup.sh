@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(juce-modules-source libfftw3-dev cmake ninja-build make g++ pkg-config
           libgtest-dev libbenchmark-dev ccache python3 xvfb xauth fonts-liberation2
-          clang-format)
+          clang-format libxtst6)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -215,7 +215,7 @@ TEST(HostState, RestoredIntoAFreshInstanceSavesBackIdentical)
     b->setStateInformation(blob.getData(), (int)blob.getSize());
     EXPECT_FLOAT_EQ(b->data.masterGain.volume, 0.4f);
     EXPECT_TRUE(b->data.curves[curve_role::freq].isOn.load());
-    EXPECT_EQ(b->data.lastSizeX, 1200);
+    EXPECT_EQ(b->data.lastSizeX.load(), 1200);
     EXPECT_EQ(b->data.switcher.selectedId, 3);
     EXPECT_EQ(b->data.switcher.slots[3][KEYS::SLOT_NAME].toString(), "verse");
     EXPECT_EQ(saveState(*b), blob);

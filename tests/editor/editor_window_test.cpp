@@ -83,13 +83,16 @@ TEST(EditorSize, AHostForcedSizeIsLaidOutNotFought)
     EXPECT_EQ(h.open().getBounds(), juce::Rectangle<int>(0, 0, 599, 599));
 }
 
-TEST(EditorSize, ClosingStoresTheSizeForTheNextEditor)
+TEST(EditorSize, EveryResizeStoresTheSizeForTheSessionAndTheNextEditor)
 {
     EditorHarness h;
     h.open().setSizeWithinLimits(1000, 700);
+    // Stored while the editor is still open: a host may save the session now.
+    EXPECT_EQ(h.data().lastSizeX.load(), 1000);
+    EXPECT_EQ(h.data().lastSizeY.load(), 700);
     h.close();
-    EXPECT_EQ(h.data().lastSizeX, 1000);
-    EXPECT_EQ(h.data().lastSizeY, 700);
+    EXPECT_EQ(h.data().lastSizeX.load(), 1000);
+    EXPECT_EQ(h.data().lastSizeY.load(), 700);
     EXPECT_EQ(h.open().getBounds(), juce::Rectangle<int>(0, 0, 1000, 700));
 }
 

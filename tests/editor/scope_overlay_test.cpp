@@ -96,6 +96,25 @@ TEST(ScopeZoom, WheelAndDragZoomAndScrollWithinTheLoop)
          0,
          0,
          {0.85f, 1}},
+        // A wheel step only zooms, whatever the last sideways motion of the mouse was.
+        {"a wheel step after a move leftward keeps the left edge",
+         {0, 1},
+         0.5f,
+         0,
+         0,
+         true,
+         -0.39f,
+         0,
+         {0, 0.5f}},
+        {"a wheel step after a move rightward keeps the point under the mouse",
+         {0.25f, 0.75f},
+         0.5f,
+         200,
+         0,
+         true,
+         0.1f,
+         0,
+         {0.375f, 0.625f}},
         {"a wheel that is not a number changes nothing",
          {0.4f, 0.6f},
          nan,
@@ -308,6 +327,51 @@ TEST_F(ScopeOverlayTest, GesturesZoomResetAndReachTheZoomBarAndTheWindow)
     const bool compact = d.minimalMode;
     gui_events::doubleClick(overlay, centre);
     EXPECT_NE(d.minimalMode, compact);
+}
+
+TEST_F(ScopeOverlayTest, TheWheelZoomsWhereTheMouseArrived)
+{
+    // The editor's mouse feed sees the move from the middle to an edge as one sideways step;
+    // the wheel there zooms into that edge.
+    auto& d = data();
+    auto& overlay = editor().scopeOverlay;
+    const float w = (float)overlay.getWidth();
+    struct Row
+    {
+        const char* name;
+        float edgeX;
+        Range after;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"left edge", 0.0f, {0, 0.5f}, "scroll: 0.0 zoom: 200.0"},
+        {"right edge", w, {0.5f, 1}, "scroll: 50.0 zoom: 200.0"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        resetZoom(d.scopeZoom);
+        gui_events::move(overlay, {0.5f * w, 30.0f});
+        gui_events::move(overlay, {row.edgeX, 30.0f});
+        ASSERT_TRUE(d.mouseTracker.horizontal);
+        ASSERT_NE(d.mouseTracker.dxNorm, 0.0f);
+        gui_events::wheel(overlay, {row.edgeX, 30.0f}, 0.5f);
+        EXPECT_NEAR(d.scopeZoom.start, row.after.start, 1e-6);
+        EXPECT_NEAR(d.scopeZoom.end, row.after.end, 1e-6);
+        EXPECT_EQ(overlay.zoomText, row.text);
+    }
+
+    // A drag still scrolls by its sideways motion (each step by the motion the editor's feed
+    // saw before it).
+    resetZoom(d.scopeZoom);
+    gui_events::wheel(overlay, {0.5f * w, 30.0f}, 0.5f);
+    const juce::Point<float> press(0.5f * w, 30.0f);
+    gui_events::down(overlay, press);
+    for (const float dx : {-20.0f, -40.0f})
+        gui_events::drag(overlay, press, press.translated(dx, 0.0f));
+    EXPECT_GT(d.scopeZoom.start, 0.25f) << "a drag to the left shows later positions";
+    EXPECT_NEAR(d.scopeZoom.end - d.scopeZoom.start, 0.5f, 1e-6);
+    gui_events::up(overlay, press, press.translated(-40.0f, 0.0f));
 }
 
 TEST_F(ScopeOverlayTest, TheReadoutNamesTheLevelUnderTheMouse)

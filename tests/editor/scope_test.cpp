@@ -1,16 +1,21 @@
 // The scope on a fixture history with a fixed clock: where history positions land, which strip
-// each paint redraws, which channels each mode draws, min/max columns, sample dots, paints of no
-// size and of broken loops, and the trace building's reserved storage.
+// each paint redraws, what the refresh shows of it, which channels each mode draws, min/max
+// columns, sample dots, paints of no size and of broken loops, and the trace building's reserved
+// storage.
 
 #include "editor/scope.h"
 #include "core/roles.h"
+#include "editor/scope_zoom.h"
 #include "support/alloc_counter.h"
+#include "support/editor_fixture.h"
 #include "support/kit_pixels.h"
 #include "support/processor_fixture.h"
+#include "support/repaint_log.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -95,6 +100,86 @@ bool strokeNear(const juce::Image& image, int x, int row)
     }
     return false;
 }
+
+// The scope and its overlay in an open editor, with a screen: every paint of the scope draws
+// into it through the areas the scope and the overlay asked to repaint since the paint before,
+// as the window's next paint would. The host clock's loop has two samples per column (column c
+// shows samples 2c and 2c + 1); the mid signal alone is drawn, without the transport line.
+class ScopeScreenTest : public EditorTest
+{
+  protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        auto& d = data();
+        auto& clock = d.clocks.clocks[clock_role::host];
+        clock.cycleBeats = 1.0;
+        clock.cycleSamples = 2.0 * scope().getWidth();
+        d.scopeSettings.chanChoice = 2;
+        d.scopeSettings.showMain = true;
+        d.scopeSettings.showTransport = false;
+        d.sidechainAvailable = false;
+        d.lfos.visualizeEnv = false;
+        d.currentCurveIndex = curve_role::lfo1;
+        d.optiRepaint = true;
+        scopeRepaints = std::make_unique<SCOPED_REPAINT_LOG>(scope());
+        overlayRepaints = std::make_unique<SCOPED_REPAINT_LOG>(overlay());
+        screen = juce::Image(juce::Image::ARGB, juce::jmax(1, scope().getWidth()),
+                             juce::jmax(1, scope().getHeight()), true);
+    }
+
+    void TearDown() override
+    {
+        overlayRepaints.reset();
+        scopeRepaints.reset();
+    }
+
+    SCOPE& scope() { return editor().scope; }
+    SCOPE_OVERLAY& overlay() { return editor().scopeOverlay; }
+
+    // One display frame: the editor's refresh asks for the scope's new audio, the window paints.
+    void frame()
+    {
+        scope().repaintNewAudio();
+        paintAsked();
+    }
+
+    void paintAsked()
+    {
+        juce::RectangleList<int> asked;
+        for (auto* log : {&scopeRepaints->log, &overlayRepaints->log})
+        {
+            if (log->wholeComponent > 0)
+                asked.add(scope().getLocalBounds());
+            for (const auto& area : log->areas)
+                asked.add(area);
+            log->clear();
+        }
+        if (asked.isEmpty())
+            return;
+        juce::Graphics g(screen);
+        g.reduceClipRegion(asked);
+        scope().paint(g);
+    }
+
+    // The columns where the screen differs from the scope's picture.
+    std::vector<int> columnsNotShown()
+    {
+        std::vector<int> columns;
+        const auto& picture = scope().scopeImage;
+        for (int x = 0; x < screen.getWidth(); ++x)
+            for (int y = 0; y < screen.getHeight(); ++y)
+                if (screen.getPixelAt(x, y) != picture.getPixelAt(x, y))
+                {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    }
+
+    std::unique_ptr<SCOPED_REPAINT_LOG> scopeRepaints, overlayRepaints;
+    juce::Image screen;
+};
 } // namespace
 
 TEST(Scope, HistoryPositionsMapThroughTheLoopAndTheZoomWindow)
@@ -420,4 +505,92 @@ TEST(Scope, TheFirstPaintWithTracesUsesTheReservedStorage)
         EXPECT_EQ(allocations, 0u);
     }
     EXPECT_TRUE(rig.scope.dotsMode);
+}
+
+TEST_F(ScopeScreenTest, WhatPaintsDrawBetweenTwoRefreshesReachesTheScreen)
+{
+    auto& d = data();
+    const int w = scope().getWidth();
+    ASSERT_GT(w, 400);
+    auto& history = d.scopeHistory[scope_channel::mainMid];
+    // Audio up to column `to` arrives; the write position follows it.
+    const auto arrive = [&](int fromColumn, int toColumn)
+    {
+        for (int i = 2 * fromColumn; i < 2 * toColumn; ++i)
+            history[i] = 0.6f;
+        d.scopeWriteIndex = 2 * toColumn;
+    };
+    const juce::Point<float> crosshair((float)w - 40.0f, 20.0f);
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> betweenRefreshes;
+    };
+    const Row rows[] = {
+        {"new audio, then the crosshair moves with more audio",
+         [&]
+         {
+             // Column 200 goes into the picture now; the refresh shows it next frame.
+             arrive(150, 210);
+             frame();
+             arrive(210, 260);
+             gui_events::move(overlay(), crosshair);
+             paintAsked();
+         }},
+        {"a wheel zoom, then the crosshair moves",
+         [&]
+         {
+             gui_events::wheel(overlay(), {(float)w * 0.5f, 50.0f}, 0.5f);
+             paintAsked();
+             gui_events::move(overlay(), crosshair);
+             paintAsked();
+         }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        // Older audio up to column 150, nothing after it yet.
+        resetZoom(d.scopeZoom);
+        for (int i = 0; i < DATA_MANAGER::scopeLength; ++i)
+            history[i] = i < 2 * 150 ? 0.3f * std::sin(0.05f * (float)i) : 0.0f;
+        d.scopeWriteIndex = 2 * 150;
+        raise(d.scopeFullRepaint);
+        scope().repaint();
+        paintAsked();
+        frame();
+        ASSERT_EQ(columnsNotShown(), std::vector<int>{}) << "the screen starts as the picture";
+
+        row.betweenRefreshes();
+        frame();
+        EXPECT_EQ(columnsNotShown(), std::vector<int>{});
+    }
+}
+
+TEST_F(ScopeScreenTest, TheRefreshKeepsLookingForNewAudioOutsideTheZoomedView)
+{
+    // Zoomed into the first quarter of the loop while the audio is written in its second half:
+    // every frame still paints and so takes the new write position, until the history wraps
+    // into view and the scope is redrawn whole.
+    auto& d = data();
+    const int w = scope().getWidth();
+    auto& zoom = d.scopeZoom;
+    zoom.start = zoom.offset = 0.0f;
+    zoom.end = zoom.size = 0.25f;
+    d.scopeWriteIndex = w;
+    raise(d.scopeFullRepaint);
+    scope().repaint();
+    paintAsked();
+    for (int step = 1; step <= 3; ++step)
+    {
+        SCOPED_TRACE(step);
+        d.scopeWriteIndex = w + 40 * step;
+        frame();
+        EXPECT_TRUE(scope().stripOffScreen);
+        EXPECT_EQ(scope().scopePrevWriteIndex, d.scopeWriteIndex.load());
+    }
+    d.scopeWriteIndex = 40;
+    frame();
+    EXPECT_EQ(scope().scopeDirtyArea, scope().getLocalBounds());
+    EXPECT_EQ(scope().scopePrevWriteIndex, 40);
 }

@@ -1,18 +1,34 @@
-// The update check against an HTTP server of its own on 127.0.0.1: the request it sends, a table
-// of replies (newer, same, no BUILD, not XML, another status, too long, an overlong BUILD,
-// refused, never answered, cut short) through to the verdict, the build-number rule, and closing
-// the panel while a check waits.
+// The update check against an HTTP server of its own on 127.0.0.1: the request it sends (read
+// the way a server that honours the announced length reads it), a table of replies (newer,
+// same, no BUILD, not XML, another status, too long, an overlong BUILD, chunked, without a
+// length, not http, redirected, refused, never answered, cut short) through to the verdict, the
+// build-number rule, and closing the panel or deleting the processor while a check waits for an
+// answer or for its connection.
 
 #include "editor/update_check.h"
 #include "support/editor_fixture.h"
 #include "tools/host/message_loop.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
 using namespace update_check;
+
+// A request as a server reads it: the head up to the blank line, then exactly the number of
+// bytes the head announces as its body; whatever follows is kept apart.
+struct RECEIVED_REQUEST
+{
+    juce::String head, body, extra;
+};
 
 // Answers each connection with one canned reply (or holds it open unanswered until stopped).
 class TEST_SERVER : public juce::Thread
@@ -38,7 +54,11 @@ class TEST_SERVER : public juce::Thread
             std::unique_ptr<juce::StreamingSocket> client(socket.waitForNextConnection());
             if (client == nullptr)
                 return;
-            lastRequest = readRequest(*client);
+            {
+                const auto request = readRequest(*client);
+                const juce::ScopedLock lock(requestLock);
+                lastRequest_ = request;
+            }
             ++requests;
             if (answer)
             {
@@ -55,11 +75,10 @@ class TEST_SERVER : public juce::Thread
         }
     }
 
-    static juce::String readRequest(juce::StreamingSocket& client)
+    static RECEIVED_REQUEST readRequest(juce::StreamingSocket& client)
     {
-        juce::MemoryOutputStream in;
+        std::string in;
         char buffer[1024];
-        int contentLength = -1;
         for (int tries = 0; tries < 200; ++tries)
         {
             if (client.waitUntilReady(true, 20) != 1)
@@ -67,17 +86,27 @@ class TEST_SERVER : public juce::Thread
             const int got = client.read(buffer, sizeof(buffer), false);
             if (got <= 0)
                 break;
-            in.write(buffer, (size_t)got);
-            const auto text = in.toString();
-            const int end = text.indexOf("\r\n\r\n");
-            if (end < 0)
+            in.append(buffer, (size_t)got);
+            const auto end = in.find("\r\n\r\n");
+            if (end == std::string::npos)
                 continue;
-            const auto lengthLine = text.fromFirstOccurrenceOf("Content-Length:", false, true);
-            contentLength = lengthLine.isEmpty() ? 0 : lengthLine.getIntValue();
-            if (text.getNumBytesAsUTF8() >= (size_t)(end + 4 + contentLength))
-                return text;
+            const auto head = juce::String(in.substr(0, end));
+            const auto lengthLine = head.fromFirstOccurrenceOf("Content-Length:", false, true);
+            const auto length = (size_t)juce::jmax(0, lengthLine.getIntValue());
+            const auto bodyStart = end + 4;
+            if (in.size() < bodyStart + length)
+                continue;
+            // Bytes sent beyond the body arrive with it (one request, written at once).
+            if (client.waitUntilReady(true, 20) == 1)
+            {
+                const int more = client.read(buffer, sizeof(buffer), false);
+                if (more > 0)
+                    in.append(buffer, (size_t)more);
+            }
+            return {head, juce::String(in.substr(bodyStart, length)),
+                    juce::String(in.substr(bodyStart + length))};
         }
-        return in.toString();
+        return {juce::String(in), {}, {}};
     }
 
     void setReply(int status, const juce::String& body)
@@ -94,14 +123,20 @@ class TEST_SERVER : public juce::Thread
     }
     void neverAnswer() { answer = false; }
     juce::String base() const { return "http://127.0.0.1:" + juce::String(port); }
+    RECEIVED_REQUEST lastRequest() const
+    {
+        const juce::ScopedLock lock(requestLock);
+        return lastRequest_;
+    }
 
     juce::StreamingSocket socket;
     bool listening = false;
     int port = 0;
     std::atomic<int> requests{0};
-    juce::String lastRequest;
 
   private:
+    juce::CriticalSection requestLock;
+    RECEIVED_REQUEST lastRequest_;
     juce::String reply_;
     std::atomic<bool> answer{true};
 };
@@ -115,6 +150,48 @@ int closedPort()
     s.close();
     return port;
 }
+
+// A listener that never accepts, its queue filled: the kernel drops further connection requests
+// unanswered, so a connection to it hangs until the connecting side gives up.
+class FULL_LISTENER
+{
+  public:
+    FULL_LISTENER()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (listener < 0 || ::bind(listener, (sockaddr*)&address, size) != 0 ||
+            ::listen(listener, 0) != 0 || ::getsockname(listener, (sockaddr*)&address, &size) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        // Connect until one connection stays unanswered: the queue is full from then on.
+        for (int i = 0; i < 8 && !full; ++i)
+        {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            fillers.push_back(filler);
+            ::connect(filler, (sockaddr*)&address, size);
+            pollfd wait{filler, POLLOUT, 0};
+            full = ::poll(&wait, 1, 200) == 0;
+        }
+    }
+    ~FULL_LISTENER()
+    {
+        for (const int filler : fillers)
+            ::close(filler);
+        if (listener >= 0)
+            ::close(listener);
+    }
+    juce::String base() const { return "http://127.0.0.1:" + juce::String(port); }
+
+    bool full = false;
+
+  private:
+    int listener = -1, port = 0;
+    std::vector<int> fillers;
+};
 
 // Points the update server at base for one scope.
 struct SERVER_OVERRIDE
@@ -191,8 +268,10 @@ TEST(UpdateCheck, EndpointIsPlainHttpAndTheEnvironmentOverridesIt)
 
 TEST(UpdateCheck, RepliesGiveNoteVerdictAndButtons)
 {
-    TEST_SERVER server;
+    TEST_SERVER server, elsewhere;
     ASSERT_TRUE(server.listening);
+    ASSERT_TRUE(elsewhere.listening);
+    elsewhere.setReply(200, buildReply("1.1.06"));
     const juce::String connection = "Connection error, check program has internet access.";
     const juce::String noBuild = "error getting online build number";
     const std::vector<juce::String> withDownload{"go to downloads=1", "show change log=2",
@@ -265,6 +344,54 @@ TEST(UpdateCheck, RepliesGiveNoteVerdictAndButtons)
          {},
          false,
          plain},
+        {"chunked",
+         [&]
+         {
+             const auto body = buildReply("1.1.05");
+             const auto first = body.substring(0, 10), rest = body.substring(10);
+             server.setRaw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                           juce::String::toHexString(first.length()) + "\r\n" + first + "\r\n" +
+                           juce::String::toHexString(rest.length()) + ";x=y\r\n" + rest +
+                           "\r\n0\r\n\r\n");
+         },
+         false,
+         {},
+         "1.1.05",
+         true,
+         withDownload},
+        {"no length: read to the end",
+         [&] { server.setRaw("HTTP/1.0 200 OK\r\n\r\n" + buildReply("1.1.05")); },
+         false,
+         {},
+         "1.1.05",
+         true,
+         withDownload},
+        {"not http",
+         [&] { server.setRaw("<VERSION><BUILD>2</BUILD></VERSION>\r\n\r\n"); },
+         false,
+         connection,
+         {},
+         false,
+         plain},
+        {"redirected elsewhere",
+         [&]
+         {
+             server.setRaw("HTTP/1.1 302 Found\r\nLocation: " + elsewhere.base() +
+                           "/moved\r\nContent-Length: 0\r\n\r\n");
+         },
+         false,
+         {},
+         "1.1.06",
+         true,
+         withDownload},
+        {"redirected in a loop",
+         [&]
+         { server.setRaw("HTTP/1.1 302 Found\r\nLocation: /again\r\nContent-Length: 0\r\n\r\n"); },
+         false,
+         connection,
+         {},
+         false,
+         plain},
         {"never answered", [&] { server.neverAnswer(); }, false, connection, {}, false, plain},
         {"refused", [] {}, true, connection, {}, false, plain},
     };
@@ -290,12 +417,35 @@ TEST(UpdateCheck, RepliesGiveNoteVerdictAndButtons)
                                                      : "Your version is latest one :)"));
         }
     }
-    // The request: a POST of the product's name as a form parameter.
+}
+
+TEST(UpdateCheck, TheRequestsBodyIsExactlyWhatItsHeadAnnounces)
+{
+    TEST_SERVER server;
     server.setReply(200, buildReply("1"));
     const SERVER_OVERRIDE local(server.base());
-    fetchNow(versionUrl().withParameter("product", productName), true, quickLimits());
-    EXPECT_TRUE(server.lastRequest.startsWith("POST /tarvok/public/version.php"));
-    EXPECT_TRUE(server.lastRequest.endsWith("product=kestrun"));
+
+    // The check: a POST of the product's name as a form parameter.
+    EXPECT_TRUE(
+        fetchNow(versionUrl().withParameter("product", productName), true, quickLimits()).ok);
+    auto request = server.lastRequest();
+    EXPECT_TRUE(request.head.startsWith("POST /tarvok/public/version.php HTTP/1.1\r\n"))
+        << request.head;
+    EXPECT_TRUE(
+        request.head.containsIgnoreCase("\r\nContent-Type: application/x-www-form-urlencoded"));
+    EXPECT_TRUE(
+        request.head.containsIgnoreCase("\r\nHost: 127.0.0.1:" + juce::String(server.port)));
+    EXPECT_EQ(request.body.toStdString(), "product=kestrun");
+    EXPECT_EQ(request.extra.toStdString(), "");
+
+    // The change log: a GET without a body.
+    EXPECT_TRUE(fetchNow(changeLogUrl(), false, quickLimits()).ok);
+    request = server.lastRequest();
+    EXPECT_TRUE(request.head.startsWith("GET /tarvok/public/kestrun_pro_change_log.txt HTTP/1.1"))
+        << request.head;
+    EXPECT_FALSE(request.head.containsIgnoreCase("Content-Length:"));
+    EXPECT_EQ(request.body.toStdString(), "");
+    EXPECT_EQ(request.extra.toStdString(), "");
 }
 
 TEST(UpdateCheck, ResultsArriveOnTheMessageThreadAndACancelledFetchDropsIt)
@@ -328,30 +478,54 @@ TEST(UpdateCheck, ResultsArriveOnTheMessageThreadAndACancelledFetchDropsIt)
     EXPECT_EQ(delivered, 1);
 }
 
-TEST(UpdateCheck, ClosingThePanelMidCheckNeitherWaitsNorReports)
+TEST(UpdateCheck, ClosingThePanelOrDeletingTheProcessorMidCheckNeitherWaitsNorReports)
 {
-    TEST_SERVER server;
-    server.neverAnswer();
-    const SERVER_OVERRIDE local(server.base());
-    EditorHarness h;
-    auto& editor = h.open();
-    int presented = 0;
-    ASSERT_TRUE(checkForUpdates(editor.about, [&](const UPDATE_VERDICT&) { ++presented; }));
-    EXPECT_FALSE(checkForUpdates(editor.about, [&](const UPDATE_VERDICT&) { ++presented; }))
-        << "one check at a time";
-    for (int i = 0; i < 50 && server.requests.load() == 0; ++i)
-        message_loop::runFor(10);
+    // A server that accepts and never answers, and one that never accepts: the check waits for
+    // the reply, or for its connection (which the connect time-out would end only after 5 s).
+    TEST_SERVER silent;
+    silent.neverAnswer();
+    FULL_LISTENER full;
+    ASSERT_TRUE(full.full) << "a listener whose queue is full";
+    juce::uint32 checkStarted = 0;
+    struct Row
+    {
+        const char* name;
+        juce::String base;
+        std::function<bool()> checkIsWaiting;
+    };
+    const Row rows[] = {
+        {"never answered", silent.base(), [&] { return silent.requests.load() > 0; }},
+        {"never accepted", full.base(),
+         [&] { return juce::Time::getMillisecondCounter() - checkStarted > 200; }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const SERVER_OVERRIDE local(row.base);
+        EditorHarness h;
+        auto& editor = h.open();
+        int presented = 0;
+        checkStarted = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE(checkForUpdates(editor.about, [&](const UPDATE_VERDICT&) { ++presented; }));
+        EXPECT_FALSE(checkForUpdates(editor.about, [&](const UPDATE_VERDICT&) { ++presented; }))
+            << "one check at a time";
+        for (int i = 0; i < 50 && !row.checkIsWaiting(); ++i)
+            message_loop::runFor(10);
+        ASSERT_TRUE(row.checkIsWaiting());
 
-    auto started = juce::Time::getMillisecondCounter();
-    h.close();
-    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 500u) << "closing never waits";
-    message_loop::runFor(100);
-    EXPECT_EQ(presented, 0);
+        auto started = juce::Time::getMillisecondCounter();
+        h.close();
+        EXPECT_LT(juce::Time::getMillisecondCounter() - started, 500u) << "closing never waits";
+        message_loop::runFor(100);
+        EXPECT_EQ(presented, 0);
 
-    // The processor joins the cancelled check before it goes.
-    started = juce::Time::getMillisecondCounter();
-    h.processor.reset();
-    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 2000u);
+        // The processor joins the cancelled check before it goes, without waiting for the
+        // network.
+        started = juce::Time::getMillisecondCounter();
+        h.processor.reset();
+        EXPECT_LT(juce::Time::getMillisecondCounter() - started, 500u)
+            << "deleting the processor never waits";
+    }
 }
 
 TEST(UpdateCheck, APanelCheckReportsItsVerdict)

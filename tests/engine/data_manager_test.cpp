@@ -24,8 +24,8 @@ TEST(DataManager, NewInstanceStartsWithTheFactoryProgram)
     EXPECT_TRUE(d->optiRepaint);
     EXPECT_TRUE(d->sidechainAvailable.load());
     EXPECT_FALSE(d->removeLatency.load());
-    EXPECT_EQ(d->lastSizeX, 800);
-    EXPECT_EQ(d->lastSizeY, 600);
+    EXPECT_EQ(d->lastSizeX.load(), 800);
+    EXPECT_EQ(d->lastSizeY.load(), 600);
 
     // The curve shown first is LFO 1's: a curve undo step records that curve and no other.
     d->curves[curve_role::lfo1].isOn = false;

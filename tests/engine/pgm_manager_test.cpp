@@ -93,7 +93,7 @@ TEST(StateManager, FullKindsRoundTripThroughAFreshInstance)
         EXPECT_TRUE(b->curves[curve_role::corr].isOn);
         EXPECT_EQ(b->scopeSettings.chanChoice, kind == KIND_SLOT ? 2 : 4)
             << "slot loads keep the scope";
-        EXPECT_EQ(b->lastSizeX, kind == KIND_HOST ? 1024 : 800);
+        EXPECT_EQ(b->lastSizeX.load(), kind == KIND_HOST ? 1024 : 800);
 
         b->pgm.storeUndoStep(kind);
         if (kind != KIND_SLOT)
@@ -167,8 +167,8 @@ TEST(StateManager, BadStoredValuesAreRefusedOrClamped)
     EXPECT_EQ(d->globalLatency.load(), 0);
     EXPECT_EQ(d->frameModulo, 1);
     EXPECT_FLOAT_EQ(d->spectrogram.spectroGain, 4.0f);
-    EXPECT_EQ(d->lastSizeX, DATA_MANAGER::maxEditorWidth);
-    EXPECT_EQ(d->lastSizeY, DATA_MANAGER::minEditorHeight);
+    EXPECT_EQ(d->lastSizeX.load(), DATA_MANAGER::maxEditorWidth);
+    EXPECT_EQ(d->lastSizeY.load(), DATA_MANAGER::minEditorHeight);
     EXPECT_FLOAT_EQ(d->masterGain.volume, 1.0f);
     EXPECT_FLOAT_EQ(d->inputGain.volume, 2.0f);
     EXPECT_EQ(d->scopeSettings.syncChoice, kestrun_limits::syncRateCount - 1);

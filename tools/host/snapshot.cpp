@@ -1,45 +1,12 @@
 #include "snapshot.h"
+#include "editor_window.h"
 #include "plugin_host.h"
-#include "x_display.h"
-
-#include <dlfcn.h>
 
 namespace kestrun::host
 {
 namespace
 {
 constexpr int frameMilliseconds = 17;
-// Time for the embedded window to be mapped and painted once before frames are counted.
-constexpr int settleMilliseconds = 300;
-
-// The plug-in's own look-up of a component inside its newest editor (see the editor's
-// kestrun_editor_component_bounds); a host cannot see a plug-in's components otherwise.
-using ComponentBoundsFn = int (*)(const char*, int*);
-
-std::optional<juce::Rectangle<int>> componentBounds(juce::AudioPluginInstance& plugin,
-                                                    const juce::String& id, juce::String& error)
-{
-    const auto bundle = juce::File(plugin.getPluginDescription().fileOrIdentifier);
-    const auto library = bundleLibrary(bundle);
-    void* handle = dlopen(library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-    {
-        error = "Cannot find the loaded library " + library.getFullPathName();
-        return std::nullopt;
-    }
-    auto lookUp =
-        reinterpret_cast<ComponentBoundsFn>(dlsym(handle, "kestrun_editor_component_bounds"));
-    std::optional<juce::Rectangle<int>> result;
-    int bounds[4] = {};
-    if (lookUp == nullptr)
-        error = library.getFileName() + " cannot report its components (no component look-up)";
-    else if (lookUp(id.toRawUTF8(), bounds) == 0)
-        error = "The editor has no component with the ID '" + id + "'";
-    else
-        result = juce::Rectangle<int>(bounds[0], bounds[1], bounds[2], bounds[3]);
-    dlclose(handle);
-    return result;
-}
 
 juce::Image toImage(const x_display::CAPTURE& capture)
 {
@@ -69,56 +36,23 @@ std::optional<juce::Rectangle<int>> parseSize(const juce::String& text)
 Snapshot snapshotEditor(juce::AudioPluginInstance& plugin, const SnapshotSettings& settings)
 {
     Snapshot shot;
-    if (!x_display::available())
-    {
-        shot.error = "No X display to show the editor on ($DISPLAY unset or not answering); "
-                     "run under xvfb-run";
-        return shot;
-    }
-    if (!plugin.hasEditor())
-    {
-        shot.error = "The plug-in has no editor";
-        return shot;
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> window(plugin.createEditorIfNeeded());
-    if (window == nullptr)
-    {
-        shot.error = "The plug-in did not create its editor";
-        return shot;
-    }
     // The picture shows the editor as it looks with the pointer elsewhere (no hover help,
     // crosshair or highlight from wherever the pointer last rested): the pointer goes to the
     // screen's corner and the window just beside it.
     juce::Desktop::setMousePosition({0, 0});
-    window->setTopLeftPosition(1, 1);
-    window->addToDesktop(0);
-    window->setVisible(true);
-    if (auto* peer = window->getPeer())
-        x_display::keepOffscreenCopy(
-            (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle());
-    pumpMessageLoop(settleMilliseconds);
+    auto window = EDITOR_WINDOW::open(plugin, {1, 1}, shot.error);
+    if (window == nullptr)
+        return shot;
     if (settings.size)
-    {
-        // As a host resizing its window: the plug-in is asked to check the size first.
-        window->setSize(settings.size->getWidth(), settings.size->getHeight());
-        pumpMessageLoop(settleMilliseconds);
-    }
+        window->resize(settings.size->getWidth(), settings.size->getHeight());
     pumpMessageLoop(juce::jmax(0, settings.frames) * frameMilliseconds);
 
-    shot.editorBounds = window->getLocalBounds();
-    auto* peer = window->getPeer();
-    if (peer == nullptr)
-        shot.error = "The editor window did not reach the display";
+    shot.editorBounds = window->editor().getLocalBounds();
+    const auto capture = window->capture();
+    if (!capture.error.empty())
+        shot.error = "Cannot read the editor from the display: " + juce::String(capture.error);
     else
-    {
-        const auto capture = x_display::captureWindow(
-            (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle());
-        if (!capture.error.empty())
-            shot.error = "Cannot read the editor from the display: " + juce::String(capture.error);
-        else
-            shot.image = toImage(capture);
-    }
+        shot.image = toImage(capture);
 
     if (shot.error.isEmpty() && settings.componentId.isNotEmpty())
     {
@@ -135,11 +69,6 @@ Snapshot snapshotEditor(juce::AudioPluginInstance& plugin, const SnapshotSetting
         if (shot.error.isNotEmpty())
             shot.image = {};
     }
-
-    // Deleted while still shown: the host window hands the plug-in's window back to the
-    // display before its own goes (an X window takes its children with it).
-    window.reset();
-    pumpMessageLoop(50);
     return shot;
 }
 
