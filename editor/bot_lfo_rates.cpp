@@ -294,31 +294,35 @@ KIT_MENU BOT_LFO_RATES::buildEnvFollowerMenu()
     return kit;
 }
 
-void BOT_LFO_RATES::showMenuBelow(KIT_MENU& kit, int column)
+void BOT_LFO_RATES::showMenuBelow(KIT_MENU built, int column)
 {
-    kit.show(menuBelow(*this, snapped(settingsArea[(size_t)column]), data));
-    repaint();
+    auto kit = std::make_shared<KIT_MENU>(std::move(built));
+    juce::Component::SafePointer<BOT_LFO_RATES> alive(this);
+    kit->show(menuBelow(*this, snapped(settingsArea[(size_t)column]), data), kit,
+              [alive](int)
+              {
+                  // The editor may have closed while the menu was open.
+                  if (alive != nullptr)
+                      alive->repaint();
+              });
 }
 
 void BOT_LFO_RATES::showLfoSyncMenu(int n)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    auto kit = buildLfoSyncMenu(n);
-    showMenuBelow(kit, juce::jlimit(0, 1, n));
+    showMenuBelow(buildLfoSyncMenu(n), juce::jlimit(0, 1, n));
 }
 
 void BOT_LFO_RATES::showRecorderSyncMenu()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    auto kit = buildRecorderSyncMenu();
-    showMenuBelow(kit, recorderColumn);
+    showMenuBelow(buildRecorderSyncMenu(), recorderColumn);
 }
 
 void BOT_LFO_RATES::showEnvFollowerMenu()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    auto kit = buildEnvFollowerMenu();
-    showMenuBelow(kit, envColumn);
+    showMenuBelow(buildEnvFollowerMenu(), envColumn);
 }
 
 void paintLfoShape(MOD_HISTORY& history, juce::Graphics& g, juce::Rectangle<int> r, int index,

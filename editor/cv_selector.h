@@ -23,9 +23,9 @@ class CV_SELECTOR : public juce::Component
     static constexpr const char* helpText = "Lpart: show menu, Rpart: toggle on-off, bottom fader "
                                             "dragY or wheel for dry/wet Rclic: dft";
 
-    // Shows a built menu and returns its result once it has closed; replaceable, so tests can
-    // stand in for the modal show and drive the items meanwhile.
-    using MENU_SHOW = std::function<int(KIT_MENU&, const juce::PopupMenu::Options&)>;
+    // Stands in for the framework's show of a built menu (KIT_MENU::PRESENTER), so tests can
+    // drive the items and say when the menu closes; empty: the framework shows it.
+    using MENU_SHOW = KIT_MENU::PRESENTER;
 
     CV_SELECTOR();
 
@@ -40,8 +40,8 @@ class CV_SELECTOR : public juce::Component
 
     // The option menu of a tab, built but not shown (an index outside 0..6 builds nothing).
     KIT_MENU buildOptionsMenu(int tab);
-    // Builds the menu and shows it above the tab; returns when it has closed. A call while a kit
-    // menu is open only closes that menu (a second click on the tab).
+    // Builds the menu and shows it above the tab; returns at once. A call while a kit menu is
+    // open only closes that menu (a second click on the tab).
     void showOptionsMenu(int tab);
 
     // The per-frame refresh's mark of a modulated tab: its fader grown by 2 px on every side.
@@ -106,7 +106,7 @@ class CV_SELECTOR : public juce::Component
     void addDynamicsSection(KIT_MENU& kit);
     void addShaperSection(KIT_MENU& kit);
     void addLfoSection(KIT_MENU& kit, int lfoIndex);
-    // The trigger-mode rule: the menu is shown again for the same tab once its show returned.
+    // The trigger-mode rule: the menu is shown again for the same tab once it has closed.
     void reopenAfterShow(int tab);
 
     // The tab whose menu a trigger-mode change asked to show again, or -1.

@@ -123,42 +123,35 @@ void CV_SELECTOR::showOptionsMenu(int tab)
     if (!isTab(tab) || data == nullptr)
         return;
 
+    reopenRequested = -1;
+    auto kit = std::make_shared<KIT_MENU>(buildOptionsMenu(tab));
+    if (auto* top = getTopLevelComponent())
+        top->giveAwayKeyboardFocus();
+    juce::Component* parent = data->gui.editor;
+    if (parent == nullptr)
+        parent = findParentComponentOfClass<juce::AudioProcessorEditor>();
+    const auto options =
+        juce::PopupMenu::Options()
+            .withTargetScreenArea(
+                localAreaToGlobal(cellArea[(size_t)tab]).getSmallestIntegerContainer())
+            .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::upwards)
+            .withParentComponent(parent);
     juce::Component::SafePointer<CV_SELECTOR> alive(this);
-    for (;;)
-    {
-        reopenRequested = -1;
+    kit->show(
+        options, kit,
+        [alive, tab](int)
         {
-            auto kit = buildOptionsMenu(tab);
-            kitMenuOpen = true;
-            if (auto* top = getTopLevelComponent())
-                top->giveAwayKeyboardFocus();
-            juce::Component* parent = data->gui.editor;
-            if (parent == nullptr)
-                parent = findParentComponentOfClass<juce::AudioProcessorEditor>();
-            const auto options =
-                juce::PopupMenu::Options()
-                    .withTargetScreenArea(
-                        localAreaToGlobal(cellArea[(size_t)tab]).getSmallestIntegerContainer())
-                    .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::upwards)
-                    .withParentComponent(parent);
-            if (showMenu)
-                showMenu(kit, options);
-            else
-                kit.show(options);
-        }
-        // The editor may have closed while the menu was open.
-        if (alive == nullptr)
-            return;
-        kitMenuOpen = false;
-        if (reopenRequested != tab)
-            return;
-    }
+            // The editor may have closed while the menu was open.
+            if (alive != nullptr && alive->reopenRequested == tab)
+                alive->showOptionsMenu(tab);
+        },
+        showMenu);
 }
 
 void CV_SELECTOR::reopenAfterShow(int tab)
 {
-    // Rebuilding inside the item's handler would stack a modal loop per change and replace the
-    // items of the menu being shown: the shown menu closes, and showOptionsMenu shows the new one.
+    // Rebuilding inside the item's handler would replace the items of the menu being shown: the
+    // shown menu closes, and once it has, showOptionsMenu shows the new one.
     if (!kitMenuOpen)
         return;
     reopenRequested = tab;

@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 #include "core/processor.h"
+#include "kit/kit_dialog.h"
 #include "kit/zub_item_base.h"
 #include "editor/editor_colours.h"
 #include "editor/forward_help_text.h"
@@ -228,8 +229,10 @@ KestrunAudioProcessorEditor::~KestrunAudioProcessorEditor()
     if (kestrunProcessor.updateCheck != nullptr)
         kestrunProcessor.updateCheck->cancel();
 
-    // A kit menu or dialog still open would outlive the items and panels it points into.
+    // A menu or dialog still open would outlive the items and panels it points into. The menus'
+    // callbacks still run later and find their panels gone; the dialogs go at once.
     closeAllMenus();
+    closeDialogsOf(*this);
     presetChooser.reset();
     removeMouseListener(&mouseFeed);
 }

@@ -177,30 +177,33 @@ void showLibraryMenu(DATA_MANAGER& dm, juce::Component& target,
                      std::unique_ptr<juce::FileChooser>& chooser)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    juce::Component::SafePointer<juce::Component> alive(&target);
-    for (;;)
+    // The request the items fill in lives with them until the menu has closed.
+    struct SHOWN_LIBRARY
     {
         LIBRARY_REQUEST request;
+        KIT_MENU kit;
+    };
+    auto shown = std::make_shared<SHOWN_LIBRARY>();
+    shown->kit = buildLibraryMenu(dm, shown->request, menuWidthLimit(target));
+    const auto area = target.getScreenBounds().translated(target.getWidth() / 4, 5);
+    juce::Component::SafePointer<juce::Component> alive(&target);
+    const auto* request = &shown->request;
+    shown->kit.show(
+        juce::PopupMenu::Options()
+            .withTargetScreenArea(area)
+            .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::upwards)
+            .withParentComponent(&menuParentOf(target)),
+        shown,
+        [alive, &dm, &chooser, request](int)
         {
-            auto kit = buildLibraryMenu(dm, request, menuWidthLimit(target));
-            const auto area = target.getScreenBounds().translated(target.getWidth() / 4, 5);
-            kit.show(
-                juce::PopupMenu::Options()
-                    .withTargetScreenArea(area)
-                    .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::upwards)
-                    .withParentComponent(&menuParentOf(target)));
-        }
-        // The editor may have closed while the menu was open.
-        if (alive == nullptr)
-            return;
-        if (request.chooseFile)
-        {
-            choosePresetFile(dm, menuParentOf(target), chooser);
-            return;
-        }
-        if (!request.reopen)
-            return;
-    }
+            // The editor, which owns the chooser, may have closed while the menu was open.
+            if (alive == nullptr)
+                return;
+            if (request->chooseFile)
+                choosePresetFile(dm, menuParentOf(*alive), chooser);
+            else if (request->reopen)
+                showLibraryMenu(dm, *alive, chooser);
+        });
 }
 
 void loadChosenPresetFile(DATA_MANAGER& dm, const juce::File& chosen)

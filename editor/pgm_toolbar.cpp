@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "editor/editor_colours.h"
 #include "editor/library_menu.h"
+#include "kit/kit_dialog.h"
 #include "kit/seg_editor.h"
 
 #include <cmath>
@@ -290,7 +291,6 @@ void PGM_TOOLBAR::mouseDown(const juce::MouseEvent& e)
     if (setupBox.contains(at))
     {
         showSetupMenu();
-        repaint();
         return;
     }
     if (buttons.area.contains(at))
@@ -432,7 +432,7 @@ void PGM_TOOLBAR::runButton(int i)
         break;
     case writeButton:
         askAndWriteProgram();
-        break;
+        return;
     case initButton:
         pgm.initProgram();
         break;
@@ -491,26 +491,44 @@ juce::Result PGM_TOOLBAR::writeProgram(const juce::String& name)
 
 void PGM_TOOLBAR::askAndWriteProgram()
 {
-    auto window = makeWriteDialog();
-    window->setVisible(true);
-    if (auto* entry = window->getTextEditor("name"))
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    juce::Component::SafePointer<PGM_TOOLBAR> alive(this);
+    showDialog(
+        *this, makeWriteDialog(),
+        [alive](int result, juce::AlertWindow& window)
+        {
+            if (alive == nullptr)
+                return;
+            if (result == 1)
+                alive->writeUnlessDeclined(window.getTextEditorContents("name"));
+            else
+                alive->resetZoomAndRepaint();
+        },
+        "name");
+}
+
+void PGM_TOOLBAR::writeUnlessDeclined(const juce::String& name)
+{
+    if (!writeWouldReplace(name))
     {
-        entry->selectAll();
-        entry->grabKeyboardFocus();
-    }
-    if (window->runModalLoop() != 1)
+        writeProgram(name);
+        resetZoomAndRepaint();
         return;
-    const auto name = window->getTextEditorContents("name");
-    window.reset();
-    if (writeWouldReplace(name))
-    {
-        const auto file = data->pgm.presetFileForName(name).getFileName();
-        juce::AlertWindow confirm("Write program", "\"" + file + "\" exists. Replace it?",
-                                  juce::MessageBoxIconType::QuestionIcon, getTopLevelComponent());
-        confirm.addButton("Replace", 1, juce::KeyPress(juce::KeyPress::returnKey));
-        confirm.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-        if (confirm.runModalLoop() != 1)
-            return;
     }
-    writeProgram(name);
+    const auto file = data->pgm.presetFileForName(name).getFileName();
+    auto confirm = std::make_unique<juce::AlertWindow>(
+        "Write program", "\"" + file + "\" exists. Replace it?",
+        juce::MessageBoxIconType::QuestionIcon, getTopLevelComponent());
+    confirm->addButton("Replace", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    confirm->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    juce::Component::SafePointer<PGM_TOOLBAR> alive(this);
+    showDialog(*this, std::move(confirm),
+               [alive, name](int result, juce::AlertWindow&)
+               {
+                   if (alive == nullptr)
+                       return;
+                   if (result == 1)
+                       alive->writeProgram(name);
+                   alive->resetZoomAndRepaint();
+               });
 }

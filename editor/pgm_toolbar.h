@@ -78,13 +78,14 @@ class PGM_TOOLBAR : public juce::Component
     void toggleBypass();
     void toggleMono();
     void toggleAbout();
-    // Runs program button i, then resets the zoom to the whole curve and repaints.
+    // Runs program button i, then resets the zoom to the whole curve and repaints ("W": once its
+    // dialogs have closed).
     void runButton(int i);
     // The per-frame refresh's repaint of the Bypass box (the play state may have changed it).
     void repaintBypassBox();
 
-    // The Setup menu: built apart from being shown; the show returns when the menu closes and
-    // leaves kitMenuOpen set unless "Close" cleared it.
+    // The Setup menu: built apart from being shown; the show returns at once, and the toolbar
+    // repaints once the menu has closed.
     SETUP_MENU buildSetupMenu();
     void showSetupMenu();
     void onFftSizeChosen(int choice);
@@ -94,7 +95,8 @@ class PGM_TOOLBAR : public juce::Component
     void onKeystrokesChanged();
 
     // "W": asks for the preset's name (prefilled with the current one) and whether to replace a
-    // file of that name, then writes it. The dialog and its outcome are split for tests.
+    // file of that name, then writes it; returns at once, the dialogs decide later. The dialog and
+    // its outcome are split for tests.
     void askAndWriteProgram();
     std::unique_ptr<juce::AlertWindow> makeWriteDialog() const;
     // True when writing under this name would replace an existing file.
@@ -132,6 +134,8 @@ class PGM_TOOLBAR : public juce::Component
     // holds open from its first step to the release.
     void dryWetGesture(bool starting);
     void resetZoomAndRepaint();
+    // The end of "W" once the name is given: asks before replacing a file, then writes.
+    void writeUnlessDeclined(const juce::String& name);
     // The hop index of size, or -1.
     static int hopIndexOf(int size);
 

@@ -119,10 +119,12 @@ void RIGHT::mouseDown(const juce::MouseEvent& e)
     if (data == nullptr || !limiterArea.contains(at))
         return;
     if (limiterSettingsArea.contains(at))
+    {
         showLimiterMenu();
-    else
-        data->masterGain.lmIsOn.store(!data->masterGain.lmIsOn.load(std::memory_order_relaxed),
-                                      std::memory_order_relaxed);
+        return;
+    }
+    data->masterGain.lmIsOn.store(!data->masterGain.lmIsOn.load(std::memory_order_relaxed),
+                                  std::memory_order_relaxed);
     repaint();
 }
 
@@ -172,6 +174,13 @@ KIT_MENU RIGHT::buildLimiterMenu()
 void RIGHT::showLimiterMenu()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    auto kit = buildLimiterMenu();
-    kit.show(menuBelow(*this, limiterSettingsArea, data));
+    auto kit = std::make_shared<KIT_MENU>(buildLimiterMenu());
+    juce::Component::SafePointer<RIGHT> alive(this);
+    kit->show(menuBelow(*this, limiterSettingsArea, data), kit,
+              [alive](int)
+              {
+                  // The editor may have closed while the menu was open.
+                  if (alive != nullptr)
+                      alive->repaint();
+              });
 }

@@ -23,7 +23,8 @@ class RIGHT : public juce::Component
     // The limiter's settings: close, on/off, threshold, attack and release, each edit one undo
     // step of the master stage and taken by the limiter at its next block.
     KIT_MENU buildLimiterMenu();
-    // Builds the menu and shows it below the "+" box; returns when it has closed.
+    // Builds the menu and shows it below the "+" box; returns at once, and the panel repaints
+    // once the menu has closed.
     void showLimiterMenu();
 
     // Takes the master stage's held peak into the readout's text and colour and repaints the

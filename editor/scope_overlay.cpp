@@ -120,14 +120,7 @@ void SCOPE_OVERLAY::mouseDown(const juce::MouseEvent& e)
         if (kitMenuOpen)
             closeAllMenus();
         if (menuBox.contains(e.position))
-        {
-            juce::Component::SafePointer<SCOPE_OVERLAY> alive(this);
             showOptionsMenu();
-            // The editor may have closed while the menu was open. The menu took the release.
-            if (alive == nullptr)
-                return;
-            pressed = false;
-        }
     }
     else if (e.mods.isRightButtonDown())
     {
@@ -321,20 +314,23 @@ void SCOPE_OVERLAY::showOptionsMenu()
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (data == nullptr)
         return;
+    auto kit = std::make_shared<KIT_MENU>(buildOptionsMenu());
+    auto options =
+        juce::PopupMenu::Options()
+            .withTargetScreenArea(localAreaToGlobal(menuBox).toNearestInt())
+            .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards);
+    if (data->gui.editor != nullptr)
+        options = options.withParentComponent(data->gui.editor);
     juce::Component::SafePointer<SCOPE_OVERLAY> alive(this);
-    {
-        auto kit = buildOptionsMenu();
-        auto options =
-            juce::PopupMenu::Options()
-                .withTargetScreenArea(localAreaToGlobal(menuBox).toNearestInt())
-                .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards);
-        if (data->gui.editor != nullptr)
-            options = options.withParentComponent(data->gui.editor);
-        kit.show(options);
-    }
-    if (alive == nullptr)
-        return;
-    // The scale may have changed under the mouse.
-    updateReadout();
-    repaint();
+    kit->show(options, kit,
+              [alive](int)
+              {
+                  // The editor may have closed while the menu was open.
+                  if (alive == nullptr)
+                      return;
+                  // The menu took the release; the scale may have changed under the mouse.
+                  alive->pressed = false;
+                  alive->updateReadout();
+                  alive->repaint();
+              });
 }

@@ -44,7 +44,8 @@ class SCOPE_OVERLAY : public juce::Component
     // "Show SC", "Show Summing". Every gesture on an item but Close records one undo step of the
     // scope's settings. [message]
     KIT_MENU buildOptionsMenu();
-    // Builds the menu and shows it below the menu box; returns once it has closed. [message]
+    // Builds the menu and shows it below the menu box; returns at once. Once the menu has
+    // closed the press ends, and the readout and the overlay are redrawn. [message]
     void showOptionsMenu();
 
     DATA_MANAGER* data = nullptr;

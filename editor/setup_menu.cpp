@@ -134,13 +134,19 @@ void PGM_TOOLBAR::showSetupMenu()
     if (data == nullptr)
         return;
     setupMenuCloseFlag = false;
-    auto setup = buildSetupMenu();
+    auto setup = std::make_shared<SETUP_MENU>(buildSetupMenu());
     juce::Component* parent = data->gui.editor;
     auto options = juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
         localAreaToGlobal(setupBox.toNearestInt()));
     if (parent != nullptr)
         options = options.withParentComponent(parent);
-    setup.main.show(options);
+    juce::Component::SafePointer<PGM_TOOLBAR> alive(this);
+    setup->main.show(options, setup,
+                     [alive](int)
+                     {
+                         if (alive != nullptr)
+                             alive->repaint();
+                     });
 }
 
 void PGM_TOOLBAR::onFftSizeChosen(int choice)

@@ -2,6 +2,7 @@
 #include "core/processor.h"
 #include "editor/editor.h"
 #include "editor/toolbar_colours.h"
+#include "kit/kit_dialog.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <cmath>
@@ -346,13 +347,13 @@ void SWITCHER::showCellDialog(int cell)
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (data == nullptr || !SWITCHER_STATE::isValidSlot(cell))
         return;
-    auto dialog = makeCellDialog(cell);
-    dialog->setVisible(true);
-    if (auto* field = dialog->getTextEditor(nameField))
-    {
-        field->grabKeyboardFocus();
-        field->selectAll();
-    }
-    if (dialog->runModalLoop() == 1)
-        applyCellDialog(cell, readCellDialog(*dialog));
+    juce::Component::SafePointer<SWITCHER> alive(this);
+    showDialog(
+        *this, makeCellDialog(cell),
+        [alive, cell](int result, juce::AlertWindow& dialog)
+        {
+            if (alive != nullptr && result == 1)
+                alive->applyCellDialog(cell, readCellDialog(dialog));
+        },
+        nameField);
 }

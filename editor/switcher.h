@@ -68,7 +68,8 @@ class SWITCHER : public juce::Component
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
 
-    // The rename and colour dialog for cell i, shown modally; "Apply" stores what it holds.
+    // The rename and colour dialog for cell i; returns at once, and "Apply" stores what it
+    // holds once the dialog has closed.
     void showCellDialog(int cell);
     // The dialog, built and centred but not shown; its colour selector is its custom component.
     std::unique_ptr<juce::AlertWindow> makeCellDialog(int cell);

@@ -127,7 +127,8 @@ class CV_EDITOR : public juce::Component
     int insertPointAtMouse(bool insert);
     void updateMouseCursor();
     void repaintSegEditor();
-    // The curve menu: the whole menu (full) or the point menu of main point pointIndex.
+    // The curve menu: the whole menu (full) or the point menu of main point pointIndex; returns
+    // at once, and every menu is closed once it has closed.
     void showCurveMenu(int pointIndex, bool full);
     // The point menu of a tangent's main point.
     void showCurveMenuAt(int pointIndex);

@@ -1,4 +1,4 @@
-// The curve menu: built by buildCurveMenu, shown synchronously by CV_EDITOR::showCurveMenu.
+// The curve menu: built by buildCurveMenu, shown by CV_EDITOR::showCurveMenu.
 
 #include "kit/cv_editor_menu.h"
 #include "core/data_manager.h"
@@ -184,7 +184,7 @@ void CV_EDITOR::showCurveMenu(int pointIndex, bool full)
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (data == nullptr)
         return;
-    auto built = buildCurveMenu(*data, pointIndex, full);
+    std::shared_ptr<CURVE_MENU> built = buildCurveMenu(*data, pointIndex, full);
     // Where the mouse is now: the menu may be opened from the curve area around this editor.
     const auto at = juce::Desktop::getMousePosition();
     auto options =
@@ -193,6 +193,12 @@ void CV_EDITOR::showCurveMenu(int pointIndex, bool full)
             .withTargetScreenArea({at.x, at.y, 1, 1});
     if (data->gui.editor != nullptr)
         options = options.withParentComponent(data->gui.editor);
-    built->main.show(options);
-    closeAllMenus();
+    juce::Component::SafePointer<CV_EDITOR> alive(this);
+    built->main.show(options, built,
+                     [alive](int)
+                     {
+                         // Whatever the menu opened (a Grid combo box's list) closes with it.
+                         if (alive != nullptr)
+                             closeAllMenus();
+                     });
 }

@@ -248,9 +248,14 @@ void Tzub_pot::mouseDoubleClick(const juce::MouseEvent&)
     if (!isBound())
         return;
     data->pgm.storeUndoStep(undoKind);
-    float gain = value->load(std::memory_order_relaxed);
-    askDecibelValue("Volume", "Enter dB value:", &gain, getTopLevelComponent());
-    takeEnteredGain(gain);
+    juce::Component::SafePointer<Tzub_pot> alive(this);
+    askDecibelValue("Volume", "Enter dB value:", value->load(std::memory_order_relaxed), *this,
+                    getTopLevelComponent(),
+                    [alive](bool, float gain)
+                    {
+                        if (alive != nullptr)
+                            alive->takeEnteredGain(gain);
+                    });
 }
 
 std::unique_ptr<juce::AccessibilityHandler> Tzub_pot::createAccessibilityHandler()

@@ -57,10 +57,14 @@ void zub_combobox::mouseDown(const juce::MouseEvent&)
     if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
         options = options.withParentComponent(editor);
     juce::Component::SafePointer<zub_combobox> alive(this);
-    const int result = buildChoiceMenu().showMenu(options);
-    // The menu that holds this item may have been closed, and the item destroyed, meanwhile.
-    if (alive != nullptr)
-        applyChoice(result);
+    buildChoiceMenu().showMenuAsync(options,
+                                    [alive](int result)
+                                    {
+                                        // The menu that holds this item may have closed, and
+                                        // the item gone, meanwhile.
+                                        if (alive != nullptr)
+                                            alive->applyChoice(result);
+                                    });
 }
 
 void zub_combobox::step(float deltaY)

@@ -8,6 +8,7 @@
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
 #include "kit/zub_combobox.h"
+#include "support/menu_driver.h"
 
 namespace
 {
@@ -231,6 +232,7 @@ TEST_F(CurveMenuDisplay, MiddleClickOpensTheWholeMenuAndATangentItsPointMenu)
                         });
     hover(empty);
     down(cv(), empty, juce::ModifierKeys::middleButtonModifier);
+    EXPECT_TRUE(menu_driver::waitForMenusToClose());
     EXPECT_TRUE(spectroClicked);
     EXPECT_TRUE(data().spectrogram.showSpectro.load()) << "Spectro left the menu open";
     EXPECT_FALSE(kitMenuOpen);
@@ -250,6 +252,7 @@ TEST_F(CurveMenuDisplay, MiddleClickOpensTheWholeMenuAndATangentItsPointMenu)
     hover(tangent);
     ASSERT_EQ(cv().hoveredIndex, 5);
     down(cv(), tangent, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE(menu_driver::waitForMenusToClose());
     EXPECT_TRUE(typeShown);
     EXPECT_EQ(curve().points[3].segType, CV_STEP) << "tangent 5 belongs to main point 3";
     EXPECT_FALSE(kitMenuOpen);

@@ -63,11 +63,12 @@ class SelectorTest : public EditorTest
     {
         EditorTest::SetUp();
         harness.processor->addListener(&host);
-        // A stand-in for the modal show: counts the menus and which tab each was for.
-        selector().showMenu = [this](KIT_MENU&, const juce::PopupMenu::Options&)
+        // A stand-in for the show: counts the menus and which tab each was for, and closes them.
+        selector().showMenu =
+            [this](KIT_MENU&, const juce::PopupMenu::Options&, KIT_MENU::CLOSED closed)
         {
             shownFor.push_back(data().currentCurveIndex.load());
-            return 0;
+            closed(0);
         };
     }
     void TearDown() override { harness.processor->removeListener(&host); }

@@ -8,6 +8,7 @@
 #include "kit/zub_combobox.h"
 #include "kit/zub_sliders.h"
 #include "support/gui_events.h"
+#include "support/menu_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -234,9 +235,13 @@ TEST(KitMenuDisplay, TheOpenFlagHoldsWhileShownAndClearsHoweverTheMenuCloses)
                                     menuWasShowing = juce::PopupMenu::dismissAllActiveMenus();
                                 });
     kitMenuOpen = false;
+    bool closed = false;
     kit.show(juce::PopupMenu::Options()
                  .withTargetScreenArea(window.getScreenBounds().withSize(10, 10))
-                 .withParentComponent(&window));
+                 .withParentComponent(&window),
+             nullptr, [&closed](int) { closed = true; });
+    EXPECT_FALSE(closed) << "the show returns while the menu is open";
+    EXPECT_TRUE(menu_driver::runUntil([&closed] { return closed; }));
     EXPECT_TRUE(menuWasShowing);
     EXPECT_TRUE(openWhileShown);
     EXPECT_FALSE(kitMenuOpen);

@@ -3,6 +3,7 @@
 // colour dialog built and applied without showing it.
 
 #include "support/editor_fixture.h"
+#include "support/menu_driver.h"
 
 namespace
 {
@@ -177,6 +178,7 @@ TEST_F(SwitcherDisplay, CtrlDoubleClickOpensTheDialogAndApplyRenamesWithoutLoadi
             dialog->exitModalState(1);
         });
     gui_events::doubleClick(panel(), cell(9), ctrlLeft);
+    EXPECT_TRUE(menu_driver::waitForDialogsToClose());
     EXPECT_EQ(slots().getSlotName(9), "Bridge");
     EXPECT_EQ(slots().slots[9].getProperty(KEYS::SLOT_COLOR).toString(), "ff808080");
     EXPECT_FLOAT_EQ(d.masterGain.volume.load(), 1.0f) << "the double click loaded nothing";
