@@ -743,6 +743,7 @@ class SOAK
     // Pieces.
     void pump(int milliseconds);
     void record(const juce::String& action);
+    void updateLastWords();
     void afterStep();
     void addFault(const juce::String& text, bool withActions);
     bool openEditor();
@@ -840,6 +841,22 @@ void SOAK::record(const juce::String& action)
     ring.push_back("step " + juce::String(step.load()) + ": " + action);
     while ((int)ring.size() > ringSize)
         ring.pop_front();
+    updateLastWords();
+}
+
+void SOAK::updateLastWords()
+{
+    // Printed if the process dies (a sanitizer's report, a crash): the step it died in and the
+    // actions sent before it, as a fault note gives them, then the figures so far.
+    figures.wallSeconds = secondsSince(start);
+    mergeAudioFigures();
+    juce::String words;
+    words << "\nThe editor soak died during step " << step.load() << " (" << actionName(currentKind)
+          << "), seed " << figures.seed << "; the last actions sent:\n";
+    for (const auto& line : ring)
+        words << "    " << line << "\n";
+    words << figures.describe();
+    StderrCapture::setLastWords(words);
 }
 
 void SOAK::addFault(const juce::String& text, bool withActions)
@@ -919,6 +936,7 @@ void SOAK::onStuck(double seconds)
     std::cout << "The editor soak stopped: the host's message thread never came back. Run it "
                  "again with seed "
               << figures.seed << " to see it." << std::endl;
+    StderrCapture::setLastWords({});
     StderrCapture::replayBeforeDying();
     std::_Exit(3);
 }

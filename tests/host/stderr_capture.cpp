@@ -23,6 +23,22 @@ namespace
 // data, read by signal handlers.
 char dyingCapturePath[4096];
 std::atomic<int> dyingRealStderr{-1};
+// Two buffers for the last words: the one not being read is written, then becomes current.
+constexpr size_t lastWordsCapacity = 16384;
+char lastWords[2][lastWordsCapacity];
+size_t lastWordsSize[2] = {0, 0};
+std::atomic<int> currentLastWords{0};
+
+void writeAll(int fd, const char* data, size_t size)
+{
+    for (size_t written = 0; written < size;)
+    {
+        const ssize_t w = ::write(fd, data + written, size - written);
+        if (w <= 0)
+            return;
+        written += (size_t)w;
+    }
+}
 
 // A sanitizer handles the memory faults itself and calls its death callback after its report;
 // an abort (a failed check, a sanitizer's abort_on_error) and a trap reach the handler in every
@@ -97,16 +113,21 @@ void StderrCapture::replayBeforeDying()
         char buffer[4096];
         for (ssize_t n = ::read(fd, buffer, sizeof(buffer)); n > 0;
              n = ::read(fd, buffer, sizeof(buffer)))
-            for (ssize_t written = 0; written < n;)
-            {
-                const ssize_t w = ::write(realStderr, buffer + written, (size_t)(n - written));
-                if (w <= 0)
-                    break;
-                written += w;
-            }
+            writeAll(realStderr, buffer, (size_t)n);
         ::close(fd);
     }
+    const int words = currentLastWords.load();
+    writeAll(realStderr, lastWords[words], lastWordsSize[words]);
     ::dup2(realStderr, STDERR_FILENO);
+}
+
+void StderrCapture::setLastWords(const juce::String& text)
+{
+    const int next = 1 - currentLastWords.load();
+    const auto size = juce::jmin(text.getNumBytesAsUTF8(), lastWordsCapacity);
+    std::memcpy(lastWords[next], text.toRawUTF8(), size);
+    lastWordsSize[next] = size;
+    currentLastWords.store(next);
 }
 
 StderrCapture::StderrCapture() : captureFile(uniqueTempChild("kestrun_soak_stderr", ".log"))
@@ -135,6 +156,7 @@ StderrCapture::~StderrCapture()
         return;
     std::cerr.flush();
     std::fflush(stderr);
+    setLastWords({});
     if (replayArmed && !disarmReplay(savedDescriptor))
     {
         // Replayed already (a run that ended at once).

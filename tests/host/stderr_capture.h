@@ -29,9 +29,15 @@ class StderrCapture
     // [message] The lines written since the last call that report a JUCE assertion failure.
     juce::StringArray takeNewAssertions();
 
-    // [any] Writes everything captured so far to the real standard error and points descriptor 2
-    // back at it, once: for a run that must end at once. Async-signal-safe.
+    // [any] Writes everything captured so far to the real standard error, then the last words,
+    // and points descriptor 2 back at it, once: for a run that must end at once.
+    // Async-signal-safe.
     static void replayBeforeDying();
+
+    // [message] What a dying process writes after the replay: a run's figures and the last
+    // actions it sent, kept up to date as it goes (at most 16 KB; empty for none). Cleared when
+    // the capture ends.
+    static void setLastWords(const juce::String& text);
 
   private:
     juce::File captureFile;

@@ -1,5 +1,6 @@
 // A process that dies while its standard error is captured (a sanitizer's report, an abort, a
-// crash) still shows what was captured: the soaks' reports of such faults depend on it.
+// crash) still shows what was captured, and then the run's last words: the soaks' reports of
+// such faults depend on it.
 
 #include "stderr_capture.h"
 
@@ -43,9 +44,10 @@ TEST(StderrCapture, ADyingProcessReplaysWhatWasCaptured)
                 StderrCapture capture;
                 ASSERT_TRUE(capture.isCapturing());
                 std::cerr << "written before the fault" << std::endl;
+                StderrCapture::setLastWords("the run's last words\n");
                 dieBy(how);
             },
-            "written before the fault");
+            "written before the fault(.|\n)*the run's last words");
     }
 }
 
