@@ -1,6 +1,7 @@
 #include "editor_soak_run.h"
 
 #include "editor_window.h"
+#include "message_loop.h"
 #include "host_test_support.h"
 #include "soak_programs.h"
 #include "stderr_capture.h"
@@ -830,7 +831,7 @@ void SOAK::pump(int milliseconds)
         watchdog->beat();
         const auto now = juce::Time::getMillisecondCounter();
         const int slice = now < end ? (int)juce::jmin<juce::uint32>(10, end - now) : 1;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(slice);
+        message_loop::runFor(slice);
     } while (juce::Time::getMillisecondCounter() < end);
     watchdog->beat();
 }

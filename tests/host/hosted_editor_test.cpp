@@ -2,6 +2,7 @@
 // and closed again and again, resized by the host, and reopened at the size the session kept.
 
 #include "editor_window.h"
+#include "message_loop.h"
 #include "host_test_support.h"
 #include "snapshot.h"
 #include "x_input.h"
@@ -141,7 +142,7 @@ TEST(HostedEditorDisplay, ClosingRightAfterAResizeLeavesNothingBehind)
         // The display's notices of the new size arrive; one round of the loop takes them, and
         // with them the window's answer is queued.
         juce::Thread::sleep(50);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+        message_loop::runFor(0);
         window.reset();
     }
     pumpMessageLoop(100);
