@@ -89,17 +89,26 @@ TEST_F(CurveMenuTest, TypeListChangesThePointsSegmentAsOneUndoStep)
 {
     showModule(curve_role::phase);
     curve().initDefault();
+    // The press that opened the menu recorded its step.
     data().pgm.storeUndoStep(KIND_CURVE);
-    const auto built = buildCurveMenu(data(), 3, false);
+    // Two choices, each in a menu of its own: each press of the list records the curve before
+    // its change, so one undo takes back one choice.
+    for (int type : {CV_LINEAR, CV_STEP})
+    {
+        const auto built = buildCurveMenu(data(), 3, false);
+        auto* list = itemTitled<zub_listbox>(built->main, "Type:");
+        ASSERT_NE(list, nullptr);
+        list->setSize(100, 125);
+        down(*list, list->cells[type].getCentre().toFloat());
+        EXPECT_EQ(curve().points[3].segType, type);
+        EXPECT_EQ(curve().points[0].segType, CV_BEZIER2) << "only the menu's segment changes";
+    }
+    EXPECT_EQ(curve().lastSegType, CV_STEP);
+    buildCurveMenu(data(), 0, false);
     EXPECT_EQ(curve().lastSegType, CV_BEZIER2) << "opening stores the point's shape";
-    auto* list = itemTitled<zub_listbox>(built->main, "Type:");
-    ASSERT_NE(list, nullptr);
-    list->setSize(100, 125);
-    const auto row = list->cells[CV_LINEAR].getCentre().toFloat();
-    down(*list, row);
-    EXPECT_EQ(curve().points[3].segType, CV_LINEAR);
-    EXPECT_EQ(curve().points[0].segType, CV_BEZIER2) << "only the menu's segment changes";
 
+    data().pgm.undo();
+    EXPECT_EQ(curve().points[3].segType, CV_LINEAR);
     data().pgm.undo();
     EXPECT_EQ(curve().points[3].segType, CV_BEZIER2);
 }
