@@ -141,6 +141,7 @@ class CV_EDITOR : public juce::Component
     void resizeSelectionBox();
     void clampSelectionBox();
     void layoutSelectionHandles();
+    // Also finds the point under the mouse again.
     void resetSelection();
     void deleteSelectedPoints();
     void selectAllPoints();
@@ -237,6 +238,9 @@ class CV_EDITOR : public juce::Component
     bool curveIsOn() const;
     bool currentCurveIsOn() const;
     bool isLaidOut() const { return width > 0 && height > 0; }
+    // hoveredIndex for the selection's state: none while a selection is up, else the point under
+    // the mouse (when the mouse is over the editor).
+    void lookUpHover();
     int currentModule() const;
 
     // Painting (cv_editor_paint.cpp).

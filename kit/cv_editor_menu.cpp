@@ -153,16 +153,17 @@ std::unique_ptr<CURVE_MENU> buildCurveMenu(DATA_MANAGER& data, int pointIndex, b
     if (lfo)
     {
         auto& grid = built->grid;
-        grid.add<zub_combobox>(itemWidth, itemHeight, true, " X grid: ",
-                               bindAccessors<int>([curve] { return gridIndexOf(curve->xGrid); },
-                                                  [curve](int i)
-                                                  { setGridFromIndex(curve->xGrid, i); }),
-                               gridNames(), nullptr);
-        grid.add<zub_combobox>(itemWidth, itemHeight, true, " Y grid: ",
-                               bindAccessors<int>([curve] { return gridIndexOf(curve->yGrid); },
-                                                  [curve](int i)
-                                                  { setGridFromIndex(curve->yGrid, i); }),
-                               gridNames(), nullptr);
+        // A program slot's load writes the grids too.
+        grid.add<zub_combobox>(
+            itemWidth, itemHeight, true, " X grid: ",
+            bindAccessors<int>([curve] { return gridIndexOf(curve->xGrid); }, [curve, locked](int i)
+                               { locked([curve, i] { setGridFromIndex(curve->xGrid, i); })(); }),
+            gridNames(), nullptr);
+        grid.add<zub_combobox>(
+            itemWidth, itemHeight, true, " Y grid: ",
+            bindAccessors<int>([curve] { return gridIndexOf(curve->yGrid); }, [curve, locked](int i)
+                               { locked([curve, i] { setGridFromIndex(curve->yGrid, i); })(); }),
+            gridNames(), nullptr);
     }
 
     if (full)

@@ -317,9 +317,11 @@ void SEG_EDITOR::mouseDrag(const juce::MouseEvent& e)
 
 void SEG_EDITOR::mouseUp(const juce::MouseEvent&)
 {
-    if (editableCurve() == nullptr)
-        return;
+    // The release ends the press's grab and pick whether or not the curve is still on (host
+    // automation or a program slot may switch it off mid-drag): a grab left set would take the
+    // next drag, a pick would keep its highlight.
     pressedPoint = pressedSegment = -1;
+    picked = false;
     wholeGrabbed = leftGrabbed = rightGrabbed = false;
     repaint();
     repaintCurveEditor();
