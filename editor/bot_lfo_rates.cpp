@@ -10,6 +10,7 @@
 #include "editor/panel_menu.h"
 #include "editor/recorder_panel.h"
 #include "editor/right_colours.h"
+#include "kit/fitted_label.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
@@ -172,7 +173,7 @@ void BOT_LFO_RATES::repaintHistories()
 void BOT_LFO_RATES::paint(juce::Graphics& g)
 {
     g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
-    g.setFont(editorFont(data, 0));
+    const auto font = editorFont(data, 0);
     for (int i = 0; i < numSources; ++i)
     {
         const auto column = (size_t)i;
@@ -191,18 +192,22 @@ void BOT_LFO_RATES::paint(juce::Graphics& g)
                        : juce::Colour(stripColours::box));
         g.fillRect(onOffArea[column]);
         g.setColour(juce::Colour(stripColours::text));
-        g.drawText(modSourceNames[i], onOffArea[column], juce::Justification::centred, true);
+        drawFittedLabel(g, modSourceNames[i], onOffArea[column].reduced(labelMargin, 0.0f), font,
+                        juce::Justification::centred);
 
         if (on)
             paintLfoShape(source->history, g, snapped(historyArea[column]), i, true, historyPath);
 
         g.setColour(juce::Colour(stripColours::text));
         if (i == envColumn)
-            g.drawText(envSettingsLabel, settingsArea[column], juce::Justification::centred, true);
+            drawFittedLabel(g, envSettingsLabel, settingsArea[column].reduced(labelMargin, 0.0f),
+                            font, juce::Justification::centred);
         else if (source != nullptr)
-            g.drawText(syncRateNames[juce::jlimit(0, kestrun_limits::syncRateCount - 1,
-                                                  source->getRate())],
-                       settingsArea[column], juce::Justification::centred, true);
+            drawFittedLabel(g,
+                            syncRateNames[juce::jlimit(0, kestrun_limits::syncRateCount - 1,
+                                                       source->getRate())],
+                            settingsArea[column].reduced(labelMargin, 0.0f), font,
+                            juce::Justification::centred);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "editor/panel_menu.h"
 #include "editor/right_colours.h"
+#include "kit/fitted_label.h"
 
 #include <cmath>
 
@@ -388,9 +389,9 @@ void BOTMX::paintCell(juce::Graphics& g, const MATRIX_CELL& cell, juce::Rectangl
             return;
         const auto edited = editsMin ? minBar : maxBar;
         g.setColour(juce::Colour(gridColours::liveValue));
-        g.setFont(readoutFont);
-        g.drawText(readoutText, juce::Rectangle<float>(50.0f, 20.0f).withCentre(edited.getCentre()),
-                   juce::Justification::centred, false);
+        drawFittedLabel(g, readoutText,
+                        juce::Rectangle<float>(50.0f, 20.0f).withCentre(edited.getCentre()),
+                        readoutFont, juce::Justification::centred);
     }
 
     if (on && data != nullptr)
@@ -440,15 +441,15 @@ void BOTMX::paint(juce::Graphics& g)
         nameFont = editorFont(data, 4).withHeight(
             juce::jlimit(0.1f, 10000.0f, nameFontHeight * nameFontScale));
     }
-    g.setFont(nameFont);
     g.setColour(juce::Colour(gridColours::destinationName));
     const int envColumn = 3 * numDestinations;
     for (int d = 0; d < numDestinations; ++d)
     {
         if (pressed && selectedCell == envColumn + d)
             continue;
-        g.drawText(modDestNames[d], cells[(size_t)(envColumn + d)].area.translated(-2.0f, 0.0f),
-                   juce::Justification::topRight, false);
+        drawFittedLabel(g, modDestNames[d],
+                        cells[(size_t)(envColumn + d)].area.translated(-2.0f, 0.0f), nameFont,
+                        juce::Justification::topRight);
     }
 
     if (!pressed && hovering && !hoverCell.isEmpty())

@@ -3,6 +3,7 @@
 #include "core/processor.h"
 #include "editor/editor.h"
 #include "editor/selector_colours.h"
+#include "kit/fitted_label.h"
 
 #include <cmath>
 #include <utility>
@@ -114,6 +115,12 @@ void CV_SELECTOR::resized()
                        lampSide * h};
         menuIconArea[t] = {x + (fifth - iconWidth * h) / 2.0f + 5.0f, iconTop * h, iconWidth * h,
                            iconHeight * h};
+        // The icon's lines start 4 px left of its area (paintTabs).
+        const float iconRight = menuIconArea[t].getRight() - 4.0f;
+        const float centre = cellArea[t].getCentreX();
+        const float half =
+            juce::jmax(0.0f, juce::jmin(centre - iconRight, lampArea[t].getX() - centre));
+        nameArea[t] = cellArea[t].withX(centre - half).withWidth(2.0f * half);
     }
     // Built whatever the gradient setting, so switching it on needs no new layout.
     gradient = juce::ColourGradient(selectorColours::gradientTop, 0.0f, 0.0f,
@@ -384,9 +391,9 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
         else
             g.fillRoundedRectangle(cell, 4.0f);
 
-        g.setFont(selected ? bold : plain);
         g.setColour(selected ? selectorColours::selectedName : selectorColours::name);
-        g.drawText(tabNames[i], cell, juce::Justification::centred, true);
+        drawFittedLabel(g, tabNames[i], nameArea[t], selected ? bold : plain,
+                        juce::Justification::centred);
 
         if (hovering && i == hoveredTab && !hoverLower)
         {
@@ -428,11 +435,10 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
             first.getX(), first.getY(), last.getRight(), (float)height);
         g.setColour(selectorColours::spectralVeil);
         g.fillRect(veil);
-        g.setFont(plain);
         g.setColour(selectorColours::spectralVeilText);
         // Lifted a little: the font's descenders would meet the component's bottom edge.
-        g.drawText(spectralDisabledText, veil.withTrimmedBottom(0.06f * veil.getHeight()),
-                   juce::Justification::centredBottom, false);
+        drawFittedLabel(g, spectralDisabledText, veil.withTrimmedBottom(0.06f * veil.getHeight()),
+                        plain, juce::Justification::centredBottom);
     }
 }
 
@@ -465,7 +471,7 @@ void CV_SELECTOR::paintDryWetValue(juce::Graphics& g)
 {
     if (!pressed || !valueChanged)
         return;
-    g.setFont(editorFont(data, 0));
     g.setColour(selectorColours::dragValue);
-    g.drawText(dragValueText, cellArea[(size_t)pressedTab], juce::Justification::bottomLeft, false);
+    drawFittedLabel(g, dragValueText, cellArea[(size_t)pressedTab], editorFont(data, 0),
+                    juce::Justification::bottomLeft);
 }

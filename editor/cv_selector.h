@@ -65,6 +65,8 @@ class CV_SELECTOR : public juce::Component
     juce::Point<float> lastMouse;
     juce::ColourGradient gradient;
     std::array<juce::Rectangle<float>, numTabs> faderArea{}, cellArea{}, lampArea{}, menuIconArea{};
+    // Where each tab's name may go: centred in its cell, clear of the menu icon and the lamp.
+    std::array<juce::Rectangle<float>, numTabs> nameArea{};
     bool pressed = false, hovering = false, valueChanged = false;
     float pressValue = 0.0f;
     int pressedTab = 0, hoveredTab = 0, lastHelpTab = 0;

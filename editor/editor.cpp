@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 #include "core/processor.h"
+#include "kit/fitted_label.h"
 #include "kit/kit_dialog.h"
 #include "kit/zub_item_base.h"
 #include "editor/editor_colours.h"
@@ -347,6 +348,9 @@ void KestrunAudioProcessorEditor::resized()
 
     data->uiScale = (float)height / referenceHeight;
     layoutFonts();
+    const auto versionFont = fittedLabelFont(fonts[5], versionLine, (float)statusArea.getWidth());
+    helpTextArea = statusArea.toFloat().withTrimmedRight(juce::jmin(
+        (float)statusArea.getWidth(), versionFont.getStringWidthFloat(versionLine) + labelMargin));
     raise(data->scopeFullRepaint);
 }
 
@@ -391,10 +395,12 @@ void KestrunAudioProcessorEditor::paint(juce::Graphics& g)
     g.drawRect(statusArea, 1);
 
     g.setColour(juce::Colour(editorColours::statusText));
-    g.setFont(fonts[5]);
-    g.drawText(statusText, statusArea, juce::Justification::centredLeft, true);
-    if (showsVersionLine())
-        g.drawText(versionLine, statusArea, juce::Justification::centredRight, true);
+    // The help text gives way to the version line: its ellipsis comes before the two meet.
+    const bool version = showsVersionLine();
+    drawShortenedText(g, statusText, version ? helpTextArea : statusArea.toFloat(), fonts[5],
+                      juce::Justification::centredLeft);
+    if (version)
+        drawFittedLabel(g, versionLine, statusArea, fonts[5], juce::Justification::centredRight);
 }
 
 void KestrunAudioProcessorEditor::parentHierarchyChanged()

@@ -127,6 +127,8 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     void layoutFonts();
 
     juce::Rectangle<int> statusArea;
+    // The status line left of the version line, where help texts go while it shows.
+    juce::Rectangle<float> helpTextArea;
     juce::String statusText;
     std::array<juce::Font, numFonts> fonts;
     // The FPS counter as the last refresh laid it out, and whether it is on screen.

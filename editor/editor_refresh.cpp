@@ -5,6 +5,7 @@
 #include "editor/editor.h"
 #include "core/processor.h"
 #include "core/roles.h"
+#include "kit/fitted_label.h"
 
 #include <chrono>
 #include <cmath>
@@ -219,6 +220,6 @@ void KestrunAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
         g.setColour(fpsBoxColour);
         g.fillRect(fpsRect);
         g.setColour(fpsTextColour);
-        fpsGlyphs.draw(g);
+        drawLaidOutLabel(g, fpsGlyphs, fpsLaidOut, fpsLaidOutIn.toFloat(), fpsFont());
     }
 }

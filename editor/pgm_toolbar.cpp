@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "editor/editor_colours.h"
 #include "editor/library_menu.h"
+#include "kit/fitted_label.h"
 #include "kit/kit_dialog.h"
 #include "kit/seg_editor.h"
 
@@ -48,14 +49,14 @@ int BUTTON_ROW::cellAt(float x) const
 
 void BUTTON_ROW::paint(juce::Graphics& g, const juce::Font& font) const
 {
-    g.setFont(font);
     for (size_t i = 0; i < cells.size(); ++i)
     {
         const auto& cell = cells[i];
         g.setColour(cell.fillColour);
         g.fillRoundedRectangle(cell.area.reduced(1.0f), cornerRadius);
         g.setColour(cell.textColour);
-        g.drawText(cell.label, cell.area, juce::Justification::centred, true);
+        drawFittedLabel(g, cell.label, cell.area.reduced(labelMargin, 0.0f), font,
+                        juce::Justification::centred);
         g.setColour(cell.outlineColour);
         g.drawRoundedRectangle(cell.area, cornerRadius, 1.0f);
         if ((int)i == hovered)
@@ -178,9 +179,9 @@ void PGM_TOOLBAR::paint(juce::Graphics& g)
     g.setColour(juce::Colour(toolbarColours::nameBoxFill));
     g.fillRoundedRectangle(nameBox, cornerRadius);
     g.setColour(juce::Colour(toolbarColours::nameText));
-    g.setFont(editorFont(data, nameFont));
-    g.drawText(shownName, nameBox.translated((float)nameTextIndent, 0.0f),
-               juce::Justification::centredLeft, true);
+    // Shortened within the box, not under the buttons beside it.
+    drawShortenedText(g, shownName, nameBox.withTrimmedLeft((float)nameTextIndent),
+                      editorFont(data, nameFont), juce::Justification::centredLeft);
 
     g.setColour(juce::Colour(toolbarColours::band));
     g.fillRect(band);
@@ -188,21 +189,25 @@ void PGM_TOOLBAR::paint(juce::Graphics& g)
     const bool bypassed = data->bypass.load(std::memory_order_relaxed);
     const bool mono = data->mono.load(std::memory_order_relaxed);
     const juce::Colour text(toolbarColours::boxText), engaged(toolbarColours::engaged);
-    g.setFont(editorFont(data, boxFont));
+    const auto boxes = editorFont(data, boxFont);
     for (auto* box : {&bypassBox, &setupBox, &monoBox, &aboutBox})
     {
         g.setColour(juce::Colour(toolbarColours::boxFill));
         g.fillRoundedRectangle(*box, cornerRadius);
     }
     g.setColour(text);
-    g.drawText("Setup", setupBox, juce::Justification::centred, true);
-    g.drawText("About", aboutBox, juce::Justification::centred, true);
+    auto label = [&](const char* name, const juce::Rectangle<float>& box) {
+        drawFittedLabel(g, name, box.reduced(labelMargin, 0.0f), boxes,
+                        juce::Justification::centred);
+    };
+    label("Setup", setupBox);
+    label("About", aboutBox);
     g.setColour(bypassed ? engaged : text);
-    g.drawText("Bypass", bypassBox, juce::Justification::centred, true);
+    label("Bypass", bypassBox);
     if (bypassed)
         g.drawRoundedRectangle(bypassBox, cornerRadius, bypassOutlineWidth);
     g.setColour(mono ? engaged : text);
-    g.drawText(mono ? "Mono" : "Stereo", monoBox, juce::Justification::centred, true);
+    label(mono ? "Mono" : "Stereo", monoBox);
 
     // The global dry/wet amount as a bar in the lower part of the Bypass box.
     const float H = (float)getHeight();
@@ -217,7 +222,7 @@ void PGM_TOOLBAR::paint(juce::Graphics& g)
     g.setColour(juce::Colour(toolbarColours::dryWetFill));
     g.fillRect(bar.withWidth(bar.getWidth() * amount));
 
-    buttons.paint(g, editorFont(data, boxFont));
+    buttons.paint(g, boxes);
 
     if (gradients)
     {

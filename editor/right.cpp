@@ -4,6 +4,7 @@
 #include "editor/forward_help_text.h"
 #include "editor/panel_menu.h"
 #include "editor/right_colours.h"
+#include "kit/fitted_label.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_sliders.h"
@@ -51,6 +52,10 @@ void RIGHT::resized()
     const int settingsX = (int)(0.8f * (float)aw);
     limiterSettingsArea = {settingsX, 2, aw - settingsX, juce::jmax(ah - 4, 0)};
     peakArea = {aw + 4, 0, juce::jmax(width - aw - 4, 0), ah};
+    const float centre = limiterArea.toFloat().getCentreX();
+    const float half =
+        juce::jmax(0.0f, juce::jmin(centre, (float)settingsX - centre) - labelMargin);
+    limiterLabelArea = limiterArea.toFloat().withX(centre - half).withWidth(2.0f * half);
     refreshPeakReadout();
 }
 
@@ -85,21 +90,23 @@ void RIGHT::refreshPeakReadout()
 void RIGHT::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(rightColours::background));
-    g.setFont(editorFont(data, 0));
+    const auto font = editorFont(data, 0);
 
     g.setColour(juce::Colour(rightColours::frame));
     g.drawRect(peakArea, 1);
     g.drawRect(limiterArea, 1);
     g.drawRect(limiterSettingsArea, 1);
-    g.drawText(plusLabel, limiterSettingsArea, juce::Justification::centred, false);
+    drawFittedLabel(g, plusLabel, limiterSettingsArea.toFloat().reduced(labelMargin, 0.0f), font,
+                    juce::Justification::centred);
 
     g.setColour(peakReadoutColour);
-    g.drawText(peakReadoutText, peakArea, juce::Justification::centredLeft, true);
+    drawFittedLabel(g, peakReadoutText, peakArea.toFloat().withTrimmedRight(labelMargin), font,
+                    juce::Justification::centredLeft);
 
     const bool limiterOn =
         data != nullptr && data->masterGain.lmIsOn.load(std::memory_order_relaxed);
     g.setColour(juce::Colour(limiterOn ? rightColours::active : rightColours::frame));
-    g.drawText(limiterLabel, limiterArea, juce::Justification::centred, false);
+    drawFittedLabel(g, limiterLabel, limiterLabelArea, font, juce::Justification::centred);
 }
 
 void RIGHT::mouseMove(const juce::MouseEvent& e)

@@ -46,6 +46,8 @@ class RIGHT : public juce::Component
     juce::Rectangle<int> limiterArea;
     // The "+" box at the right end of limiterArea.
     juce::Rectangle<int> limiterSettingsArea;
+    // Where the limiter's label may go: centred in limiterArea, clear of the "+" box.
+    juce::Rectangle<float> limiterLabelArea;
     // Raised by the menu's close button; cleared at every build.
     bool limiterMenuClosePressed = false;
     RECORDER recorder;

@@ -7,6 +7,7 @@
 #include "editor/note_names.h"
 #include "editor/scope_colours.h"
 #include "editor/scope_zoom.h"
+#include "kit/fitted_label.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_combobox.h"
@@ -208,8 +209,7 @@ void SCOPE_OVERLAY::paint(juce::Graphics& g)
             g.setColour(juce::Colour(scopeColours::readoutBack));
             g.fillRect(readoutBox);
             g.setColour(juce::Colour(scopeColours::readoutText));
-            g.setFont(readoutFont);
-            g.drawText(readoutText, readoutBox, juce::Justification::topLeft, true);
+            drawFittedLabel(g, readoutText, readoutBox, readoutFont, juce::Justification::topLeft);
         }
         g.setColour(juce::Colour(scopeColours::crosshairHorizontal));
         g.fillRect(0, mouseY, width, 1);
@@ -220,8 +220,7 @@ void SCOPE_OVERLAY::paint(juce::Graphics& g)
     if (data->scopeZoom.size != 1.0f)
     {
         g.setColour(juce::Colour(scopeColours::zoomText));
-        g.setFont(readoutFont);
-        g.drawText(zoomText, zoomTextArea, juce::Justification::centredTop, true);
+        drawFittedLabel(g, zoomText, zoomTextArea, readoutFont, juce::Justification::centredTop);
     }
 }
 

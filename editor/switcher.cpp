@@ -2,6 +2,7 @@
 #include "core/processor.h"
 #include "editor/editor.h"
 #include "editor/toolbar_colours.h"
+#include "kit/fitted_label.h"
 #include "kit/kit_dialog.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -131,8 +132,8 @@ void SWITCHER::paint(juce::Graphics& g)
         g.setColour(fill);
         g.fillRoundedRectangle(r, cellCorner);
         g.setColour(cell.textColour);
-        g.setFont(labelFontScaled);
-        g.drawText(cell.label, r, juce::Justification::centredTop, true);
+        drawFittedLabel(g, cell.label, r.reduced(labelMargin, 0.0f), labelFontScaled,
+                        juce::Justification::centredTop);
         g.setColour(cell.outlineColour);
         g.drawRoundedRectangle(r, cellCorner, 1.0f);
         if (view.filled)
@@ -149,10 +150,9 @@ void SWITCHER::paint(juce::Graphics& g)
         if (view.name.isNotEmpty())
         {
             g.setColour(juce::Colour(switcherColours::slotName));
-            g.setFont(names);
-            g.drawMultiLineText(view.name, (int)(r.getX() + 3.0f),
-                                (int)(r.getY() + 0.5f * r.getHeight() + 3.0f),
-                                (int)(0.9f * r.getWidth()), juce::Justification::centred);
+            drawWrappedText(g, view.name, (int)(r.getX() + 3.0f),
+                            (int)(r.getY() + 0.5f * r.getHeight() + 3.0f),
+                            (int)(0.9f * r.getWidth()), names, juce::Justification::centred, false);
         }
         if (i == selected)
             selectedArea = cell.area;
@@ -176,17 +176,19 @@ void SWITCHER::paint(juce::Graphics& g)
         g.drawRoundedRectangle(selectedArea, cellCorner, 2.0f);
     }
 
-    g.setFont(editorFont(data, labelFont));
+    const auto boxFont = editorFont(data, labelFont);
     const auto midiColour =
         juce::Colour(state->useMidiIn.load(std::memory_order_relaxed) ? switcherColours::boxOn
                                                                       : switcherColours::boxOff);
     g.setColour(midiColour);
     g.drawRoundedRectangle(midiBox, midiCorner, 1.0f);
-    g.drawText("Midi", midiBox, juce::Justification::centred, true);
+    drawFittedLabel(g, "Midi", midiBox.reduced(labelMargin, 0.0f), boxFont,
+                    juce::Justification::centred);
     g.setColour(juce::Colour(data->tablesFromSlot.load(std::memory_order_relaxed)
                                  ? switcherColours::boxOn
                                  : switcherColours::boxOff));
-    g.drawText("Luts", lutsBox, juce::Justification::centred, true);
+    drawFittedLabel(g, "Luts", lutsBox.reduced(labelMargin, 0.0f), boxFont,
+                    juce::Justification::centred);
 }
 
 void SWITCHER::mouseMove(const juce::MouseEvent& e)

@@ -12,6 +12,7 @@
 #include "core/data_manager.h"
 #include "editor/editor.h"
 #include "kit/cv_editor_colours.h"
+#include "kit/fitted_label.h"
 #include "kit/cv_live_layers.h"
 
 #include <cmath>
@@ -237,16 +238,15 @@ void CV_EDITOR::paintMovingLayers(juce::Graphics& g, bool sideChainView)
         g.setColour(Colour(cvColours::drawModeBox));
         g.fillRect(box);
         g.setColour(Colour(cvColours::drawModeText));
-        g.setFont(editorFont(data, 0));
-        g.drawText(drawModeText, box, juce::Justification::centred, false);
+        drawFittedLabel(g, drawModeText, box, editorFont(data, 0), juce::Justification::centred);
     }
     if (!on)
     {
-        g.setFont(editorFont(data, 1));
         g.setColour(Colour(cvColours::engineOffVeil));
         g.fillRect(bounds);
         g.setColour(Colour(cvColours::engineOffText));
-        g.drawText(engineOffText, bounds, juce::Justification::centred, false);
+        drawFittedLabel(g, engineOffText, bounds, editorFont(data, 1),
+                        juce::Justification::centred);
     }
     collectMovingAreas(movingAreas, playheadX);
     makeMarksKey(marksKey);
@@ -465,7 +465,8 @@ void CV_EDITOR::paintGrid(juce::Graphics& g)
 {
     const int module = currentModule();
     const float w = (float)width, h = (float)height;
-    g.setFont(editorFont(data, 0));
+    const auto gridFont = editorFont(data, 0);
+    g.setFont(gridFont);
 
     if (curve_role::isSpectral(module))
     {
@@ -487,8 +488,8 @@ void CV_EDITOR::paintGrid(juce::Graphics& g)
             if (sx < -50.0f || sx > w)
                 continue;
             g.setColour(Colour(cvColours::gridLabel));
-            g.drawText(label.text, juce::Rectangle<float>(sx, 0.0f, 50.0f, 25.0f),
-                       juce::Justification::centredLeft, true);
+            drawFittedLabel(g, label.text, juce::Rectangle<float>(sx, 0.0f, 50.0f, 25.0f), gridFont,
+                            juce::Justification::centredLeft);
             g.setColour(Colour(cvColours::frequencyLine));
             g.fillRect((float)(int)sx, 10.0f, 1.0f, juce::jmax(0.0f, h - 20.0f));
         }
@@ -501,16 +502,17 @@ void CV_EDITOR::paintGrid(juce::Graphics& g)
             g.setColour(Colour(cvColours::gridLabel));
             const float ys[5] = {0.0f, 0.25f * h, 0.5f * h, 0.75f * h, h - 20.0f * s};
             for (size_t i = 0; i < phaseLabels.size(); ++i)
-                g.drawText(phaseLabels[i],
-                           juce::Rectangle<float>(0.0f, ys[i], 40.0f * s, 20.0f * s),
-                           juce::Justification::centredLeft, true);
+                drawFittedLabel(g, phaseLabels[i],
+                                juce::Rectangle<float>(0.0f, ys[i], 40.0f * s, 20.0f * s), gridFont,
+                                juce::Justification::centredLeft);
         }
         return;
     }
 
     if (curve_role::isTransfer(module))
     {
-        g.setFont(fittedLevelFont());
+        const auto& axisFont = fittedLevelFont();
+        g.setFont(axisFont);
         g.setColour(Colour(cvColours::levelAxis));
         for (size_t i = 0; i < levelLabels.size(); ++i)
         {
@@ -519,11 +521,13 @@ void CV_EDITOR::paintGrid(juce::Graphics& g)
             const float y = (1.0f - v) * h;
             g.fillRect((float)(int)sx, 0.0f, 1.0f, h);
             const float labelX = (float)(int)(sx + 4.0f) - (i + 1 == levelLabels.size() ? 40 : 0);
-            g.drawText(levelLabels[i], juce::Rectangle<float>(labelX, h - 20.0f, 40.0f, 20.0f),
-                       juce::Justification::centredLeft, true);
+            drawFittedLabel(g, levelLabels[i],
+                            juce::Rectangle<float>(labelX, h - 20.0f, 40.0f, 20.0f), axisFont,
+                            juce::Justification::centredLeft);
             g.fillRect(0.0f, (float)(int)y, w, 1.0f);
-            g.drawText(levelLabels[i], juce::Rectangle<float>(4.0f, (float)(int)y + 2.0f, 40, 20),
-                       juce::Justification::centredLeft, true);
+            drawFittedLabel(g, levelLabels[i],
+                            juce::Rectangle<float>(4.0f, (float)(int)y + 2.0f, 40, 20), axisFont,
+                            juce::Justification::centredLeft);
         }
         // The cursor cross: the curve's output at the input under the mouse.
         const double xc = juce::jlimit(0.0, 1.0, (double)screenToCurveX((float)mousePos.x));
@@ -538,10 +542,10 @@ void CV_EDITOR::paintGrid(juce::Graphics& g)
         g.fillRect(outBox);
         g.fillRect(inBox);
         g.setColour(Colour(cvColours::crossText));
-        g.drawText(crossInText.get({xc}, [xc] { return "in " + decibels(xc, 2); }), inBox,
-                   juce::Justification::bottomRight, true);
-        g.drawText(crossOutText.get({yc}, [yc] { return "out " + decibels(yc, 2); }), outBox,
-                   juce::Justification::topLeft, true);
+        drawFittedLabel(g, crossInText.get({xc}, [xc] { return "in " + decibels(xc, 2); }), inBox,
+                        axisFont, juce::Justification::bottomRight);
+        drawFittedLabel(g, crossOutText.get({yc}, [yc] { return "out " + decibels(yc, 2); }),
+                        outBox, axisFont, juce::Justification::topLeft);
         return;
     }
 
@@ -612,11 +616,12 @@ void CV_EDITOR::paintCursorReadout(juce::Graphics& g)
 
     const auto justification = curve_role::isTransfer(module) ? juce::Justification::topLeft
                                                               : juce::Justification::bottomRight;
-    g.setFont(editorFont(data, 0));
+    const auto font = editorFont(data, 0);
+    g.setFont(font);
     g.setColour(Colour(cvColours::cursorTextShadow));
-    g.drawText(text, bounds.translated(-1, 1), justification, true);
+    drawFittedLabel(g, text, bounds.translated(-1, 1), font, justification);
     g.setColour(Colour(cvColours::cursorText));
-    g.drawText(text, bounds, justification, true);
+    drawFittedLabel(g, text, bounds, font, justification);
 
     if (module != curve_role::freq || !editing || draggedBand >= 0 || cutoffDrag)
         return;
@@ -628,8 +633,8 @@ void CV_EDITOR::paintCursorReadout(juce::Graphics& g)
     g.setColour(Colour(cvColours::gainTagBox));
     g.fillRect(tag);
     g.setColour(Colour(cvColours::gainTagText));
-    g.drawText(gainTagText.get({gain}, [gain] { return decibels(gain, 1) + " dB"; }), tag,
-               juce::Justification::topLeft, true);
+    drawFittedLabel(g, gainTagText.get({gain}, [gain] { return decibels(gain, 1) + " dB"; }), tag,
+                    font, juce::Justification::topLeft);
 }
 
 // ---- curve paths ------------------------------------------------------------------------------
@@ -882,12 +887,13 @@ void CV_EDITOR::paintPeakAndMeters(juce::Graphics& g)
     g.fillRect(peak.x - 1.0f, peak.y - 6.0f, 1.0f, 12.0f);
     g.setFont(peakFont);
     const double peakValue = curve->peakValue, peakX = curve->peakX;
-    g.drawText(peakValueText.get({peakValue}, [peakValue] { return decibels(peakValue, 2); }),
-               juce::Rectangle<float>(0.0f, (float)(int)peak.y, 40.0f, 20.0f),
-               juce::Justification::centredLeft, true);
-    g.drawText(peakXText.get({peakX}, [peakX] { return decibels(peakX, 2); }),
-               juce::Rectangle<float>(peak.x - 40.0f, h - 40.0f, 40.0f, 20.0f),
-               juce::Justification::centredRight, true);
+    drawFittedLabel(g,
+                    peakValueText.get({peakValue}, [peakValue] { return decibels(peakValue, 2); }),
+                    juce::Rectangle<float>(0.0f, (float)(int)peak.y, 40.0f, 20.0f), peakFont,
+                    juce::Justification::centredLeft);
+    drawFittedLabel(g, peakXText.get({peakX}, [peakX] { return decibels(peakX, 2); }),
+                    juce::Rectangle<float>(peak.x - 40.0f, h - 40.0f, 40.0f, 20.0f), peakFont,
+                    juce::Justification::centredRight);
     g.setColour(Colour(cvColours::peakGuide));
     g.fillRect(0.0f, peak.y, juce::jmax(0.0f, peak.x + 10.0f), 1.0f);
     g.fillRect(peak.x, peak.y - 10.0f, 1.0f, juce::jmax(0.0f, h - (peak.y - 10.0f)));
@@ -908,10 +914,10 @@ void CV_EDITOR::paintPeakAndMeters(juce::Graphics& g)
         g.setColour(Colour(cvColours::meterPeak));
         g.fillRect((int)(w * inPeak), y, 1, 8);
         g.setColour(Colour(cvColours::meterText));
-        g.drawText(
-            meterTexts[(size_t)(2 * k)].get({inPeak}, [inPeak] { return decibels(inPeak, 2); }),
-            juce::Rectangle<int>(startX, y, juce::jmax(0, width - startX), 8),
-            juce::Justification::centred, false);
+        drawFittedLabel(
+            g, meterTexts[(size_t)(2 * k)].get({inPeak}, [inPeak] { return decibels(inPeak, 2); }),
+            juce::Rectangle<int>(startX, y, juce::jmax(0, width - startX), 8), peakFont,
+            juce::Justification::centred);
 
         const float outLevel = unit(out.getEnv(k)), outPeak = unit(out.getPeak(k));
         const int x = width - 20 + 10 * k;
@@ -922,10 +928,11 @@ void CV_EDITOR::paintPeakAndMeters(juce::Graphics& g)
         g.setColour(Colour(cvColours::meterPeak));
         g.fillRect(x, tick, 8, 1);
         g.setColour(Colour(cvColours::meterText));
-        g.drawText(meterTexts[(size_t)(2 * k + 1)].get({outPeak},
-                                                       [outPeak] { return decibels(outPeak, 2); }),
-                   juce::Rectangle<int>(x - 44, tick - 10, 40, 20),
-                   juce::Justification::centredRight, false);
+        drawFittedLabel(g,
+                        meterTexts[(size_t)(2 * k + 1)].get({outPeak}, [outPeak]
+                                                            { return decibels(outPeak, 2); }),
+                        juce::Rectangle<int>(x - 44, tick - 10, 40, 20), peakFont,
+                        juce::Justification::centredRight);
     }
 }
 
@@ -994,7 +1001,8 @@ void CV_EDITOR::paintSelection(juce::Graphics& g)
         for (const auto& handle : sel.handles)
             g.drawRect(handle, 1.0f);
         g.drawRect(sel.clearMarker, 1.0f);
-        g.drawText(clearMarkText, sel.clearMarker, juce::Justification::centred, false);
+        drawFittedLabel(g, clearMarkText, sel.clearMarker, g.getCurrentFont(),
+                        juce::Justification::centred);
     }
     g.setColour(Colour(cvColours::selectedMark));
     for (const int index : sel.selected)
@@ -1090,10 +1098,9 @@ void CV_EDITOR::paintReadout(juce::Graphics& g)
     g.setColour(withAlpha(cvColours::readoutBox,
                           (juce::uint8)juce::jmin(255, juce::roundToInt(96.0f * alpha))));
     g.fillRect(readoutBox);
-    g.setFont(editorFont(data, 1));
     g.setColour(withAlpha(cvColours::readoutText,
                           (juce::uint8)juce::jmin(255, juce::roundToInt(255.0f * alpha))));
-    g.drawText(readoutText, readoutBox, juce::Justification::centred, true);
+    drawFittedLabel(g, readoutText, readoutBox, editorFont(data, 1), juce::Justification::centred);
     // Fades over successive paints.
     readoutAlpha *= 0.98f;
     if (readoutAlpha < 0.1f)

@@ -8,6 +8,7 @@
 #include "core/data_manager.h"
 #include "editor/editor.h"
 #include "kit/cv_editor_colours.h"
+#include "kit/fitted_label.h"
 
 #include <cmath>
 #include <cstring>
@@ -261,16 +262,15 @@ void CV_EDITOR::paintCorroOverlays(juce::Graphics& g)
     if (data->fftSettings.isMono.load(std::memory_order_relaxed))
     {
         g.setColour(Colour(cvColours::warningText));
-        g.setFont(editorFont(data, 0));
-        g.drawText(monoWarning, bounds, juce::Justification::centred, true);
+        drawFittedLabel(g, monoWarning, bounds, editorFont(data, 0), juce::Justification::centred);
         return;
     }
     paintBandCorrelation(g);
     if (data->corro.analyseSc.load(std::memory_order_relaxed))
     {
         g.setColour(Colour(cvColours::warningText));
-        g.setFont(editorFont(data, 0));
-        g.drawText(sideChainWarning, bounds, juce::Justification::centred, true);
+        drawFittedLabel(g, sideChainWarning, bounds, editorFont(data, 0),
+                        juce::Justification::centred);
     }
 }
 
@@ -445,9 +445,10 @@ void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
             [lo, shownHi] { return bandHertzText(lo) + " " + bandHertzText(shownHi); });
         const juce::Rectangle<float> labelBox(left - 1.1f * boxWidth, top, boxWidth, rowHeight);
         g.setColour(Colour(cvColours::bandMeterLabelShadow));
-        g.drawText(label, labelBox.translated(1.0f, 1.0f), juce::Justification::centredRight, true);
+        drawFittedLabel(g, label, labelBox.translated(1.0f, 1.0f), bandMeterFont,
+                        juce::Justification::centredRight);
         g.setColour(Colour(cvColours::bandMeterLabel));
-        g.drawText(label, labelBox, juce::Justification::centredRight, true);
+        drawFittedLabel(g, label, labelBox, bandMeterFont, juce::Justification::centredRight);
     }
 }
 
@@ -647,9 +648,9 @@ void CV_EDITOR::paintBandSplit(juce::Graphics& g)
         r.x = x - r.width;
         r.y = 0;
         const juce::Rectangle<int> label(r.x, r.y, r.width, r.height);
-        g.drawText(
-            bandEdgeLabels[(size_t)i].get({hz}, [hz] { return juce::String((int)hz) + " hz"; }),
-            label, juce::Justification::centredLeft, false);
+        drawFittedLabel(
+            g, bandEdgeLabels[(size_t)i].get({hz}, [hz] { return juce::String((int)hz) + " hz"; }),
+            label, bandLabelFont, juce::Justification::centredLeft);
         g.setColour(Colour(cvColours::bandLabelVeil));
         g.fillRect(label);
         bandLabelShown[(size_t)i] = true;

@@ -3,6 +3,7 @@
 #include "core/roles.h"
 #include "kit/curve_area_colours.h"
 #include "kit/cv_editor.h"
+#include "kit/fitted_label.h"
 #include "kit/zoom_h.h"
 
 namespace
@@ -499,7 +500,6 @@ void SEG_EDITOR::paint(juce::Graphics& g)
     const auto layout = layoutFor(points);
     g.setColour(wholeGrabbed ? c::segCurveBarGrabbed : c::segCurveBar);
     g.fillRect(layout.bar);
-    g.setFont(handleFont);
     const std::tuple<juce::Rectangle<int>, bool, const juce::String*> handles[] = {
         {layout.left, leftGrabbed, &leftMark}, {layout.right, rightGrabbed, &rightMark}};
     for (const auto& [area, grabbed, mark] : handles)
@@ -508,6 +508,6 @@ void SEG_EDITOR::paint(juce::Graphics& g)
         g.fillRect(area);
         g.setColour(c::segHandleOutline);
         g.drawRect(area, 1);
-        g.drawText(*mark, area, juce::Justification::centred, false);
+        drawFittedLabel(g, *mark, area, handleFont, juce::Justification::centred);
     }
 }

@@ -1,6 +1,7 @@
 #include "kit/volume_pot.h"
 #include "core/data_manager.h"
 #include "kit/decibel_entry.h"
+#include "kit/fitted_label.h"
 
 #include <cmath>
 #include <utility>
@@ -161,14 +162,12 @@ void Tzub_pot::paint(juce::Graphics& g)
         g.setColour(muteVeil);
         g.fillRoundedRectangle(knobArea.toFloat(), muteCorner);
         g.setColour(muteText);
-        g.setFont(muteFont);
-        g.drawText("M", knobArea, juce::Justification::centred, false);
+        drawFittedLabel(g, "M", knobArea, muteFont, juce::Justification::centred);
     }
     else if (pressed)
     {
         g.setColour(readoutText);
-        g.setFont(readoutFont);
-        g.drawText(decibelText, knobArea, juce::Justification::topRight, false);
+        drawFittedLabel(g, decibelText, knobArea, readoutFont, juce::Justification::topRight);
     }
     if (shownClip)
     {

@@ -1,6 +1,7 @@
 #include "kit/zoom_h.h"
 #include "core/mouse_tracker.h"
 #include "kit/curve_area_colours.h"
+#include "kit/fitted_label.h"
 #include "kit/zub_item_base.h"
 
 #include <cmath>
@@ -435,8 +436,8 @@ void ZOOM_H::paint(juce::Graphics& g)
     if (showReadout)
     {
         g.setColour(c::zoomReadout);
-        g.setFont(zubSharedFonts()[1]);
-        g.drawText(readout, getLocalBounds(), juce::Justification::centred, true);
+        drawFittedLabel(g, readout, getLocalBounds(), zubSharedFonts()[1],
+                        juce::Justification::centred);
     }
 
     if (thumbActive && tracker != nullptr && tracker->vertical)
