@@ -9,6 +9,7 @@
 #include "kit/fitted_label.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -183,7 +184,15 @@ void BOTMX::mouseDown(const juce::MouseEvent& e)
     if (data == nullptr || !cell.isBound())
         return;
 
-    data->pgm.storeUndoStep(sourceUndoKinds[(size_t)cell.source]);
+    // The second press of a double click continues the first click's gesture: the state before
+    // the first press is already stored, and a double click is one undo step. Should the press
+    // turn out to be no double click, its drag or release stores the step.
+    undoDeferred = e.getNumberOfClicks() > 1;
+    if (!undoDeferred)
+    {
+        data->pgm.storeUndoStep(sourceUndoKinds[(size_t)cell.source]);
+        keepRoutesBeforeClicks();
+    }
     startMin = cell.vmin->load(std::memory_order_relaxed);
     startMax = cell.vmax->load(std::memory_order_relaxed);
 
@@ -215,6 +224,7 @@ void BOTMX::mouseDrag(const juce::MouseEvent& e)
     if (data == nullptr || target == nullptr || !cell.isBound())
         return;
 
+    storeDeferredUndoStep(cell);
     suppressToggle = e.mods.isLeftButtonDown() || e.mods.isMiddleButtonDown();
     lastMouse = e.position;
     const float y = e.position.y;
@@ -267,6 +277,9 @@ void BOTMX::mouseUp(const juce::MouseEvent& e)
     if (data == nullptr)
         return;
     auto& cell = cells[(size_t)cellAt(e)];
+    // A release that a double click follows leaves the step to it.
+    if (e.getNumberOfClicks() < 2)
+        storeDeferredUndoStep(cell);
     if (pressMods.isLeftButtonDown() && !suppressToggle && cell.isBound())
     {
         data->pgm.storeUndoStep(KIND_GLOBALS);
@@ -284,8 +297,17 @@ void BOTMX::mouseUp(const juce::MouseEvent& e)
 void BOTMX::mouseDoubleClick(const juce::MouseEvent& e)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // The double click ends the gesture its clicks began: all of it is one undo step.
+    const bool afterClicks = std::exchange(undoDeferred, false);
     if (!e.mods.isCtrlDown() || data == nullptr)
         return;
+    // The clear is undone in one step back to the routes before the first click: the clicks' own
+    // switching is taken back, and every source's section is stored as it stands (what earlier
+    // gestures left in the other columns stays their own step) before the clear.
+    if (afterClicks)
+        restoreRoutesBeforeClicks();
+    for (const int kind : sourceUndoKinds)
+        data->pgm.storeUndoStep(kind);
     for (auto& cell : cells)
     {
         if (!cell.isBound())
@@ -298,9 +320,34 @@ void BOTMX::mouseDoubleClick(const juce::MouseEvent& e)
         history.clearRing();
     routesSwitchedOff();
     data->updateCurveTables(curve_role::freq, -1);
-    // A release that follows must not switch the pressed route back on.
-    suppressToggle = true;
     repaint();
+}
+
+void BOTMX::keepRoutesBeforeClicks()
+{
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].isBound())
+            routesBeforeClicks[i] = {cells[i].affects->load(std::memory_order_relaxed),
+                                     cells[i].vmin->load(std::memory_order_relaxed),
+                                     cells[i].vmax->load(std::memory_order_relaxed)};
+}
+
+void BOTMX::restoreRoutesBeforeClicks()
+{
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].isBound())
+        {
+            const auto& kept = routesBeforeClicks[i];
+            cells[i].affects->store(kept.affects, std::memory_order_relaxed);
+            cells[i].vmin->store(kept.vmin, std::memory_order_relaxed);
+            cells[i].vmax->store(kept.vmax, std::memory_order_relaxed);
+        }
+}
+
+void BOTMX::storeDeferredUndoStep(const MATRIX_CELL& cell)
+{
+    if (std::exchange(undoDeferred, false))
+        data->pgm.storeUndoStep(sourceUndoKinds[(size_t)cell.source]);
 }
 
 void BOTMX::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -32,6 +32,14 @@ class CELL_DIALOG : public juce::AlertWindow
         juce::ColourSelector::editableColour | juce::ColourSelector::showColourspace, 4, 0};
 };
 
+// A cell's fill: the sharps' cells darker.
+juce::Colour cellFill(const SWITCHER_CELL& cell, int index)
+{
+    if (!CELL_ROW::sharpNote[(size_t)(index % CELL_ROW::numCells)])
+        return cell.fillColour;
+    return cell.fillColour.withBrightness(juce::jmin(1.0f, cell.fillColour.getBrightness() * 0.8f));
+}
+
 bool isHexColourText(const juce::String& text)
 {
     return text.isNotEmpty() && text.length() <= 8 && text.containsOnly("0123456789abcdefABCDEF");
@@ -104,6 +112,17 @@ void SWITCHER::updateSlotView()
         if (name.toString() != view.name)
             view.name = name.toString();
         view.colour = slotColour(i);
+        const auto& cell = cells.cells[(size_t)i];
+        view.labelColour = cell.textColour;
+        if (view.colour)
+        {
+            // The label lies mostly on the colour band, drawn over the cell's fill.
+            const auto band = cellFill(cell, i).overlaidWith(
+                view.colour->withAlpha(switcherColours::slotColourAlpha));
+            view.labelColour =
+                juce::Colour(band.getPerceivedBrightness() > 0.5f ? switcherColours::labelOnLight
+                                                                  : switcherColours::labelOnDark);
+        }
     }
 }
 
@@ -126,12 +145,15 @@ void SWITCHER::paint(juce::Graphics& g)
         const auto& view = slotView[(size_t)i];
         const juce::Rectangle<float> r{cell.area.getX() + 1.0f, cell.area.getY() + 2.0f,
                                        cell.area.getWidth() - 2.0f, cell.area.getHeight()};
-        auto fill = cell.fillColour;
-        if (CELL_ROW::sharpNote[(size_t)(i % CELL_ROW::numCells)])
-            fill = fill.withBrightness(juce::jmin(1.0f, fill.getBrightness() * 0.8f));
-        g.setColour(fill);
+        g.setColour(cellFill(cell, i));
         g.fillRoundedRectangle(r, cellCorner);
-        g.setColour(cell.textColour);
+        // The slot's colour under the label, which it would veil.
+        if (view.colour)
+        {
+            g.setColour(view.colour->withAlpha(switcherColours::slotColourAlpha));
+            g.fillRect(r.withTrimmedTop(0.25f * r.getHeight()));
+        }
+        g.setColour(view.labelColour);
         drawFittedLabel(g, cell.label, r.reduced(labelMargin, 0.0f), labelFontScaled,
                         juce::Justification::centredTop);
         g.setColour(cell.outlineColour);
@@ -141,11 +163,6 @@ void SWITCHER::paint(juce::Graphics& g)
             g.setColour(juce::Colour(switcherColours::filledLine));
             g.drawLine(r.getX(), r.getBottom() + 3.0f, r.getRight() - 1.0f, r.getBottom() + 3.0f,
                        filledLineWidth);
-        }
-        if (view.colour)
-        {
-            g.setColour(view.colour->withAlpha(switcherColours::slotColourAlpha));
-            g.fillRect(r.withTrimmedTop(0.25f * r.getHeight()));
         }
         if (view.name.isNotEmpty())
         {
@@ -321,8 +338,8 @@ std::unique_ptr<juce::AlertWindow> SWITCHER::makeCellDialog(int cell)
 
     dialog->addButton("Apply", 1, juce::KeyPress(juce::KeyPress::returnKey));
     dialog->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    dialog->centreAroundComponent(top, 350, 350);
-    colours.setBounds(60, 160, 180, 150);
+    // The window's own layout stacks the field, the picker and the buttons, and sizes itself to
+    // hold them (350 wide): the buttons below the picker, never over it.
     return dialog;
 }
 

@@ -98,6 +98,9 @@ class SWITCHER : public juce::Component
         bool filled = false;
         juce::String name;
         std::optional<juce::Colour> colour;
+        // The note label's colour: the cell's text colour, or one that stands out on the slot's
+        // colour.
+        juce::Colour labelColour;
     };
     std::array<SLOT_VIEW, CELL_ROW::numCells> slotView;
 };

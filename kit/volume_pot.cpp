@@ -80,6 +80,12 @@ void Tzub_pot::endGesture()
         onGesture(false);
 }
 
+void Tzub_pot::storeDeferredUndoStep()
+{
+    if (std::exchange(undoDeferred, false))
+        data->pgm.storeUndoStep(undoKind);
+}
+
 void Tzub_pot::setGain(float gain)
 {
     if (value == nullptr)
@@ -193,7 +199,15 @@ void Tzub_pot::mouseDown(const juce::MouseEvent& e)
     rightPress = e.mods.isRightButtonDown();
     // Every press restarts the master meter's reading (the output is what one listens to).
     data->masterGain.meter.clear();
-    data->pgm.storeUndoStep(undoKind);
+    // The second press of a double click continues the first click's gesture: the state before
+    // the first press is already stored, and the double click makes the whole one undo step.
+    // Should the press turn out to be no double click, its first change stores the step.
+    undoDeferred = e.getNumberOfClicks() > 1;
+    if (!undoDeferred)
+    {
+        data->pgm.storeUndoStep(undoKind);
+        muteBeforeClicks = readFlag(mute);
+    }
     dragged = false;
     lastY = e.position.y;
     if (rightPress)
@@ -210,6 +224,7 @@ void Tzub_pot::mouseDrag(const juce::MouseEvent& e)
     if (!isBound() || !pressed)
         return;
     dragged = true;
+    storeDeferredUndoStep();
     beginGesture();
     const float step = e.position.y - lastY;
     lastY = e.position.y;
@@ -217,14 +232,18 @@ void Tzub_pot::mouseDrag(const juce::MouseEvent& e)
     setGain(clampGain(value->load(std::memory_order_relaxed)) - k * step);
 }
 
-void Tzub_pot::mouseUp(const juce::MouseEvent&)
+void Tzub_pot::mouseUp(const juce::MouseEvent& e)
 {
     endGesture();
     if (!isBound() || !pressed)
         return;
     pressed = false;
-    if (!rightPress && !dragged && mute != nullptr)
+    // The release of a double click's second press: the double click follows at once and
+    // decides the mute.
+    const bool doubleClickFollows = e.getNumberOfClicks() > 1;
+    if (!rightPress && !dragged && !doubleClickFollows && mute != nullptr)
     {
+        storeDeferredUndoStep();
         const bool muted = !mute->load(std::memory_order_relaxed);
         mute->store(muted, std::memory_order_relaxed);
         if (onMuteChange)
@@ -246,7 +265,21 @@ void Tzub_pot::mouseDoubleClick(const juce::MouseEvent&)
 {
     if (!isBound())
         return;
-    data->pgm.storeUndoStep(undoKind);
+    // After the presses of a double click the state before them is the stored one: the first
+    // click's mute toggle is taken back (the host hears it) and the typed value joins that step.
+    if (std::exchange(undoDeferred, false))
+    {
+        if (mute != nullptr && readFlag(mute) != muteBeforeClicks)
+        {
+            mute->store(muteBeforeClicks, std::memory_order_relaxed);
+            if (onMuteChange)
+                onMuteChange(muteBeforeClicks ? 1.0f : 0.0f);
+            updateShownState();
+            repaint();
+        }
+    }
+    else
+        data->pgm.storeUndoStep(undoKind);
     juce::Component::SafePointer<Tzub_pot> alive(this);
     askDecibelValue("Volume", "Enter dB value:", value->load(std::memory_order_relaxed), *this,
                     getTopLevelComponent(),
