@@ -78,14 +78,24 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
 
     if (takeFlag(data->hostParamChanged))
         data->gui.repaintAll();
+    // The play state switches bypass when "Auto Bypass" is on: the Bypass box and the module
+    // faders, which show the applied global dry/wet, change with it.
     if (takeFlag(data->playheadChanged))
+    {
         toolbar.repaintBypassBox();
+        cvContainer.selector.repaintFaders();
+    }
     // The right-hand column: the held peak, the grid's live cells, the running sources'
     // histories and the recorder's playhead.
     if (takeFlag(data->masterGain.peakHoldChanged))
         right.refreshPeakReadout();
+    // A load (or a source switched in the strip): the grid's live cells; and the scope scale,
+    // which the overlay's level readout divides by, may be another.
     if (takeFlag(data->programLoaded))
+    {
         right.botmx.collectActiveCells();
+        scopeOverlay.refreshReadout();
+    }
     right.botmx.repaintLiveRects();
     right.rates.repaintHistories();
     if (data->recorder.isOn())
