@@ -233,8 +233,10 @@ void CV_SELECTOR::toggleModule(int tab)
         // An LFO switched off no longer scales anything.
         if (!on)
             curve.modAmount.store(1.0f, std::memory_order_relaxed);
-        // The LFO is a modulation source: the source strip and the grid show its state.
+        // The LFO is a modulation source: the source strip and the grid show its state, and
+        // the grid's live cells are gathered again.
         raise(data->lfoPanelDirty);
+        raise(data->programLoaded);
         if (auto* grid = data->gui.botmx)
             grid->repaint();
     }

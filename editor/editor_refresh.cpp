@@ -76,7 +76,8 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
     if (frameCount <= fullRepaintFrames)
         repaint();
 
-    if (takeFlag(data->hostParamChanged))
+    const bool hostChanged = takeFlag(data->hostParamChanged);
+    if (hostChanged)
         data->gui.repaintAll();
     // The play state switches bypass when "Auto Bypass" is on: the Bypass box and the module
     // faders, which show the applied global dry/wet, change with it.
@@ -89,13 +90,16 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
     // histories and the recorder's playhead.
     if (takeFlag(data->masterGain.peakHoldChanged))
         right.refreshPeakReadout();
-    // A load (or a source switched in the strip): the grid's live cells; and the scope scale,
-    // which the overlay's level readout divides by, may be another.
+    // A load, or a source switched by the strip, a module tab or the host: the grid's live
+    // cells are gathered again. A load may also bring another scope scale, which the overlay's
+    // level readout divides by.
     if (takeFlag(data->programLoaded))
     {
         right.botmx.collectActiveCells();
         scopeOverlay.refreshReadout();
     }
+    else if (hostChanged)
+        right.botmx.collectActiveCells();
     right.botmx.repaintLiveRects();
     right.rates.repaintHistories();
     if (data->recorder.isOn())
