@@ -196,6 +196,9 @@ void PGM_MANAGER::loadState(int kind, int slot)
     d.flashCount = 1;
     raise(d.programLoaded);
     raise(d.lfoPanelDirty);
+    // The scope keeps its picture and redraws only the new audio: a load, which may bring other
+    // scope settings, gradients or envelopes to show, redraws all of it.
+    raise(d.scopeFullRepaint);
     d.modMatrix.refresh();
     raise(d.parametersStale);
     if (!audioThreadLoad)

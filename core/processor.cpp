@@ -142,6 +142,10 @@ void KestrunAudioProcessor::createCurveParameters()
                              d->curves[i].isOn = isOnValue(v);
                              if (rebuild)
                                  d->updateCurveTables(i, DATA_MANAGER::noSlot);
+                             // The scope, which keeps its picture, shows the dynamics' level
+                             // while they are on.
+                             if (i == curve_role::dyna)
+                                 raise(d->scopeFullRepaint);
                          });
     }
 }

@@ -135,6 +135,10 @@ void BOT_LFO_RATES::toggleSource(int i)
     auto& gui = data->gui;
     if (gui.cvSelector != nullptr)
         gui.cvSelector->repaint();
+    // An LFO's switch is its curve's: the curve editor veils a curve that is off (and the
+    // refresh repaints it only while it is on).
+    if (gui.cvEditor != nullptr && i < recorderColumn)
+        gui.cvEditor->repaint();
     if (gui.recorder != nullptr)
         gui.recorder->repaint();
     if (gui.botmx != nullptr)
@@ -221,9 +225,17 @@ KIT_MENU BOT_LFO_RATES::buildSyncMenu(int source)
     std::atomic<int>* syncIndex = source == recorderColumn
                                       ? &data->recorder.syncIndex
                                       : &data->lfos.lfo[(size_t)source].syncIndex;
+    // The recorder's rate sets how many points its loop holds: the recorder panel draws them
+    // anew, all of them (its refresh repaints only around the play head).
+    auto* recorderPanel = source == recorderColumn ? data->gui.recorder : nullptr;
     auto& grid = kit.add<zub_mx>(menuWidth, syncGridHeight, true, " Sync: ", syncIndex,
                                  syncRateNames, syncColumns, syncRows, false,
-                                 [mods](int chosen) { mods->setRate(chosen); });
+                                 [mods, recorderPanel](int chosen)
+                                 {
+                                     mods->setRate(chosen);
+                                     if (recorderPanel != nullptr)
+                                         recorderPanel->repaint();
+                                 });
     grid.firstIndex = fastestRate;
     setHelp(grid, forwardHelpText(*this, *data), "Sync values, the speed/duration of the curve");
     auto* pgm = &data->pgm;

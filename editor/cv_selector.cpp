@@ -140,10 +140,15 @@ void CV_SELECTOR::recordCurveUndoStep()
 
 void CV_SELECTOR::repaintCurveEditors()
 {
-    if (auto* curveEditor = data->gui.cvEditor)
-        curveEditor->repaint();
+    repaintCurveEditor();
     if (auto* segEditor = data->gui.segEditor)
         segEditor->repaint();
+}
+
+void CV_SELECTOR::repaintCurveEditor()
+{
+    if (auto* curveEditor = data->gui.cvEditor)
+        curveEditor->repaint();
 }
 
 void CV_SELECTOR::repaintTab(int tab)
@@ -158,6 +163,13 @@ void CV_SELECTOR::repaintFaderMark(int tab)
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (isTab(tab))
         repaint(repaintArea(faderArea[(size_t)tab]));
+}
+
+void CV_SELECTOR::repaintFaders()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    for (int tab = 0; tab < numTabs; ++tab)
+        repaintFaderMark(tab);
 }
 
 int CV_SELECTOR::editorHeight() const
@@ -228,10 +240,17 @@ void CV_SELECTOR::toggleModule(int tab)
         // An LFO switched off no longer scales anything.
         if (!on)
             curve.modAmount.store(1.0f, std::memory_order_relaxed);
+        // The LFO is a modulation source: the source strip and the grid show its state, and
+        // the grid's live cells are gathered again.
         raise(data->lfoPanelDirty);
+        raise(data->programLoaded);
+        if (auto* grid = data->gui.botmx)
+            grid->repaint();
     }
-    if (auto* curveEditor = data->gui.cvEditor)
-        curveEditor->repaint();
+    // The scope shows the dynamics' level while they are on.
+    if (tab == curve_role::dyna)
+        raise(data->scopeFullRepaint);
+    repaintCurveEditor();
     repaint();
     reportOn(tab);
 }
@@ -285,9 +304,13 @@ void CV_SELECTOR::mouseDown(const juce::MouseEvent& e)
     pressValue = displayedAmount(tab);
     const int previous = data->currentCurveIndex.load(std::memory_order_relaxed);
     selectTab(tab);
-    // Whatever the press hits, the curve editors show the chosen curve at once.
+    // Whatever the press hits, the curve editors show the chosen curve at once, and the scope
+    // the chosen module's envelope (an LFO's trigger, the dynamics' level).
     if (tab != previous)
+    {
         repaintCurveEditors();
+        raise(data->scopeFullRepaint);
+    }
 
     if (lampArea[t].contains(at))
     {

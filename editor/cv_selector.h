@@ -46,6 +46,9 @@ class CV_SELECTOR : public juce::Component
 
     // The per-frame refresh's mark of a modulated tab: its fader grown by 2 px on every side.
     void repaintFaderMark(int tab);
+    // Every tab's fader, as repaintFaderMark: they show the global dry/wet too, which bypass
+    // and the toolbar change.
+    void repaintFaders();
 
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseEnter(const juce::MouseEvent& e) override;
@@ -93,6 +96,9 @@ class CV_SELECTOR : public juce::Component
     void beginDryWetGesture(int tab);
     void endDryWetGesture();
     void repaintCurveEditors();
+    // The curve editor shows some of the option menus' settings whether its curve is on or
+    // not; the refresh repaints it only while it is on.
+    void repaintCurveEditor();
     void repaintTab(int tab);
     // The editor window's height, which scales the fader's drag.
     int editorHeight() const;

@@ -259,12 +259,13 @@ void CV_SELECTOR::addFreqSection(KIT_MENU& kit)
     auto& lower = rows.add<BAND_EDGE_SLIDER>(25, none, {}, "Bass-Mids", bands, 0);
     auto& upper = rows.add<BAND_EDGE_SLIDER>(25, none, {}, "Mids-Hi", bands, 1);
     // The band rule: the edges stay in ascending order, "Bass-Mids" showing the lower and
-    // "Mids-Hi" the higher of the two.
-    auto sortBands = [&bands, &lower, &upper]
+    // "Mids-Hi" the higher of the two. The curve editor draws the edges over the spectrum.
+    auto sortBands = [this, &bands, &lower, &upper]
     {
         bands.sortEdges();
         lower.refresh();
         upper.refresh();
+        repaintCurveEditor();
     };
     lower.onChange = sortBands;
     upper.onChange = sortBands;
@@ -281,7 +282,11 @@ void CV_SELECTOR::addFreqSection(KIT_MENU& kit)
                 [&d] { d.updateCurveTables(curve_role::freq, -1); });
     rows.header("Screen");
     // The display reads the range as gains too.
-    auto screenRange = [&fft] { fft.updateDerivedGains(); };
+    auto screenRange = [this, &fft]
+    {
+        fft.updateDerivedGains();
+        repaintCurveEditor();
+    };
     rows.slider("Max dB", &fft.maxScreenDb, -24.0f, 24.0f, 0.0f, bipolar, 25,
                 "Range Maximum dB value (at top left of screen) Rclic: dft: (0 dB).", screenRange);
     rows.slider("Min dB", &fft.minScreenDb, -120.0f, -24.0f, -80.0f, linear, 25,
@@ -290,11 +295,12 @@ void CV_SELECTOR::addFreqSection(KIT_MENU& kit)
     auto& tilt = rows.add<zub_slider_Tilt>(
         25, linear, "Tilt factor. Rclic: dft (0.5 = -3 dB/oct constant power = flat pink noise).",
         "Tilt", &fft.tiltFactor, 0.0f, 1.0f, 0.5f, false,
-        [&fft]
+        [this, &fft]
         {
             fft.tiltChanged.store(true);
             if (fft.onTiltChange)
                 fft.onTiltChange();
+            repaintCurveEditor();
         });
     tilt.bipolar = true;
     tilt.refresh();
@@ -330,16 +336,19 @@ void CV_SELECTOR::addCorrelatorSection(KIT_MENU& kit)
                 "Visual average for slower speed.");
     rows.add<zub_bool>(25, none,
                        "Different viewing mode. if on, green: in phase, orange: out of phase.",
-                       "Sym view type", &corro.viewTypeSym, nullptr);
-    auto& subMax = rows.slider(
-        "Sub max Hz", &corro.subMaxHz, 30.0f, 800.0f, 200.0f, logarithmic, 25,
-        "Fader max sub bass Hz to inspect to, so it will average from 0 to defined Hz.");
+                       "Sym view type", &corro.viewTypeSym, [this](bool) { repaintCurveEditor(); });
+    auto& subMax =
+        rows.slider("Sub max Hz", &corro.subMaxHz, 30.0f, 800.0f, 200.0f, logarithmic, 25,
+                    "Fader max sub bass Hz to inspect to, so it will average from 0 to defined Hz.",
+                    [this] { repaintCurveEditor(); });
     subMax.decimals = 0;
     subMax.refresh();
     rows.separator();
+    // The curve editor shows the side-chain view and its message.
     rows.add<zub_bool_2_names>(25, none,
                                "If off L vs R. if on compares (sound Vs Sidechain) monos for "
                                "phases correllation among the spectrum",
-                               "SC vs Input monos", &corro.analyseSc, nullptr)
+                               "SC vs Input monos", &corro.analyseSc,
+                               [this](bool) { repaintCurveEditor(); })
         .offText = "L vs R";
 }

@@ -103,17 +103,24 @@ void CV_SELECTOR::addLfoSection(KIT_MENU& kit, int lfoIndex)
             reopenAfterShow(tab);
         });
     mode.wheelLocked = true;
+    // The source strip shows the rate too.
     auto& sync =
         rows.add<zub_mx>(syncGridSize, none, "Sync values, the speed/duration of the curve",
                          " Sync: ", &lfo.syncIndex, syncRateNames, syncColumns, syncRows, false,
-                         [&lfo](int index) { lfo.setRate(index); });
+                         [&lfo, &d](int index)
+                         {
+                             lfo.setRate(index);
+                             raise(d.lfoPanelDirty);
+                         });
     sync.firstIndex = firstSyncIndex;
     rows.separator();
 
+    // The scope keeps its picture: it is redrawn whole with or without the envelope.
     rows.add<zub_bool>(rowHeight, none,
                        "Monitor where tiggers / audio Env detector act on scope view for easier "
                        "tweaks.",
-                       "Visualize Trigger", &lfos.visualizeEnv, nullptr);
+                       "Visualize Trigger", &lfos.visualizeEnv,
+                       [&d](bool) { raise(d.scopeFullRepaint); });
     rows.slider("Smooth ms", &lfos.smoothMs, 0.1f, 10.0f, 1.0f, logarithmic, rowHeight,
                 "Performs a smoothing operation to avoid clicks on abrupt changes.",
                 [&lfos] { lfos.updateSmoothing(lfos.clockRate()); });
@@ -123,7 +130,8 @@ void CV_SELECTOR::addLfoSection(KIT_MENU& kit, int lfoIndex)
                 "compensate smooth 'lag'",
                 [&lfos] { lfos.updateLookAhead(lfos.clockRate()); });
     rows.add<zub_combobox>(rowHeight, none, "Show transport with different visual style.",
-                           " Transport: ", &lfos.showTransport, lfos.transportStyleNames, nullptr);
+                           " Transport: ", &lfos.showTransport, lfos.transportStyleNames,
+                           [this](int) { repaintCurveEditor(); });
     rows.separator();
 
     if (lfo.activeTrigMode.load() != trig_mode::audio)

@@ -77,15 +77,29 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
     if (frameCount <= fullRepaintFrames)
         repaint();
 
-    if (takeFlag(data->hostParamChanged))
+    const bool hostChanged = takeFlag(data->hostParamChanged);
+    if (hostChanged)
         data->gui.repaintAll();
+    // The play state switches bypass when "Auto Bypass" is on: the Bypass box and the module
+    // faders, which show the applied global dry/wet, change with it.
     if (takeFlag(data->playheadChanged))
+    {
         toolbar.repaintBypassBox();
+        cvContainer.selector.repaintFaders();
+    }
     // The right-hand column: the held peak, the grid's live cells, the running sources'
     // histories and the recorder's playhead.
     if (takeFlag(data->masterGain.peakHoldChanged))
         right.refreshPeakReadout();
+    // A load, or a source switched by the strip, a module tab or the host: the grid's live
+    // cells are gathered again. A load may also bring another scope scale, which the overlay's
+    // level readout divides by.
     if (takeFlag(data->programLoaded))
+    {
+        right.botmx.collectActiveCells();
+        scopeOverlay.refreshReadout();
+    }
+    else if (hostChanged)
         right.botmx.collectActiveCells();
     right.botmx.repaintLiveRects();
     right.rates.repaintHistories();

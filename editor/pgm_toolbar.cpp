@@ -367,6 +367,13 @@ void PGM_TOOLBAR::setDryWet(float amount, bool notifyHost)
         if (auto* p = processor())
             tellHost(p->globalDwParam, p->globalDwParam->convertTo0to1(clamped));
     repaintBypassBox();
+    repaintModuleFaders();
+}
+
+void PGM_TOOLBAR::repaintModuleFaders() const
+{
+    if (auto* selector = data->gui.cvSelector)
+        selector->repaintFaders();
 }
 
 void PGM_TOOLBAR::dryWetGesture(bool starting)
@@ -394,6 +401,7 @@ void PGM_TOOLBAR::toggleBypass()
     if (auto* p = processor())
         tellHost(p->globalBypassParam, bypassed ? 1.0f : 0.0f);
     repaint();
+    repaintModuleFaders();
 }
 
 void PGM_TOOLBAR::toggleMono()
@@ -410,6 +418,9 @@ void PGM_TOOLBAR::toggleMono()
     if (auto* p = processor())
         tellHost(p->monoParam, mono ? 1.0f : 0.0f);
     repaint();
+    // The correlation view says when mono processing bypasses it, its curve on or off.
+    if (auto* curveEditor = data->gui.cvEditor)
+        curveEditor->repaint();
 }
 
 void PGM_TOOLBAR::toggleAbout()

@@ -130,6 +130,9 @@ class PGM_TOOLBAR : public juce::Component
     void showStatus(const juce::String& text) const;
     void showFailure(const juce::Result& result) const;
     void setDryWet(float amount, bool tellHost);
+    // The module selector's faders show each tab's dry/wet times the applied global one, which
+    // bypass and the global dry/wet set.
+    void repaintModuleFaders() const;
     // Opens or ends the host's gesture of the global dry/wet, which a drag of the Bypass box
     // holds open from its first step to the release.
     void dryWetGesture(bool starting);

@@ -151,8 +151,14 @@ KIT_MENU RIGHT::buildLimiterMenu()
                                             &limiterMenuClosePressed, [] { closeAllMenus(); });
     setHelp(close, forwardHelpText(*this, *data), "Close FFT options menu.");
 
-    auto& onOff = kit.add<zub_bool_onoff>(menuWidth, itemHeight, false, "Limiter On",
-                                          &master.lmIsOn, [takeSettings](bool) { takeSettings(); });
+    // The column's "Limiter" label shows the switch, beside the open menu.
+    auto& onOff =
+        kit.add<zub_bool_onoff>(menuWidth, itemHeight, false, "Limiter On", &master.lmIsOn,
+                                [this, takeSettings](bool)
+                                {
+                                    takeSettings();
+                                    repaint(limiterArea);
+                                });
     onOff.onMouseDown = recordUndo;
 
     struct SLIDER_ROW

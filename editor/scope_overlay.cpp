@@ -59,6 +59,15 @@ void SCOPE_OVERLAY::updateReadout()
     readoutText = std::isfinite(db) ? juce::String(db, 2) : juce::String("-inf");
 }
 
+void SCOPE_OVERLAY::refreshReadout()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    const auto shown = readoutText;
+    updateReadout();
+    if (hovered && readoutText != shown)
+        repaint(readoutBox);
+}
+
 void SCOPE_OVERLAY::updateZoomText()
 {
     if (data == nullptr)

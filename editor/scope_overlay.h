@@ -47,6 +47,9 @@ class SCOPE_OVERLAY : public juce::Component
     // Builds the menu and shows it below the menu box; returns at once. Once the menu has
     // closed the press ends, and the readout and the overlay are redrawn. [message]
     void showOptionsMenu();
+    // The level readout again for the scale in force (a load may have brought another), redrawn
+    // when it shows and its text changed. [message]
+    void refreshReadout();
 
     DATA_MANAGER* data = nullptr;
     // The curve editor's zoom bar, which follows the scope's zoom while an LFO curve is shown.

@@ -201,6 +201,8 @@ void PGM_TOOLBAR::onGradientsChanged()
     if (auto* editor = data->gui.editor)
         editor->repaint();
     repaint();
+    // The scope keeps its picture and redraws only the new audio unless told otherwise.
+    raise(data->scopeFullRepaint);
 }
 
 void PGM_TOOLBAR::onKeystrokesChanged()

@@ -199,7 +199,12 @@ void CV_EDITOR::showCurveMenu(int pointIndex, bool full)
                      [alive](int)
                      {
                          // Whatever the menu opened (a Grid combo box's list) closes with it.
-                         if (alive != nullptr)
-                             closeAllMenus();
+                         if (alive == nullptr)
+                             return;
+                         closeAllMenus();
+                         // Its items change the curve and what is drawn over it; the refresh
+                         // redraws the editors only while the curve is on.
+                         alive->repaint();
+                         alive->repaintSegEditor();
                      });
 }

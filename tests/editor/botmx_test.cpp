@@ -1,10 +1,13 @@
 // The modulation grid: cells and boxes by fractions, the cell under a press, every gesture on a
 // route with its source's undo step, Ctrl + double click, and the live areas the refresh
-// repaints.
+// repaints, also of a source switched on elsewhere.
 
 #include "support/editor_fixture.h"
+#include "support/repaint_log.h"
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace
 {
@@ -393,4 +396,49 @@ TEST_F(Grid, ASourceSwitchedOffIsVeiledAndNotLive)
         shown[on ? 1 : 0] = brightness();
     }
     EXPECT_LT(shown[0], shown[1]) << "the column of a source that is off is veiled";
+}
+
+TEST_F(Grid, ASourceSwitchedOnFromAnyPanelOrTheHostIsLiveFromTheNextRefresh)
+{
+    // As a host automates: from a thread of its own.
+    auto hostSets = [](juce::RangedAudioParameter* parameter)
+    { std::thread([parameter] { parameter->setValueNotifyingHost(1.0f); }).join(); };
+    auto& p = *harness.processor;
+    auto& selector = editor().cvContainer.selector;
+    struct ROW
+    {
+        const char* source;
+        int s;
+        std::function<void()> switchOn;
+    };
+    const ROW rows[] = {
+        {"the source strip's switch", 0, [this] { editor().right.rates.toggleSource(0); }},
+        {"the Lfo 1 tab's lamp", 0,
+         [&selector]
+         { gui_events::click(selector, selector.lampArea[curve_role::lfo1].getCentre()); }},
+        {"host automation of Lfo 1", 0, [&] { hostSets(p.cvLfo1OnParam); }},
+        {"host automation of the recorder", 2, [&] { hostSets(p.recorderOnParam); }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.source);
+        route(row.s, MOD_VOL).affects = true;
+        if (source(row.s).isOn())
+            source(row.s).toggleOn();
+        data().modMatrix.refresh();
+        editor().frameCount = 10;
+        editor().refreshFromEngine();
+        grid().collectActiveCells();
+        const auto cell = snapped(grid().cells[(size_t)(row.s * 10 + MOD_VOL)].area);
+        ASSERT_FALSE(grid().liveRects.contains(cell));
+
+        row.switchOn();
+        ASSERT_TRUE(source(row.s).isOn());
+        editor().refreshFromEngine();
+        SCOPED_REPAINT_LOG repaints(grid());
+        editor().refreshFromEngine();
+        EXPECT_TRUE(repaints.log.contains(cell, grid().getLocalBounds()))
+            << "its routed cell shows the live value";
+        route(row.s, MOD_VOL).affects = false;
+    }
 }

@@ -443,7 +443,9 @@ TEST_F(SelectorTest, TheRefreshMarksTheFadersOfModulatedModules)
         if (row.destination >= 0)
             lfo.route(row.destination).affects = true;
     }
+    // Only the marks: no host change, and no play state that bypass follows.
     takeFlag(d.hostParamChanged);
+    takeFlag(d.playheadChanged);
     editor().frameCount = 10;
     SCOPED_REPAINT_LOG repaints(selector());
     editor().refreshFromEngine();
