@@ -244,6 +244,7 @@ void CV_SELECTOR::toggleModule(int tab)
         // the grid's live cells are gathered again.
         raise(data->lfoPanelDirty);
         raise(data->programLoaded);
+        data->modMatrix.refresh();
         if (auto* grid = data->gui.botmx)
             grid->repaint();
     }

@@ -197,13 +197,20 @@ TEST_F(SelectorTest, AnLfoSwitchedOffScalesNothingAndMarksTheLfoPanel)
         for (const bool wasOn : {true, false})
         {
             SCOPED_TRACE(juce::String(tab) + (wasOn ? " on" : " off"));
+            const int source = tab == curve_role::lfo1 ? 0 : 1;
+            d.modMatrix.sources[(size_t)source]->routes[MOD_VOL].affects = true;
             curve(tab).isOn = wasOn;
+            d.modMatrix.refresh();
             curve(tab).modAmount = 0.3f;
             takeFlag(d.lfoPanelDirty);
             click(selector(), lamp(tab));
             EXPECT_EQ(curve(tab).isOn.load(), !wasOn);
             EXPECT_FLOAT_EQ(curve(tab).modAmount.load(), wasOn ? 1.0f : 0.3f);
             EXPECT_EQ(d.lfoPanelDirty.load(), 1);
+            // It joins or leaves the modulation at once.
+            const auto routed = d.modMatrix.routeList(MOD_VOL);
+            EXPECT_EQ(std::count(routed.source, routed.source + routed.count, source),
+                      wasOn ? 0 : 1);
         }
     // Other modules leave the LFO panel alone.
     takeFlag(d.lfoPanelDirty);
