@@ -9,7 +9,7 @@
 // same size for comparison: the mid signal alone over one beat (120 bpm: 24,000 samples).
 
 #include "core/processor.h"
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "editor/editor.h"
 #include <benchmark/benchmark.h>
 #include <chrono>

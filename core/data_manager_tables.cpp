@@ -3,7 +3,7 @@
 // per-bin maths is engine/curve_tables.cpp's.
 
 #include "core/data_manager.h"
-#include "core/numeric.h"
+#include "basics/numeric.h"
 #include <algorithm>
 #include <cstring>
 

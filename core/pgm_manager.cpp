@@ -1,6 +1,6 @@
 #include "core/pgm_manager.h"
 #include "core/data_manager.h"
-#include "core/state_io.h"
+#include "basics/state_io.h"
 #include <juce_events/juce_events.h>
 
 PGM_MANAGER::Entry::Entry(PGM_MANAGER& m) : manager(m)

@@ -1,5 +1,5 @@
 #include "editor/cv_selector.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "core/processor.h"
 #include "editor/editor.h"
 #include "editor/selector_colours.h"

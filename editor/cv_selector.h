@@ -5,7 +5,7 @@
 // click for 100 %); the icon or a right click opens the module's option menu. Message thread
 // only.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "kit/kit_menu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

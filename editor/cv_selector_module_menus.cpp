@@ -1,7 +1,7 @@
 // The option menus of the Dynamics, Shaper and LFO tabs.
 
 #include "core/data_manager.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "editor/cv_selector.h"
 #include "editor/option_menu_rows.h"
 #include "kit/zub_bools.h"

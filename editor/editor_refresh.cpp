@@ -4,7 +4,7 @@
 
 #include "editor/editor.h"
 #include "core/processor.h"
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "kit/fitted_label.h"
 
 #include <chrono>

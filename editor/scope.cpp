@@ -1,5 +1,5 @@
 #include "editor/scope.h"
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "editor/scope_colours.h"
 
 #include <cmath>

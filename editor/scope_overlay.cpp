@@ -1,7 +1,7 @@
 #include "editor/scope_overlay.h"
 #include "kit/zoom_h.h"
 #include "core/data_manager.h"
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "editor/editor.h"
 #include "editor/forward_help_text.h"
 #include "editor/note_names.h"

@@ -1,8 +1,8 @@
 #include "engine/curve.h"
 #include "engine/cardano.h"
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>

@@ -10,7 +10,7 @@
 // readers pin the published copy for as long as they evaluate it (CV_SHAPE_READ), so a block or
 // a table build always sees one whole curve. Nothing allocates on either side.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
 #include <atomic>

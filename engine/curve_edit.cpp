@@ -4,8 +4,8 @@
 
 #include "engine/curve.h"
 #include "engine/cardano.h"
-#include "core/mouse_tracker.h"
-#include "core/numeric.h"
+#include "basics/mouse_tracker.h"
+#include "basics/numeric.h"
 #include <cmath>
 
 namespace

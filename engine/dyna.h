@@ -14,8 +14,8 @@
 // updateTimes(), which only raises a flag: the audio thread recomputes the detector's
 // coefficients at its next block start, so they always arrive whole.
 
-#include "core/constants.h"
-#include "core/numeric.h"
+#include "basics/constants.h"
+#include "basics/numeric.h"
 #include "engine/env_detector.h"
 #include "engine/transfer_curve.h"
 #include <juce_data_structures/juce_data_structures.h>

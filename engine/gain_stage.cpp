@@ -1,7 +1,7 @@
 #include "engine/gain_stage.h"
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
 
 void PEAK_METER::prepare(const juce::dsp::ProcessSpec& spec)
 {

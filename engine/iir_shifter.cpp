@@ -1,7 +1,7 @@
 #include "engine/iir_shifter.h"
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
 #include <cmath>
 
 IIR_SHIFTER::IIR_SHIFTER(const std::atomic<double>* rateSource) : sampleRate(rateSource)

@@ -1,7 +1,7 @@
 #pragma once
 // The two tempo-synced LFOs and their shared settings: trigger modes, look-ahead, smoothing.
 
-#include "core/constants.h"
+#include "basics/constants.h"
 #include "engine/curve.h"
 #include "engine/delay_ring.h"
 #include "engine/mod_matrix.h"

@@ -1,7 +1,7 @@
 #include "engine/recorder.h"
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
 #include <cmath>
 
 void TRECORDER::prepare(const juce::dsp::ProcessSpec&) {}

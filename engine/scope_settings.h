@@ -2,7 +2,7 @@
 // Scope options kept in the state, and the scope's visible window.
 
 #include <juce_data_structures/juce_data_structures.h>
-#include "core/constants.h"
+#include "basics/constants.h"
 #include <atomic>
 
 class SCOPE_SETTINGS

@@ -16,7 +16,7 @@
 // its next block, so one block is always up- and down-sampled by the same oversampler and no
 // lock is taken anywhere.
 
-#include "core/numeric.h"
+#include "basics/numeric.h"
 #include "engine/env_detector.h"
 #include "engine/transfer_curve.h"
 #include <juce_data_structures/juce_data_structures.h>

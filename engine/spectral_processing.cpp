@@ -17,7 +17,7 @@
 
 #include "engine/stft.h"
 #include "core/data_manager.h"
-#include "core/numeric.h"
+#include "basics/numeric.h"
 #include "engine/stft_kernels.h"
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "engine/vol_modulation.h"
-#include "core/numeric.h"
+#include "basics/numeric.h"
 
 void applyVolModulation(float* gains, float* left, float* right, int n, float smooth, float& gain)
 {

@@ -9,7 +9,7 @@
 // (cv_selection.cpp), the spectrum displays (cv_spectrum.cpp) and the curve menu
 // (cv_editor_menu.cpp).
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "engine/curve.h"
 #include "engine/spectrogram.h"
 #include "kit/cv_selection.h"

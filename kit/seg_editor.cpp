@@ -1,6 +1,6 @@
 #include "kit/seg_editor.h"
 #include "core/data_manager.h"
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "kit/curve_area_colours.h"
 #include "kit/cv_editor.h"
 #include "kit/fitted_label.h"

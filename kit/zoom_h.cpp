@@ -1,5 +1,5 @@
 #include "kit/zoom_h.h"
-#include "core/mouse_tracker.h"
+#include "basics/mouse_tracker.h"
 #include "kit/curve_area_colours.h"
 #include "kit/fitted_label.h"
 #include "kit/zub_item_base.h"

@@ -2,7 +2,7 @@
 // wheel, the sync grids with their sources' undo steps, the envelope follower's menu, and the
 // history thumbnail painter.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"

@@ -2,7 +2,7 @@
 // open kit menu, the commands on the current curve and the undo history, and Delete's hovered
 // point after the selection deletion.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "engine/curve_clipboard.h"
 #include "kit/kit_menu_state.h"
 #include "support/curve_editor_fixture.h"

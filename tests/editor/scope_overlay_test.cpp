@@ -1,7 +1,7 @@
 // The scope overlay: zoom and scroll, the gestures and what they reach (the zoom bar, compact
 // view, the status line), the note sync of Hz mode, the note functions and the options menu.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "editor/note_names.h"
 #include "editor/scope_zoom.h"
 #include "kit/zub_combobox.h"

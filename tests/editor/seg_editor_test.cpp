@@ -4,7 +4,7 @@
 // input at the editor's limits. Gestures go through the editor's nested mouse feed, so the
 // mouse tracker moves as it does in a host.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "kit/curve_area_colours.h"
 #include "kit/seg_editor.h"
 #include "support/editor_fixture.h"

@@ -1,6 +1,6 @@
 // Curve editing operations: shapes, insert/delete, whole-curve commands, drags, drawing, wheel.
 
-#include "core/mouse_tracker.h"
+#include "basics/mouse_tracker.h"
 #include "engine/curve.h"
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The curve node (save/load, refused nodes) and whole-curve copies (Copy/Paste).
 
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "engine/curve.h"
 #include "engine/curve_clipboard.h"
-#include "core/mouse_tracker.h"
+#include "basics/mouse_tracker.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 // peak are computed and the copy the audio thread evaluates is published, so what the audio hears
 // is the pinned curve, evaluated whole.
 
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "engine/curve.h"
 #include "support/engine_fixture.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/numeric.h"
+#include "basics/numeric.h"
 #include <gtest/gtest.h>
 #include <limits>
 
