@@ -28,11 +28,6 @@ double nextCurveJitter()
 
 namespace
 {
-double clamp01(double v)
-{
-    return clampSafe(v, 0.0, 1.0);
-}
-
 float floatBits(uint32_t bits)
 {
     float f;
@@ -387,9 +382,9 @@ double quadraticValue(float fx0, float fx1, float fx3, double x, double y0, doub
 double periodicValue(int type, const float* prm, double g, double y0, double y3)
 {
     const float N = (float)(prm[2] * 7.0 + 1.0);
-    const float e = (float)clampSafe((double)prm[3], 0.0, 1.0);
-    const double fadeOut = clampSafe(1.0 - (g - e) / (1.0 - e), 0.0, 1.0);
-    const double fadeIn = clampSafe(g / clampSafe((double)prm[1], 0.0, 1.0), 0.0, 1.0);
+    const float e = (float)clamp01((double)prm[3]);
+    const double fadeOut = clamp01(1.0 - (g - e) / (1.0 - e));
+    const double fadeIn = clamp01(g / clamp01((double)prm[1]));
     const float amp = (float)(2.0 * prm[0] - 1.0);
     const float A = (float)fadeOut * ((float)fadeIn * amp);
     double o = 0.0;

@@ -10,11 +10,6 @@
 
 namespace
 {
-float clamp01f(float v)
-{
-    return clampSafe(v, 0.0f, 1.0f);
-}
-
 // Keeps v within lo..hi; NaN goes to lo. When the neighbours leave no room (lo > hi) the
 // middle of the two is the only place that keeps the order.
 float keepWithin(float v, float lo, float hi)
@@ -272,8 +267,8 @@ void CV_CURVE::clampPoints()
 {
     for (auto& p : points)
     {
-        p.x = clamp01f(p.x);
-        p.y = clamp01f(p.y);
+        p.x = clamp01(p.x);
+        p.y = clamp01(p.y);
     }
 }
 
@@ -452,7 +447,7 @@ void CV_CURVE::drawValueAt(float x, float y)
     const int count = points.size();
     if (count < 1 || !std::isfinite(x))
         return;
-    y = clamp01f(y);
+    y = clamp01(y);
     // The segment under x; left of the first main point that is the first segment.
     int c = 0;
     for (int m = 0; m < count; m += 3)
@@ -539,9 +534,9 @@ void CV_CURVE::dragTangentOfPeriodic(int i)
     float* prm = points[m].prm;
     const bool onT1 = i == m + 1;
     if (vertical)
-        prm[onT1 ? 0 : 2] = clamp01f(prm[onT1 ? 0 : 2] - (float)dy * 0.0025f);
+        prm[onT1 ? 0 : 2] = clamp01(prm[onT1 ? 0 : 2] - (float)dy * 0.0025f);
     else if (horizontal)
-        prm[onT1 ? 1 : 3] = clamp01f(prm[onT1 ? 1 : 3] + (float)dx * 0.005f);
+        prm[onT1 ? 1 : 3] = clamp01(prm[onT1 ? 1 : 3] + (float)dx * 0.005f);
 }
 
 void CV_CURVE::dragPoint(int i, float x, float y, int width, int height, bool link, bool fine,
@@ -620,7 +615,7 @@ void CV_CURVE::dragStepTangent(int i, float x, float y, int width, int height, b
     float level = y;
     if (snapY)
         snapValue(level, yGrid, snapToleranceY);
-    level = clamp01f(level);
+    level = clamp01(level);
     points[m + 1].y = level;
     points[m + 2].y = level;
     refresh();
@@ -633,8 +628,8 @@ void CV_CURVE::constrainDrag(int i, bool fine, bool moveX, bool moveY, float& x,
         x = points[i].x;
     if (!moveY)
         y = points[i].y;
-    x = clamp01f(x);
-    y = clamp01f(y);
+    x = clamp01(x);
+    y = clamp01(y);
     if (fine)
         return;
     if (isMain(i) && snapX)
@@ -659,7 +654,7 @@ void CV_CURVE::mirrorTangent(int other, int pivot, int placed, float ratio)
     const float sy = dragSnapshot[other].y - dragSnapshot[pivot].y;
     const float keep = std::sqrt(sx * sx + sy * sy);
     points[other].x = points[pivot].x - vx / len * keep / ratio;
-    points[other].y = clamp01f(points[pivot].y - vy / len * keep);
+    points[other].y = clamp01(points[pivot].y - vy / len * keep);
 }
 
 // 6. Tangent 1, mirrored onto the previous segment's tangent 2 when linked.
@@ -786,9 +781,9 @@ void CV_CURVE::moveSelection(int first, int last, float dx, float dy, CV_RECT fr
                 snapValue(nx, xGrid, snapToleranceX);
         }
         if (dy != 0.0f || mapY)
-            points[i].y = clamp01f(ny);
+            points[i].y = clamp01(ny);
         if (dx != 0.0f || mapX)
-            points[i].x = clamp01f(nx);
+            points[i].x = clamp01(nx);
     }
 
     if (dx != 0.0f || mapX)

@@ -132,7 +132,7 @@ void TENV_FOLLOWER::process(const juce::AudioBuffer<float>& block, bool sidechai
     for (int i = 0; i < n; ++i)
     {
         const float level = detector.processSample(0, mono[i]);
-        const float e = clampSafe(level * g, 0.0f, 1.0f);
+        const float e = clamp01(level * g);
         env[i] = invert ? 1.0f - e : e;
     }
     if (n > 0)

@@ -206,7 +206,7 @@ void IIR_SHIFTER::processBlocks(juce::dsp::AudioBlock<float>* left,
 
     if (mixDry)
     {
-        const float wet = clampSafe(amount, 0.0f, 1.0f);
+        const float wet = clamp01(amount);
         dryWet[0].setWetMixProportion(wet);
         dryWet[0].mixWetSamples(*left);
         if (right != nullptr)
@@ -277,7 +277,7 @@ void IIR_SHIFTER::run(juce::dsp::AudioBlock<float> block, float amount, bool mon
         {
             auto* x = block.getChannelPointer(ch);
             for (int64_t i = 0; i < n; ++i)
-                x[i] *= juce::jlimit(0.0f, 1.0f, g0 + step * (float)i);
+                x[i] *= clamp01(g0 + step * (float)i);
         }
     }
     fadeCounter = juce::jmin(c + n, 2 * F + 1);

@@ -139,14 +139,14 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
                 }
                 if (mod.shaper != nullptr)
                 {
-                    modAmount = clampSafe(mod.shaper[j], 0.0f, 1.0f);
+                    modAmount = clamp01(mod.shaper[j]);
                     a = modAmount * dryWetFactor;
                 }
                 if (c == 0)
                 {
                     if (mod.driveHistory != nullptr)
                         mod.driveHistory[j] =
-                            mod.drive != nullptr ? clampSafe((m + 1.0f) * 0.5f, 0.0f, 1.0f) : 1.0f;
+                            mod.drive != nullptr ? clamp01((m + 1.0f) * 0.5f) : 1.0f;
                     if (mod.shaperHistory != nullptr)
                         mod.shaperHistory[j] = a;
                 }

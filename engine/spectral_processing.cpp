@@ -28,11 +28,6 @@ namespace
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-float clamp01(float v)
-{
-    return clampSafe(v, 0.0f, 1.0f);
-}
-
 // How many of the lowest bins can reach the octave: source bin k feeds target bin
 // trunc(k x ratio) when that is below numBins. The analysis of the bins above could never be
 // heard, so it is left out (their entries in the vocoder arrays keep their last values).
