@@ -268,7 +268,7 @@ void CV_CURVE::cachePoints()
     {
         pointX[i] = points[i].x;
         pointY[i] = points[i].y;
-        if (i % 3 == 0)
+        if (isMainPoint(i))
         {
             const CV_POINT& start = points[i];
             segmentType[i / 3] = start.segType;
@@ -553,7 +553,7 @@ void CV_CURVE::save(juce::ValueTree node, juce::UndoManager* undo) const
         const CV_POINT& p = points[i];
         child.setProperty(KEYS::X, (double)p.x, undo);
         child.setProperty(KEYS::Y, (double)p.y, undo);
-        if (i % 3 == 0)
+        if (isMainPoint(i))
         {
             child.setProperty(KEYS::seg_type, p.segType, undo);
             if (isPeriodicSegType(p.segType))
@@ -583,7 +583,7 @@ bool CV_CURVE::load(const juce::ValueTree& node)
         return false;
     // Only whole lists of main, tangent, tangent ... main are taken.
     const int size = (int)storedSize;
-    if ((double)size != storedSize || size < 4 || size > 127 || (size + 2) % 3 != 0)
+    if ((double)size != storedSize || size < 4 || size > 127 || !isMainPoint(size - 1))
         return false;
 
     // Built aside and taken only when every point is sound.
@@ -611,7 +611,7 @@ bool CV_CURVE::load(const juce::ValueTree& node)
                 return false;
             *target = (float)v;
         }
-        if (i % 3 == 0)
+        if (isMainPoint(i))
         {
             stateio::readInt(child, KEYS::seg_type, p.segType, 0, CV_SEG_TYPE_COUNT - 1);
             if (isPeriodicSegType(p.segType))

@@ -259,7 +259,14 @@ class CV_CURVE : public CV_CURVE_SHAPE
     void setSegType(int m, int type);
     void resetTangents(int i);
     bool isValidIndex(int i) const { return i >= 0 && i < points.size(); }
-    static int mainPointIndex(int i) { return i - (i % 3); }
+    // The list runs main point, first tangent, second tangent, main point, ...: the segment
+    // that starts at a main point is shaped by the two tangents after it.
+    static constexpr bool isMainPoint(int i) { return i % 3 == 0; }
+    static constexpr bool isTangent(int i) { return i % 3 != 0; }
+    static constexpr bool isFirstTangent(int i) { return i % 3 == 1; }
+    static constexpr bool isSecondTangent(int i) { return i % 3 == 2; }
+    // The main point that starts the segment point i belongs to (i itself for a main point).
+    static constexpr int mainPointIndex(int i) { return i - (i % 3); }
     void setPointsFromCache(bool invert);
     void invertY();
     void invertX();

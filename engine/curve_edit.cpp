@@ -16,11 +16,6 @@ float keepWithin(float v, float lo, float hi)
 {
     return lo > hi ? 0.5f * (lo + hi) : clampSafe(v, lo, hi);
 }
-
-bool isMain(int i)
-{
-    return i % 3 == 0;
-}
 } // namespace
 
 // ---- helpers ----------------------------------------------------------------------------------
@@ -132,11 +127,11 @@ void CV_CURVE::setPointsFromCache(bool invert)
 void CV_CURVE::applySegmentRules()
 {
     const int count = points.size();
-    const int last = count - 1 - (count - 1) % 3;
+    const int last = mainPointIndex(count - 1);
     for (int j = 0; j < count; ++j)
     {
         const int m = mainPointIndex(j);
-        if (isMain(j))
+        if (isMainPoint(j))
         {
             const bool ownStep = j + 3 < count && points[j].segType == CV_STEP;
             const bool prevStep = j >= 3 && points[j - 3].segType == CV_STEP;
@@ -358,7 +353,7 @@ int CV_CURVE::insertPoint(float x, float y)
 void CV_CURVE::deletePoint(int m)
 {
     const int count = points.size();
-    if (m < 0 || m >= count || !isMain(m) || numMainPoints() < 3)
+    if (m < 0 || m >= count || !isMainPoint(m) || numMainPoints() < 3)
         return;
     if (m == 0)
         points.erase(0, 3);
@@ -398,7 +393,7 @@ void CV_CURVE::keepOrder(int lo, int hi, float gap)
 void CV_CURVE::stretchAroundPoint(float dx, int m)
 {
     const int count = points.size();
-    if (!isValidIndex(m) || !isMain(m) || !std::isfinite(dx))
+    if (!isValidIndex(m) || !isMainPoint(m) || !std::isfinite(dx))
         return;
     const float b = m >= 3 ? points[m - 3].x : 0.0f;
     const float c = points[m].x;
@@ -483,7 +478,7 @@ void CV_CURVE::drawValueAt(float x, float y)
     {
         const int i = nearest(1);
         points[i].y = y;
-        if (i % 3 == 2)
+        if (isSecondTangent(i))
         {
             const int owner = i - 2;
             const int ownerType = points[owner].segType;
@@ -499,7 +494,7 @@ void CV_CURVE::wheelAt(int i, float delta)
     const int count = points.size();
     if (!isValidIndex(i) || !std::isfinite(delta))
         return;
-    if (!isMain(i))
+    if (isTangent(i))
     {
         const int m = mainPointIndex(i);
         const int sign = delta > 0.0f ? 1 : (delta < 0.0f ? -1 : 0);
@@ -548,7 +543,7 @@ void CV_CURVE::dragPoint(int i, float x, float y, int width, int height, bool li
     if (dragSnapshot.size() != count)
         takeDragSnapshot();
     const int m = mainPointIndex(i);
-    const bool tangent = !isMain(i);
+    const bool tangent = isTangent(i);
     const int type = m + 3 < count ? points[m].segType : CV_BEZIER2;
 
     // 1. The candidate position.
@@ -576,9 +571,9 @@ void CV_CURVE::dragPoint(int i, float x, float y, int width, int height, bool li
 
     constrainDrag(i, fine, moveX, moveY, x, y);
     const float ratio = (width > 0 && height > 0) ? (float)width / (float)height : 1.0f;
-    if (i % 3 == 1)
+    if (isFirstTangent(i))
         placeFirstTangent(i, x, y, link, ratio);
-    else if (i % 3 == 2)
+    else if (isSecondTangent(i))
         placeSecondTangent(i, x, y, link, ratio);
     else
         moveMainPoint(m, x, y);
@@ -632,7 +627,7 @@ void CV_CURVE::constrainDrag(int i, bool fine, bool moveX, bool moveY, float& x,
     y = clamp01(y);
     if (fine)
         return;
-    if (isMain(i) && snapX)
+    if (isMainPoint(i) && snapX)
         snapValue(x, xGrid, snapToleranceX);
     if (snapY)
         snapValue(y, yGrid, snapToleranceY);
@@ -777,7 +772,7 @@ void CV_CURVE::moveSelection(int first, int last, float dx, float dy, CV_RECT fr
         {
             nx = sx + dx;
             ny = sy + dy;
-            if (isMain(i) && snapX)
+            if (isMainPoint(i) && snapX)
                 snapValue(nx, xGrid, snapToleranceX);
         }
         if (dy != 0.0f || mapY)
@@ -789,8 +784,9 @@ void CV_CURVE::moveSelection(int first, int last, float dx, float dy, CV_RECT fr
     if (dx != 0.0f || mapX)
     {
         // Keep the order: main points apart by mainPointGap, between the unmoved ones outside
-        // the range; then tangents inside their segments.
-        const int firstMain = first + (3 - first % 3) % 3;
+        // the range; then tangents inside their segments. firstMain is the first main point at
+        // or after `first`.
+        const int firstMain = mainPointIndex(first + 2);
         const int lastMain = mainPointIndex(last);
         for (int m = std::max(3, firstMain); m <= lastMain; m += 3)
             points[m].x = std::max(points[m].x, points[m - 3].x + mainPointGap);
@@ -799,13 +795,13 @@ void CV_CURVE::moveSelection(int first, int last, float dx, float dy, CV_RECT fr
         for (int m = std::max(3, firstMain); m <= lastMain; m += 3)
             points[m].x = std::max(points[m].x, points[m - 3].x);
         // Tangents just outside the range follow a moved end point by their snapshot offset.
-        if (isMain(first) && first >= 3)
+        if (isMainPoint(first) && first >= 3)
             points[first - 1].x =
                 dragSnapshot[first - 1].x + (points[first].x - dragSnapshot[first].x);
-        if (isMain(last) && last + 3 < count)
+        if (isMainPoint(last) && last + 3 < count)
             points[last + 1].x = dragSnapshot[last + 1].x + (points[last].x - dragSnapshot[last].x);
         for (int i = std::max(1, first - 1); i <= std::min(count - 2, last + 1); ++i)
-            if (!isMain(i))
+            if (isTangent(i))
             {
                 const int m = mainPointIndex(i);
                 points[i].x =
