@@ -381,11 +381,11 @@ double quadraticValue(float fx0, float fx1, float fx3, double x, double y0, doub
 // from y0 to y3.
 double periodicValue(int type, const float* prm, double g, double y0, double y3)
 {
-    const float N = (float)(prm[2] * 7.0 + 1.0);
-    const float e = (float)clamp01((double)prm[3]);
+    const float N = (float)(prm[seg_prm::cycles] * 7.0 + 1.0);
+    const float e = (float)clamp01((double)prm[seg_prm::fadeOutStart]);
     const double fadeOut = clamp01(1.0 - (g - e) / (1.0 - e));
-    const double fadeIn = clamp01(g / clamp01((double)prm[1]));
-    const float amp = (float)(2.0 * prm[0] - 1.0);
+    const double fadeIn = clamp01(g / clamp01((double)prm[seg_prm::fadeInEnd]));
+    const float amp = (float)(2.0 * prm[seg_prm::amplitude] - 1.0);
     const float A = (float)fadeOut * ((float)fadeIn * amp);
     double o = 0.0;
     if (type == CV_SINUS)
@@ -534,6 +534,13 @@ double CV_SHAPE_CURSOR::evaluate(double x)
 
 // ---- state ------------------------------------------------------------------------------------
 
+namespace
+{
+// The stored keys of a main point's shape parameters, by seg_prm index.
+const juce::Identifier* const segPrmKeys[seg_prm::count] = {&KEYS::prm_0, &KEYS::prm_1,
+                                                            &KEYS::prm_2, &KEYS::prm_3};
+} // namespace
+
 void CV_CURVE::save(juce::ValueTree node, juce::UndoManager* undo) const
 {
     node.setProperty(KEYS::IS_ON, isOn.load(std::memory_order_relaxed), undo);
@@ -557,12 +564,8 @@ void CV_CURVE::save(juce::ValueTree node, juce::UndoManager* undo) const
         {
             child.setProperty(KEYS::seg_type, p.segType, undo);
             if (isPeriodicSegType(p.segType))
-            {
-                child.setProperty(KEYS::prm_0, (double)p.prm[0], undo);
-                child.setProperty(KEYS::prm_1, (double)p.prm[1], undo);
-                child.setProperty(KEYS::prm_2, (double)p.prm[2], undo);
-                child.setProperty(KEYS::prm_3, (double)p.prm[3], undo);
-            }
+                for (int k = 0; k < seg_prm::count; ++k)
+                    child.setProperty(*segPrmKeys[k], (double)p.prm[k], undo);
         }
     }
 }
@@ -590,8 +593,6 @@ bool CV_CURVE::load(const juce::ValueTree& node)
     CV_POINT_LIST<maxPoints> loaded;
     loaded.assign(points);
     loaded.resize(size);
-    static const juce::Identifier* prmKeys[4] = {&KEYS::prm_0, &KEYS::prm_1, &KEYS::prm_2,
-                                                 &KEYS::prm_3};
     for (int i = 0; i < size; ++i)
     {
         auto child = node.getChildWithName(KEYS::pt[(size_t)i]);
@@ -615,8 +616,8 @@ bool CV_CURVE::load(const juce::ValueTree& node)
         {
             stateio::readInt(child, KEYS::seg_type, p.segType, 0, CV_SEG_TYPE_COUNT - 1);
             if (isPeriodicSegType(p.segType))
-                for (int k = 0; k < 4; ++k)
-                    stateio::readFloat(child, *prmKeys[k], p.prm[k], 0.0f, 1.0f);
+                for (int k = 0; k < seg_prm::count; ++k)
+                    stateio::readFloat(child, *segPrmKeys[k], p.prm[k], 0.0f, 1.0f);
         }
     }
 

@@ -38,14 +38,28 @@ inline bool isPeriodicSegType(int type)
     return type >= CV_SINUS && type <= CV_SQUARE;
 }
 
+// The shape parameters of a periodic segment, by their index in CV_POINT::prm (stored as
+// "prm_0" .. "prm_3" in this order). Each is 0..1.
+namespace seg_prm
+{
+enum : int
+{
+    amplitude = 0,    // of the wave about the straight line: 2p - 1, so 0.5 is no wave
+    fadeInEnd = 1,    // where the wave's fade-in ends, as a fraction of the segment
+    cycles = 2,       // 7p + 1 cycles over the segment
+    fadeOutStart = 3, // where the wave's fade-out starts, as a fraction of the segment
+    count = 4
+};
+} // namespace seg_prm
+
 struct CV_POINT
 {
     float x = 0.0f;
     float y = 0.0f;
     // Shape of the segment that starts here; meaningful on main points only.
     int segType = CV_BEZIER2;
-    // Periodic shapes: amplitude, fade-in end, cycles, fade-out start.
-    float prm[4] = {0.75f, 0.5f, 0.75f, 0.5f};
+    // The periodic shapes' parameters, indexed by seg_prm.
+    float prm[seg_prm::count] = {0.75f, 0.5f, 0.75f, 0.5f};
 };
 
 // A list of at most `Capacity` points with a vector-like interface over fixed storage.
@@ -151,7 +165,7 @@ struct CV_CURVE_SHAPE
     float pointY[maxPoints] = {};
     // Per segment k (starting at main point 3k): its shape and shape parameters.
     int segmentType[maxMainPoints] = {};
-    float segmentPrm[maxMainPoints][4] = {};
+    float segmentPrm[maxMainPoints][seg_prm::count] = {};
     // Number of valid records in bezierCoeffs.
     int numCoeffs = 0;
     std::array<CV_BEZIER_COEFFS, (size_t)maxSegments> bezierCoeffs{};

@@ -527,11 +527,15 @@ void CV_CURVE::dragTangentOfPeriodic(int i)
     const bool vertical = dragState != nullptr && dragState->vertical;
     const bool horizontal = dragState != nullptr && dragState->horizontal;
     float* prm = points[m].prm;
-    const bool onT1 = i == m + 1;
+    // The first tangent holds the amplitude and the fade-in, the second the cycles and the
+    // fade-out: a vertical motion edits the former of each pair, a horizontal one the latter.
+    const bool onT1 = isFirstTangent(i);
+    const int verticalPrm = onT1 ? seg_prm::amplitude : seg_prm::cycles;
+    const int horizontalPrm = onT1 ? seg_prm::fadeInEnd : seg_prm::fadeOutStart;
     if (vertical)
-        prm[onT1 ? 0 : 2] = clamp01(prm[onT1 ? 0 : 2] - (float)dy * 0.0025f);
+        prm[verticalPrm] = clamp01(prm[verticalPrm] - (float)dy * 0.0025f);
     else if (horizontal)
-        prm[onT1 ? 1 : 3] = clamp01(prm[onT1 ? 1 : 3] + (float)dx * 0.005f);
+        prm[horizontalPrm] = clamp01(prm[horizontalPrm] + (float)dx * 0.005f);
 }
 
 void CV_CURVE::dragPoint(int i, float x, float y, int width, int height, bool link, bool fine,
