@@ -38,7 +38,7 @@ struct Rig
         {
             d.scopeSettings.syncChoice = kestrun_limits::syncRateCount - 1; // "4 bars"
             host.setCycleBeats(16.0);
-            d.scopeSettings.chanChoice = 4;
+            d.scopeSettings.chanChoice = scope_chan_mode::leftRight;
             d.scopeSettings.showMain = d.scopeSettings.showSc = d.scopeSettings.showSum = true;
         }
         d.sidechainAvailable = allTraces;

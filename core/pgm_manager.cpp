@@ -104,7 +104,9 @@ void PGM_MANAGER::storeSections(juce::ValueTree& mainNode, int kind)
             d.curves[i].save(curvesNode.getOrCreateChildWithName(KEYS::cv[(size_t)i], um), um);
     }
     if (full || kind == KIND_LFO1 || kind == KIND_LFO2)
-        d.lfos.save(section(KEYS::lfos), um, full ? 2 : (kind == KIND_LFO1 ? 0 : 1));
+        d.lfos.save(section(KEYS::lfos), um,
+                    full ? lfo_pick::both
+                         : (kind == KIND_LFO1 ? lfo_pick::first : lfo_pick::second));
     if (full || kind == KIND_PHASE)
     {
         d.firPhase.save(section(KEYS::phase), um);

@@ -24,6 +24,16 @@
 #include <cmath>
 #include <cstdint>
 
+// What the dynamics detector follows: the peak level or the RMS level.
+namespace dyna_level
+{
+enum : int
+{
+    peak = 0,
+    rms = 1
+};
+} // namespace dyna_level
+
 struct DYNA_DETECTOR
 {
     float env[2] = {};
@@ -33,7 +43,7 @@ struct DYNA_DETECTOR
     float releaseMs = 100.0f;
     float attackCoef = 0.0f;
     float releaseCoef = 0.0f;
-    int levelType = 0; // 0 peak, 1 RMS
+    int levelType = dyna_level::peak;
     int holdCount[2] = {};
     int64_t holdSamples = 0;
 };
@@ -92,7 +102,7 @@ void DYNA::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono)
     const double e = 1.0 - d;
     const float go = (float)(std::pow(10.0, outDb.load(std::memory_order_relaxed) / 20.0) * d + e);
     const float gi = (float)(std::pow(10.0, inDb.load(std::memory_order_relaxed) / 20.0) * d + e);
-    const bool rms = detector.levelType == 1;
+    const bool rms = detector.levelType == dyna_level::rms;
     const bool hq = hiQBezier.load(std::memory_order_relaxed);
     const auto read = readTransferShape(curve);
     const auto& shape = *read;

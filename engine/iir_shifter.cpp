@@ -78,7 +78,7 @@ void IIR_SHIFTER::updateSmoothing(int numSamples)
     if (numSamples <= 0)
         return;
     float t = (float)poles.load(std::memory_order_relaxed) * 300.0f / (float)numSamples;
-    if (tapType.load(std::memory_order_relaxed) != 1)
+    if (tapType.load(std::memory_order_relaxed) != tap_type::iir)
         t /= 100.0f;
     params.smoothing = (float)(1.0 - std::exp(std::log(0.01) / ((double)t * rate() * 0.001)));
 }
@@ -174,7 +174,7 @@ void IIR_SHIFTER::processBlocks(juce::dsp::AudioBlock<float>* left,
     if (n == 0)
         return;
     const bool mixDry = useDryWet.load(std::memory_order_relaxed); // once per block
-    const bool iirKind = tapType.load(std::memory_order_relaxed) == 1;
+    const bool iirKind = tapType.load(std::memory_order_relaxed) == tap_type::iir;
 
     if (mixDry)
     {
@@ -298,7 +298,7 @@ void IIR_SHIFTER::save(juce::ValueTree node, juce::UndoManager* undo) const
 
 void IIR_SHIFTER::load(const juce::ValueTree& node)
 {
-    stateio::readChoice(node, KEYS::TAP_TYPE, tapType, 2);
+    stateio::readChoice(node, KEYS::TAP_TYPE, tapType, tap_type::count);
     stateio::readFloat(node, KEYS::FREQ, params.freq, 20.0f, 20000.0f);
     stateio::readFloat(node, KEYS::Q, params.q, 0.01f, 4.0f);
     stateio::readFloat(node, KEYS::SPREAD, params.spread, -1.0f, 1.0f);

@@ -126,7 +126,7 @@ void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
     node.setProperty(KEYS::SHOW_SCOPE_IN_BG, showScopeInBg, undo);
     for (int i = 0; i < 2; ++i)
     {
-        if (which != 2 && which != i)
+        if (which != lfo_pick::both && which != i)
             continue;
         auto child = node.getChildWithName(KEYS::lfo[(size_t)i]);
         if (!child.isValid())
