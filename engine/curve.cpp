@@ -100,10 +100,7 @@ void CV_CURVE::copyContentFrom(const CV_CURVE& other)
 
 float CV_CURVE::effectiveAmount() const
 {
-    const float scale =
-        dryWetScale != nullptr ? dryWetScale->load(std::memory_order_relaxed) : 1.0f;
-    return modAmount.load(std::memory_order_relaxed) * dryWet.load(std::memory_order_relaxed) *
-           scale;
+    return appliedDryWet(*this, modAmount.load(std::memory_order_relaxed));
 }
 
 // ---- default shapes ---------------------------------------------------------------------------

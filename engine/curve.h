@@ -225,6 +225,17 @@ class CV_SHAPE_CURSOR
     double keptValue = 0.0;
 };
 
+// lead x the curve's dry/wet x the applied global dry/wet (1 where the curve has none),
+// multiplied in that order in T: float, or double where the amount feeds double arithmetic. The
+// order and the type are each caller's own, so its output keeps its bits. Takes a CV_CURVE or a
+// stand-in with the same fields (dryWet, dryWetScale). [any]
+template <typename T = float, typename Curve> T appliedDryWet(const Curve& curve, T lead = T(1))
+{
+    const float scale =
+        curve.dryWetScale != nullptr ? curve.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
+    return lead * (T)curve.dryWet.load(std::memory_order_relaxed) * (T)scale;
+}
+
 class CV_CURVE : public CV_CURVE_SHAPE
 {
   public:
@@ -258,7 +269,7 @@ class CV_CURVE : public CV_CURVE_SHAPE
     // valueAt (CV_CURVE_SHAPE) evaluates the model's caches: for whoever holds the model. Other
     // threads read the published copy through CV_SHAPE_READ.
 
-    // modAmount x dryWet x the applied global dry/wet. [any]
+    // modAmount x dryWet x the applied global dry/wet (appliedDryWet). [any]
     float effectiveAmount() const;
 
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]

@@ -95,10 +95,7 @@ void DYNA::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono)
     if (takeFlag(timesDirty))
         applyTimes();
 
-    const float scale =
-        curve.dryWetScale != nullptr ? curve.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
-    const double d = (double)curve.dryWet.load(std::memory_order_relaxed) * scale *
-                     (double)amount.load(std::memory_order_relaxed);
+    const double d = appliedDryWet<double>(curve) * (double)amount.load(std::memory_order_relaxed);
     const double e = 1.0 - d;
     const float go = (float)(std::pow(10.0, outDb.load(std::memory_order_relaxed) / 20.0) * d + e);
     const float gi = (float)(std::pow(10.0, inDb.load(std::memory_order_relaxed) / 20.0) * d + e);

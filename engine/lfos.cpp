@@ -43,9 +43,7 @@ float TLFOS::Tlfo::routedValue(int dest, float v) const
         !r.affects.load(std::memory_order_relaxed))
         return 0.0f;
     const float routed = r.map(v);
-    float depth = curve->dryWet.load(std::memory_order_relaxed);
-    if (curve->dryWetScale != nullptr)
-        depth *= curve->dryWetScale->load(std::memory_order_relaxed);
+    const float depth = appliedDryWet(*curve);
     // At depth 0 the LFO yields 1, the neutral amount.
     return (float)(routed * depth + (1.0f - depth));
 }

@@ -115,9 +115,7 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
     const float o = updateGains((float)shape.peakValue);
 
     const bool hq = hiQBezier.load(std::memory_order_relaxed);
-    const float scale =
-        curve.dryWetScale != nullptr ? curve.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
-    const float dryWetFactor = curve.dryWet.load(std::memory_order_relaxed) * scale;
+    const float dryWetFactor = appliedDryWet(curve);
     float modAmount = curve.modAmount.load(std::memory_order_relaxed);
 
     for (int c = 0; c < channels; ++c)
