@@ -4,6 +4,7 @@
 #include "host_test_support.h"
 #include "render_report.h"
 #include "core/state_xml.h"
+#include "support/nested_state.h"
 #include "support/unique_temp.h"
 
 #include <array>
@@ -354,17 +355,7 @@ TEST_F(HostTool, DeeplyNestedStateFilesAreRefused)
 {
     // The plug-in's own bytes (JUCE's binary XML) nested 200,000 levels deep, alone and inside
     // the blob a JUCE host saves.
-    std::string text("<pgm_node>");
-    for (int i = 0; i < 200000; ++i)
-        text += "<main>";
-    juce::MemoryBlock deep;
-    {
-        juce::MemoryOutputStream out(deep, false);
-        out.writeInt(0x21324356);
-        out.writeInt((int)text.size());
-        out.write(text.data(), text.size());
-        out.writeByte(0);
-    }
+    auto deep = deeplyNestedProgramBlob();
     juce::XmlElement hostState("VST3PluginState");
     hostState.createNewChildElement("IComponent")->addTextElement(deep.toBase64Encoding());
     juce::MemoryBlock hostBlob;
