@@ -3,10 +3,10 @@
 #include "basics/keys.h"
 #include "basics/roles.h"
 #include "editor/bot_lfo_rates.h"
-#include "editor/editor.h"
 #include "editor/panel_menu.h"
 #include "editor/right_colours.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 
 #include <cmath>
 #include <utility>
@@ -485,8 +485,8 @@ void BOTMX::paint(juce::Graphics& g)
     {
         // Rebuilt only when the window's scale changed.
         nameFontScale = data->uiScale;
-        nameFont = editorFont(data, 4).withHeight(
-            juce::jlimit(0.1f, 10000.0f, nameFontHeight * nameFontScale));
+        nameFont = kitFont(data, font_role::boldItalic)
+                       .withHeight(juce::jlimit(0.1f, 10000.0f, nameFontHeight * nameFontScale));
     }
     g.setColour(juce::Colour(gridColours::destinationName));
     const int envColumn = 3 * numDestinations;

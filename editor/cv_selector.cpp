@@ -4,6 +4,7 @@
 #include "editor/editor.h"
 #include "editor/selector_colours.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 
 #include <cmath>
 #include <utility>
@@ -402,7 +403,7 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
 {
     const int current =
         data != nullptr ? data->currentCurveIndex.load(std::memory_order_relaxed) : -1;
-    const auto plain = editorFont(data, 0), bold = editorFont(data, 3);
+    const auto plain = kitFont(data, font_role::plain), bold = kitFont(data, font_role::bold);
     for (int i = 0; i < numTabs; ++i)
     {
         const auto t = (size_t)i;
@@ -496,6 +497,6 @@ void CV_SELECTOR::paintDryWetValue(juce::Graphics& g)
     if (!pressed || !valueChanged)
         return;
     g.setColour(selectorColours::dragValue);
-    drawFittedLabel(g, dragValueText, cellArea[(size_t)pressedTab], editorFont(data, 0),
+    drawFittedLabel(g, dragValueText, cellArea[(size_t)pressedTab], kitFont(data, font_role::plain),
                     juce::Justification::bottomLeft);
 }

@@ -10,9 +10,7 @@
 
 namespace
 {
-// Base height of the shared fonts at a 768-pixel-high window, and the two size factors.
-constexpr float largeFontFactor = 1.2f;
-constexpr float smallFontFactor = 0.9f;
+// The window height at which the shared fonts have their base height.
 constexpr float referenceHeight = 768.0f;
 
 // The layout's fractions of the window: the left column's width, the row of the switcher and of
@@ -249,6 +247,7 @@ void KestrunAudioProcessorEditor::linkComponents()
     gui.switcher = &switcher;
     gui.toolbar = &toolbar;
     gui.editor = this;
+    gui.fonts = &fonts;
     gui.cvContainer = &cvContainer;
     gui.about = &about;
     gui.recorder = &right.recorder;
@@ -348,7 +347,8 @@ void KestrunAudioProcessorEditor::resized()
 
     data->uiScale = (float)height / referenceHeight;
     layoutFonts();
-    const auto versionFont = fittedLabelFont(fonts[5], versionLine, (float)statusArea.getWidth());
+    const auto versionFont =
+        fittedLabelFont(fonts[font_role::small], versionLine, (float)statusArea.getWidth());
     helpTextArea = statusArea.toFloat().withTrimmedRight(juce::jmin(
         (float)statusArea.getWidth(), versionFont.getStringWidthFloat(versionLine) + labelMargin));
     raise(data->scopeFullRepaint);
@@ -356,27 +356,7 @@ void KestrunAudioProcessorEditor::resized()
 
 void KestrunAudioProcessorEditor::layoutFonts()
 {
-    const float base = data->fontSize * data->uiScale;
-    const auto& name = data->fontName;
-    const int bold = juce::Font::bold, italic = juce::Font::italic;
-    fonts[0] = juce::Font(name, base, juce::Font::plain);
-    fonts[1] = juce::Font(name, base * largeFontFactor, juce::Font::plain);
-    fonts[2] = juce::Font(name, base, italic);
-    fonts[3] = juce::Font(name, base, bold);
-    fonts[4] = juce::Font(name, base, bold | italic);
-    fonts[5] = juce::Font(name, base * smallFontFactor, bold | italic);
-}
-
-const juce::Font& KestrunAudioProcessorEditor::font(int index) const
-{
-    return fonts[(size_t)juce::jlimit(0, numFonts - 1, index)];
-}
-
-juce::Font editorFont(const DATA_MANAGER* data, int index)
-{
-    if (data != nullptr && data->gui.editor != nullptr)
-        return data->gui.editor->font(index);
-    return juce::Font();
+    fonts.layout(data->fontName, data->fontSize * data->uiScale);
 }
 
 void KestrunAudioProcessorEditor::paint(juce::Graphics& g)
@@ -397,10 +377,11 @@ void KestrunAudioProcessorEditor::paint(juce::Graphics& g)
     g.setColour(juce::Colour(editorColours::statusText));
     // The help text gives way to the version line: its ellipsis comes before the two meet.
     const bool version = showsVersionLine();
-    drawShortenedText(g, statusText, version ? helpTextArea : statusArea.toFloat(), fonts[5],
-                      juce::Justification::centredLeft);
+    drawShortenedText(g, statusText, version ? helpTextArea : statusArea.toFloat(),
+                      fonts[font_role::small], juce::Justification::centredLeft);
     if (version)
-        drawFittedLabel(g, versionLine, statusArea, fonts[5], juce::Justification::centredRight);
+        drawFittedLabel(g, versionLine, statusArea, fonts[font_role::small],
+                        juce::Justification::centredRight);
 }
 
 void KestrunAudioProcessorEditor::parentHierarchyChanged()

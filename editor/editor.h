@@ -11,6 +11,7 @@
 #include "editor/scope_overlay.h"
 #include "editor/switcher.h"
 #include "kit/cv_container.h"
+#include "kit/kit_fonts.h"
 #include "kit/zub_look.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,7 +31,6 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     static constexpr const char* versionLine = "ZR61 Kestrun 1.1.04  ";
     // Display callbacks closer than this to the last accepted one are ignored.
     static constexpr int64_t minFrameIntervalMs = 8;
-    static constexpr int numFonts = 6;
 
     explicit KestrunAudioProcessorEditor(KestrunAudioProcessor& owner);
     ~KestrunAudioProcessorEditor() override;
@@ -65,9 +65,8 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     bool showsVersionLine() const;
     const juce::String& getStatusText() const { return statusText; }
     juce::Rectangle<int> getStatusArea() const { return statusArea; }
-    // The six shared fonts, scaled with the window: plain, large plain, italic, bold,
-    // bold-italic, small bold-italic.
-    const juce::Font& font(int index) const;
+    // The shared fonts, scaled with the window, by font_role.
+    const juce::Font& font(int role) const { return fonts[role]; }
 
     void paint(juce::Graphics& g) override;
     // The load flash's fading frame and the FPS counter, over every panel.
@@ -130,7 +129,7 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     // The status line left of the version line, where help texts go while it shows.
     juce::Rectangle<float> helpTextArea;
     juce::String statusText;
-    std::array<juce::Font, numFonts> fonts;
+    KIT_FONTS fonts;
     // The FPS counter as the last refresh laid it out, and whether it is on screen.
     juce::GlyphArrangement fpsGlyphs;
     juce::String fpsLaidOut;
@@ -142,6 +141,8 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestrunAudioProcessorEditor)
 };
 
-// A shared font of the open editor, for panels that draw text; the framework's default font
-// while no editor is linked (a panel painted on its own). [message]
-juce::Font editorFont(const DATA_MANAGER* data, int index);
+// kitFont under its former name, for the callers not yet moved to it. [message]
+inline juce::Font editorFont(const DATA_MANAGER* data, int role)
+{
+    return kitFont(data, role);
+}

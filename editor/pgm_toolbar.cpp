@@ -7,6 +7,7 @@
 #include "editor/editor_colours.h"
 #include "editor/library_menu.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 #include "kit/kit_dialog.h"
 #include "kit/seg_editor.h"
 
@@ -18,8 +19,7 @@ constexpr float cornerRadius = 5.0f;
 constexpr float bypassOutlineWidth = 1.5f;
 // The name box's text starts this far right of the box.
 constexpr int nameTextIndent = 30;
-// Font indices of the editor's shared fonts.
-constexpr int nameFont = 0, boxFont = 3;
+constexpr int nameFont = font_role::plain, boxFont = font_role::bold;
 
 constexpr const char* bypassHelp = "Lclic to bypass, DragY to set global dry/wet.";
 constexpr const char* monoHelp = "Process mono single channel to save CPU.";
@@ -181,7 +181,7 @@ void PGM_TOOLBAR::paint(juce::Graphics& g)
     g.setColour(juce::Colour(toolbarColours::nameText));
     // Shortened within the box, not under the buttons beside it.
     drawShortenedText(g, shownName, nameBox.withTrimmedLeft((float)nameTextIndent),
-                      editorFont(data, nameFont), juce::Justification::centredLeft);
+                      kitFont(data, nameFont), juce::Justification::centredLeft);
 
     g.setColour(juce::Colour(toolbarColours::band));
     g.fillRect(band);
@@ -189,7 +189,7 @@ void PGM_TOOLBAR::paint(juce::Graphics& g)
     const bool bypassed = data->bypass.load(std::memory_order_relaxed);
     const bool mono = data->mono.load(std::memory_order_relaxed);
     const juce::Colour text(toolbarColours::boxText), engaged(toolbarColours::engaged);
-    const auto boxes = editorFont(data, boxFont);
+    const auto boxes = kitFont(data, boxFont);
     for (auto* box : {&bypassBox, &setupBox, &monoBox, &aboutBox})
     {
         g.setColour(juce::Colour(toolbarColours::boxFill));

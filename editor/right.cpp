@@ -1,10 +1,10 @@
 #include "editor/right.h"
 #include "core/data_manager.h"
-#include "editor/editor.h"
 #include "editor/forward_help_text.h"
 #include "editor/panel_menu.h"
 #include "editor/right_colours.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_sliders.h"
@@ -90,7 +90,7 @@ void RIGHT::refreshPeakReadout()
 void RIGHT::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(rightColours::background));
-    const auto font = editorFont(data, 0);
+    const auto font = kitFont(data, font_role::plain);
 
     g.setColour(juce::Colour(rightColours::frame));
     g.drawRect(peakArea, 1);

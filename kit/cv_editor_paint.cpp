@@ -10,9 +10,9 @@
 
 #include "kit/cv_editor.h"
 #include "core/data_manager.h"
-#include "editor/editor.h"
 #include "kit/cv_editor_colours.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 #include "kit/cv_live_layers.h"
 
 #include <cmath>
@@ -210,7 +210,7 @@ void CV_EDITOR::paintMovingLayers(juce::Graphics& g, bool sideChainView)
     playheadHeld = false;
     paintedPlayheadX = playheadX;
     // The font the still layers leave set, which the selection's mark is written in.
-    g.setFont(editorFont(data, 0));
+    g.setFont(kitFont(data, font_role::plain));
     if (!sideChainView)
     {
         paintLfoTrail(g, playheadX);
@@ -238,14 +238,15 @@ void CV_EDITOR::paintMovingLayers(juce::Graphics& g, bool sideChainView)
         g.setColour(Colour(cvColours::drawModeBox));
         g.fillRect(box);
         g.setColour(Colour(cvColours::drawModeText));
-        drawFittedLabel(g, drawModeText, box, editorFont(data, 0), juce::Justification::centred);
+        drawFittedLabel(g, drawModeText, box, kitFont(data, font_role::plain),
+                        juce::Justification::centred);
     }
     if (!on)
     {
         g.setColour(Colour(cvColours::engineOffVeil));
         g.fillRect(bounds);
         g.setColour(Colour(cvColours::engineOffText));
-        drawFittedLabel(g, engineOffText, bounds, editorFont(data, 1),
+        drawFittedLabel(g, engineOffText, bounds, kitFont(data, font_role::large),
                         juce::Justification::centred);
     }
     collectMovingAreas(movingAreas, playheadX);
@@ -299,7 +300,7 @@ void CV_EDITOR::makeStillKey(STILL_KEY& key, float scale, bool sideChainView) co
     key.gradients = data->useGradients;
     key.sideChainView = sideChainView;
     key.mouse = mousePos;
-    key.gridFont = editorFont(data, 0);
+    key.gridFont = kitFont(data, font_role::plain);
 }
 
 bool CV_EDITOR::stillLayersKeepChanging(float scale, bool sideChainView)
@@ -451,7 +452,7 @@ void CV_EDITOR::repaintLive()
 const juce::Font& CV_EDITOR::fittedLevelFont()
 {
     constexpr float tallest = 14.0f;
-    const auto grid = editorFont(data, 0);
+    const auto grid = kitFont(data, font_role::plain);
     const float wanted = juce::jmin(grid.getHeight(), tallest);
     if (wanted != levelFontHeight)
     {
@@ -465,7 +466,7 @@ void CV_EDITOR::paintGrid(juce::Graphics& g)
 {
     const int module = currentModule();
     const float w = (float)width, h = (float)height;
-    const auto gridFont = editorFont(data, 0);
+    const auto gridFont = kitFont(data, font_role::plain);
     g.setFont(gridFont);
 
     if (curve_role::isSpectral(module))
@@ -616,7 +617,7 @@ void CV_EDITOR::paintCursorReadout(juce::Graphics& g)
 
     const auto justification = curve_role::isTransfer(module) ? juce::Justification::topLeft
                                                               : juce::Justification::bottomRight;
-    const auto font = editorFont(data, 0);
+    const auto font = kitFont(data, font_role::plain);
     g.setFont(font);
     g.setColour(Colour(cvColours::cursorTextShadow));
     drawFittedLabel(g, text, bounds.translated(-1, 1), font, justification);
@@ -1100,7 +1101,8 @@ void CV_EDITOR::paintReadout(juce::Graphics& g)
     g.fillRect(readoutBox);
     g.setColour(withAlpha(cvColours::readoutText,
                           (juce::uint8)juce::jmin(255, juce::roundToInt(255.0f * alpha))));
-    drawFittedLabel(g, readoutText, readoutBox, editorFont(data, 1), juce::Justification::centred);
+    drawFittedLabel(g, readoutText, readoutBox, kitFont(data, font_role::large),
+                    juce::Justification::centred);
     // Fades over successive paints.
     readoutAlpha *= 0.98f;
     if (readoutAlpha < 0.1f)
