@@ -9,6 +9,7 @@
 #include "editor/panel_menu.h"
 #include "editor/recorder_panel.h"
 #include "editor/right_colours.h"
+#include "kit/cv_editor.h"
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
 #include "kit/zub_bools.h"
@@ -315,7 +316,7 @@ void BOT_LFO_RATES::showMenuBelow(KIT_MENU built, int column)
 {
     auto kit = std::make_shared<KIT_MENU>(std::move(built));
     juce::Component::SafePointer<BOT_LFO_RATES> alive(this);
-    kit->show(menuBelow(*this, snapped(settingsArea[(size_t)column]), data), kit,
+    kit->show(menuBelow(*this, snapped(settingsArea[(size_t)column])), kit,
               [alive](int)
               {
                   // The editor may have closed while the menu was open.

@@ -1,8 +1,11 @@
 #include "editor/cv_selector.h"
 #include "basics/keys.h"
 #include "core/processor.h"
-#include "editor/editor.h"
+#include "kit/kit_window.h"
+#include "kit/seg_editor.h"
+#include "editor/botmx.h"
 #include "editor/selector_colours.h"
+#include "kit/cv_editor.h"
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
 
@@ -173,10 +176,10 @@ void CV_SELECTOR::repaintFaders()
         repaintFaderMark(tab);
 }
 
-int CV_SELECTOR::editorHeight() const
+int CV_SELECTOR::editorHeight()
 {
-    if (data != nullptr && data->gui.editor != nullptr)
-        return data->gui.editor->getHeight();
+    if (auto* window = editorWindowOf(*this))
+        return window->getHeight();
     if (auto* top = getTopLevelComponent())
         return top->getHeight();
     return height;

@@ -101,7 +101,7 @@ class CV_SELECTOR : public juce::Component
     void repaintCurveEditor();
     void repaintTab(int tab);
     // The editor window's height, which scales the fader's drag.
-    int editorHeight() const;
+    int editorHeight();
 
     void paintTabs(juce::Graphics& g);
     void paintDryWetFader(juce::Graphics& g, int tab);

@@ -3,7 +3,7 @@
 
 #include "core/data_manager.h"
 #include "editor/cv_selector.h"
-#include "editor/editor.h"
+#include "kit/kit_window.h"
 #include "editor/option_menu_rows.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
@@ -127,15 +127,12 @@ void CV_SELECTOR::showOptionsMenu(int tab)
     auto kit = std::make_shared<KIT_MENU>(buildOptionsMenu(tab));
     if (auto* top = getTopLevelComponent())
         top->giveAwayKeyboardFocus();
-    juce::Component* parent = data->gui.editor;
-    if (parent == nullptr)
-        parent = findParentComponentOfClass<juce::AudioProcessorEditor>();
     const auto options =
         juce::PopupMenu::Options()
             .withTargetScreenArea(
                 localAreaToGlobal(cellArea[(size_t)tab]).getSmallestIntegerContainer())
             .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::upwards)
-            .withParentComponent(parent);
+            .withParentComponent(editorWindowOf(*this));
     juce::Component::SafePointer<CV_SELECTOR> alive(this);
     kit->show(
         options, kit,

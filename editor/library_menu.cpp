@@ -1,10 +1,9 @@
 #include "editor/library_menu.h"
 #include "core/data_manager.h"
 #include "core/preset_files.h"
+#include "kit/kit_window.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
@@ -48,12 +47,12 @@ void changeFolder(DATA_MANAGER& dm, LIBRARY_REQUEST& request, const juce::File& 
     closeAllMenus();
 }
 
+// Outside an editor (a toolbar shown on its own) the target's own window holds the menu: a shown
+// menu without a parent may close at once.
 juce::Component& menuParentOf(juce::Component& target)
 {
-    if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*>(&target))
-        return *editor;
-    if (auto* editor = target.findParentComponentOfClass<juce::AudioProcessorEditor>())
-        return *editor;
+    if (auto* window = editorWindowOf(target))
+        return *window;
     return *target.getTopLevelComponent();
 }
 

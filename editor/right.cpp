@@ -189,7 +189,7 @@ void RIGHT::showLimiterMenu()
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto kit = std::make_shared<KIT_MENU>(buildLimiterMenu());
     juce::Component::SafePointer<RIGHT> alive(this);
-    kit->show(menuBelow(*this, limiterSettingsArea, data), kit,
+    kit->show(menuBelow(*this, limiterSettingsArea), kit,
               [alive](int)
               {
                   // The editor may have closed while the menu was open.

@@ -2,9 +2,9 @@
 
 #include "kit/cv_editor_menu.h"
 #include "core/data_manager.h"
-#include "editor/editor.h"
 #include "engine/curve_clipboard.h"
 #include "kit/cv_editor.h"
+#include "kit/kit_window.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
@@ -191,9 +191,8 @@ void CV_EDITOR::showCurveMenu(int pointIndex, bool full)
     auto options =
         juce::PopupMenu::Options()
             .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards)
-            .withTargetScreenArea({at.x, at.y, 1, 1});
-    if (data->gui.editor != nullptr)
-        options = options.withParentComponent(data->gui.editor);
+            .withTargetScreenArea({at.x, at.y, 1, 1})
+            .withParentComponent(editorWindowOf(*this));
     juce::Component::SafePointer<CV_EDITOR> alive(this);
     built->main.show(options, built,
                      [alive](int)
