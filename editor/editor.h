@@ -10,7 +10,7 @@
 #include "editor/scope.h"
 #include "editor/scope_overlay.h"
 #include "editor/switcher.h"
-#include "kit/cv_container.h"
+#include "editor/cv_container.h"
 #include "kit/kit_fonts.h"
 #include "kit/zub_look.h"
 

@@ -1,4 +1,4 @@
-#include "kit/cv_container.h"
+#include "editor/cv_container.h"
 #include "kit/curve_area_colours.h"
 
 namespace
