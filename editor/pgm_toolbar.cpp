@@ -1,7 +1,6 @@
 #include "editor/pgm_toolbar.h"
 #include "core/processor.h"
 #include "editor/about.h"
-#include "editor/curve_area_calls.h"
 #include "editor/cv_selector.h"
 #include "editor/editor.h"
 #include "editor/editor_colours.h"
@@ -10,6 +9,7 @@
 #include "kit/kit_fonts.h"
 #include "kit/kit_dialog.h"
 #include "kit/seg_editor.h"
+#include "kit/zoom_h.h"
 
 #include <cmath>
 
@@ -471,7 +471,8 @@ void PGM_TOOLBAR::resetZoomAndRepaint()
 {
     if (auto* segEditor = data->gui.segEditor)
         segEditor->repaint();
-    showWholeCurve(data->gui.zoom2);
+    if (auto* zoom = data->gui.zoom2)
+        zoom->showWholeCurve();
     repaint();
 }
 
