@@ -76,7 +76,6 @@ std::unique_ptr<CURVE_MENU> buildCurveMenu(DATA_MANAGER& data, int pointIndex, b
     auto built = std::make_unique<CURVE_MENU>();
     auto* d = &data;
     CV_CURVE* curve = data.currentCurve;
-    menuClosed = false;
     // The items edit the curves, which a MIDI program switch may load on the audio thread.
     auto locked = [d](auto action)
     {
@@ -88,7 +87,7 @@ std::unique_ptr<CURVE_MENU> buildCurveMenu(DATA_MANAGER& data, int pointIndex, b
     };
 
     auto& menu = built->main;
-    menu.add<zub_button_close>(itemWidth, itemHeight, false, "", &menuClosed,
+    menu.add<zub_button_close>(itemWidth, itemHeight, false, "", &built->closePressed,
                                [] { closeAllMenus(); });
     menu.menu.addSeparator();
 
