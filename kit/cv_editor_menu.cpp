@@ -94,7 +94,9 @@ std::unique_ptr<CURVE_MENU> buildCurveMenu(DATA_MANAGER& data, int pointIndex, b
     if (curve != nullptr)
     {
         const juce::ScopedLock hold(data.pgm.stateLock);
-        curve->getSegType(pointIndex);
+        // Called for what it sets, not what it returns: the "Type:" list shows lastSegType, which
+        // this makes the pressed point's segment type (an index outside the curve leaves it).
+        (void)curve->getSegType(pointIndex);
     }
     menu.menu.addSeparator();
 
