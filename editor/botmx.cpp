@@ -59,6 +59,27 @@ BOTMX::BOTMX()
     historyPath.preallocateSpace(MOD_HISTORY::ringSize * 3 + 16);
 }
 
+void BOTMX::attach(DATA_MANAGER& dm)
+{
+    data = &dm;
+    auto& matrix = dm.modMatrix;
+    for (int s = 0; s < numSources; ++s)
+    {
+        Tmods* source = s < matrix.numSources ? matrix.sources[(size_t)s] : nullptr;
+        if (source == nullptr)
+            continue;
+        for (int d = 0; d < numDestinations; ++d)
+        {
+            auto& cell = cells[(size_t)(s * numDestinations + d)];
+            auto& route = source->route(d);
+            cell.vmin = &route.vmin;
+            cell.vmax = &route.vmax;
+            cell.affects = &route.affects;
+        }
+    }
+    collectActiveCells();
+}
+
 bool BOTMX::sourceIsOn(int source) const
 {
     if (data == nullptr || source < 0 || source >= data->modMatrix.numSources)

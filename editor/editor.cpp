@@ -4,7 +4,6 @@
 #include "kit/kit_dialog.h"
 #include "kit/zub_item_base.h"
 #include "editor/editor_colours.h"
-#include "editor/forward_help_text.h"
 
 #include <cmath>
 
@@ -91,6 +90,24 @@ KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& 
     const int openWidth = standalone ? 800 : data->lastSizeX.load(std::memory_order_relaxed);
     const int openHeight = standalone ? 600 : data->lastSizeY.load(std::memory_order_relaxed);
 
+    setUpWindow();
+    cvContainer.attach(*data);
+    toolbar.attach(*data, potHostReports());
+    switcher.attach(*data);
+    linkComponents();
+    about.attach(*data);
+    scope.attach(*data, cvContainer.zoom);
+    scopeOverlay.attach(*data, cvContainer.zoom);
+    right.attach(*data);
+    addPanels();
+
+    sized = true;
+    setSizeWithinLimits(openWidth, openHeight);
+    connectToEngine();
+}
+
+void KestrunAudioProcessorEditor::setUpWindow()
+{
     setOpaque(true);
     addMouseListener(&mouseFeed, true);
     // Focus follows "Keystrokes" at every click (MOUSE_FEED::mouseDown); the framework's own
@@ -98,34 +115,29 @@ KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& 
     setMouseClickGrabsKeyboardFocus(false);
     setWantsKeyboardFocus(data->keystrokes);
 
+    // Lays the window out once, before any panel is in or bound.
     setResizable(true, true);
     setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+}
 
+POT_HOST_REPORTS KestrunAudioProcessorEditor::potHostReports()
+{
+    POT_HOST_REPORTS reports;
+    reports.inputMute = [this](float v) { notifyHostInputMute(v); };
+    reports.inputVolume = [this](float v) { notifyHostInputVolume(v); };
+    reports.outputMute = [this](float v) { notifyHostOutputMute(v); };
+    reports.outputVolume = [this](float v) { notifyHostOutputVolume(v); };
+    reports.inputGesture = [this](bool starting)
+    { editorGesture(kestrunProcessor.inputVolParam, starting); };
+    reports.outputGesture = [this](bool starting)
+    { editorGesture(kestrunProcessor.outputVolParam, starting); };
+    return reports;
+}
+
+void KestrunAudioProcessorEditor::addPanels()
+{
+    // In this order from the back: the scope's overlay lies over the scope.
     addAndMakeVisible(right);
-
-    cvContainer.data = data;
-    cvContainer.selector.data = data;
-    cvContainer.editor.data = data;
-    cvContainer.segEditor.data = data;
-    cvContainer.zoom.tracker = &data->mouseTracker;
-    cvContainer.editor.zoom = &cvContainer.zoom;
-    cvContainer.segEditor.zoom = &cvContainer.zoom;
-    cvContainer.editor.segPressedPoint = &cvContainer.segEditor.pressedPoint;
-    cvContainer.editor.segPressedSegment = &cvContainer.segEditor.pressedSegment;
-    cvContainer.editor.segPicked = &cvContainer.segEditor.picked;
-
-    toolbar.data = data;
-    switcher.data = data;
-    switcher.state = &data->switcher;
-    switcher.cells.selected = &data->switcher.selectedId;
-    linkComponents();
-
-    about.data = data;
-    scope.data = data;
-    scope.zoomBar = data->gui.zoom2;
-    scopeOverlay.data = data;
-    scopeOverlay.zoomBar = data->gui.zoom2;
-
     scope.setComponentID("scope");
     addAndMakeVisible(scope);
     scopeOverlay.setComponentID("scope_overlay");
@@ -144,57 +156,11 @@ KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& 
     toolbar.setComponentID("toolbar");
     switcher.setComponentID("switcher");
     right.setComponentID("right");
-    right.recorder.setComponentID("recorder");
-    right.rates.setComponentID("bot_lfo_rates");
-    right.botmx.setComponentID("botmx");
     about.setComponentID("about");
+}
 
-    right.data = data;
-    right.recorder.data = data;
-    auto bindPot = [this](Tzub_pot& pot, GAIN_STAGE& stage)
-    {
-        pot.data = data;
-        pot.value = &stage.volume;
-        pot.clipLevel = &stage.peakReadout;
-        pot.mute = &stage.mute;
-    };
-    bindPot(toolbar.outputPot, data->masterGain);
-    bindPot(toolbar.inputPot, data->inputGain);
-    toolbar.inputPot.onMuteChange = [this](float v) { notifyHostInputMute(v); };
-    toolbar.inputPot.onValueChange = [this](float v) { notifyHostInputVolume(v); };
-    toolbar.outputPot.onMuteChange = [this](float v) { notifyHostOutputMute(v); };
-    toolbar.outputPot.onValueChange = [this](float v) { notifyHostOutputVolume(v); };
-    toolbar.inputPot.onGesture = [this](bool starting)
-    { editorGesture(kestrunProcessor.inputVolParam, starting); };
-    toolbar.outputPot.onGesture = [this](bool starting)
-    { editorGesture(kestrunProcessor.outputVolParam, starting); };
-
-    auto& grid = right.botmx;
-    grid.data = data;
-    auto& matrix = data->modMatrix;
-    for (int s = 0; s < BOTMX::numSources; ++s)
-    {
-        Tmods* source = s < matrix.numSources ? matrix.sources[(size_t)s] : nullptr;
-        if (source == nullptr)
-            continue;
-        for (int d = 0; d < BOTMX::numDestinations; ++d)
-        {
-            auto& cell = grid.cells[(size_t)(s * BOTMX::numDestinations + d)];
-            auto& route = source->route(d);
-            cell.vmin = &route.vmin;
-            cell.vmax = &route.vmax;
-            cell.affects = &route.affects;
-        }
-    }
-    grid.collectActiveCells();
-
-    right.rates.data = data;
-
-    cvContainer.zoom.onHelp = forwardHelpText(*this, *data);
-
-    sized = true;
-    setSizeWithinLimits(openWidth, openHeight);
-
+void KestrunAudioProcessorEditor::connectToEngine()
+{
     // Installed by the shared look already; telling every window again is harmless and covers
     // windows that appeared while another editor was open.
     juce::Desktop::getInstance().setDefaultLookAndFeel(&look->look);

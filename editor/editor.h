@@ -116,6 +116,14 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     std::unique_ptr<juce::FileChooser> presetChooser;
 
   private:
+    // The window's own set-up: opaque, the mouse feed, keyboard focus and the resize limits.
+    void setUpWindow();
+    // The toolbar pots' reports to the host's parameters.
+    POT_HOST_REPORTS potHostReports();
+    // Adds the panels in their order from the back, with their IDs.
+    void addPanels();
+    // Installs the editor's callbacks in DATA_MANAGER and lets the display writer run.
+    void connectToEngine();
     void linkComponents();
     void feedMeters();
     void advanceLoadFlash();

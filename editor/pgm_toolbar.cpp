@@ -89,6 +89,19 @@ PGM_TOOLBAR::PGM_TOOLBAR()
     }
 }
 
+void PGM_TOOLBAR::attach(DATA_MANAGER& dm, POT_HOST_REPORTS reports)
+{
+    data = &dm;
+    outputPot.attach(dm, dm.masterGain);
+    inputPot.attach(dm, dm.inputGain);
+    inputPot.onMuteChange = std::move(reports.inputMute);
+    inputPot.onValueChange = std::move(reports.inputVolume);
+    outputPot.onMuteChange = std::move(reports.outputMute);
+    outputPot.onValueChange = std::move(reports.outputVolume);
+    inputPot.onGesture = std::move(reports.inputGesture);
+    outputPot.onGesture = std::move(reports.outputGesture);
+}
+
 PGM_TOOLBAR::~PGM_TOOLBAR() = default;
 
 KestrunAudioProcessor* PGM_TOOLBAR::processor() const

@@ -27,11 +27,22 @@ RIGHT::RIGHT()
 {
     setOpaque(true);
     setTitle("Master limiter and modulation");
+    recorder.setComponentID("recorder");
+    rates.setComponentID("bot_lfo_rates");
+    botmx.setComponentID("botmx");
     addAndMakeVisible(recorder);
     addAndMakeVisible(rates);
     addAndMakeVisible(botmx);
     peakReadoutText = peakText(0.0f);
     peakReadoutColour = juce::Colour(rightColours::active);
+}
+
+void RIGHT::attach(DATA_MANAGER& dm)
+{
+    data = &dm;
+    recorder.data = &dm;
+    botmx.attach(dm);
+    rates.data = &dm;
 }
 
 void RIGHT::resized()

@@ -92,6 +92,12 @@ SCOPE::SCOPE()
     refLineColour = juce::Colour(scopeColours::fullScaleLine);
 }
 
+void SCOPE::attach(DATA_MANAGER& dm, ZOOM_H& curveZoomBar)
+{
+    data = &dm;
+    zoomBar = &curveZoomBar;
+}
+
 void SCOPE::resized()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED

@@ -30,6 +30,8 @@ class SCOPE : public juce::Component
     static constexpr int contextColumns = 5;
 
     SCOPE();
+    // Binds the engine's data and the curve editor's zoom bar.
+    void attach(DATA_MANAGER& dm, ZOOM_H& curveZoomBar);
 
     void paint(juce::Graphics& g) override;
     void resized() override;

@@ -28,6 +28,12 @@ SCOPE_OVERLAY::SCOPE_OVERLAY()
     setMouseClickGrabsKeyboardFocus(false);
 }
 
+void SCOPE_OVERLAY::attach(DATA_MANAGER& dm, ZOOM_H& curveZoomBar)
+{
+    data = &dm;
+    zoomBar = &curveZoomBar;
+}
+
 void SCOPE_OVERLAY::resized()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED

@@ -68,6 +68,13 @@ SWITCHER::SWITCHER()
     }
 }
 
+void SWITCHER::attach(DATA_MANAGER& dm)
+{
+    data = &dm;
+    state = &dm.switcher;
+    cells.selected = &dm.switcher.selectedId;
+}
+
 SWITCHER::~SWITCHER() = default;
 
 void SWITCHER::showStatus(const juce::String& text) const
