@@ -259,7 +259,13 @@ class CV_EDITOR : public juce::Component
     // by itself (no spectrum, corrolometer or spectrogram).
     bool stillLayersCanBeKept() const;
     bool spectrogramShown() const;
+    // The current module's grid: frequency lines (and the phase module's levels), level axes
+    // with the cursor cross, or the LFO's divisions.
     void paintGrid(juce::Graphics& g);
+    void paintFrequencyGrid(juce::Graphics& g, const juce::Font& gridFont);
+    void paintPhaseGrid(juce::Graphics& g, const juce::Font& gridFont);
+    void paintLevelGrid(juce::Graphics& g);
+    void paintLfoGrid(juce::Graphics& g);
     void paintCursorReadout(juce::Graphics& g);
     void buildWetCurvePath();
     void buildCurvePath(juce::Graphics& g);
