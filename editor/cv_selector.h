@@ -13,6 +13,7 @@
 #include <functional>
 
 class DATA_MANAGER;
+class OPTION_MENU_ROWS;
 class zub_slider;
 
 class CV_SELECTOR : public juce::Component
@@ -114,6 +115,9 @@ class CV_SELECTOR : public juce::Component
     void addDynamicsSection(KIT_MENU& kit);
     void addShaperSection(KIT_MENU& kit);
     void addLfoSection(KIT_MENU& kit, int lfoIndex);
+    // What the LFO tabs' menus show on the scope and the curve editor: trigger view, smoothing,
+    // look-ahead, transport style.
+    void addLfoViewRows(OPTION_MENU_ROWS& rows);
     // The trigger-mode rule: the menu is shown again for the same tab once it has closed.
     void reopenAfterShow(int tab);
 
