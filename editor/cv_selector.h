@@ -110,6 +110,8 @@ class CV_SELECTOR : public juce::Component
 
     // The sections of the option menus, one per tab (cv_selector_menus*.cpp).
     void addPhaseSection(KIT_MENU& kit);
+    // The Phase tab's all-pass rows; the "Q" item is active while the type is "IIR".
+    void addIirShifterRows(OPTION_MENU_ROWS& rows, int h);
     void addFreqSection(KIT_MENU& kit);
     void addCorrelatorSection(KIT_MENU& kit);
     void addDynamicsSection(KIT_MENU& kit);
