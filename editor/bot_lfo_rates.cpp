@@ -5,12 +5,13 @@
 #include "basics/roles.h"
 #include "editor/botmx.h"
 #include "editor/cv_selector.h"
-#include "editor/editor.h"
 #include "editor/forward_help_text.h"
 #include "editor/panel_menu.h"
 #include "editor/recorder_panel.h"
 #include "editor/right_colours.h"
+#include "kit/cv_editor.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
@@ -177,7 +178,7 @@ void BOT_LFO_RATES::repaintHistories()
 void BOT_LFO_RATES::paint(juce::Graphics& g)
 {
     g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
-    const auto font = editorFont(data, 0);
+    const auto font = kitFont(data, font_role::plain);
     for (int i = 0; i < numSources; ++i)
     {
         const auto column = (size_t)i;
@@ -315,7 +316,7 @@ void BOT_LFO_RATES::showMenuBelow(KIT_MENU built, int column)
 {
     auto kit = std::make_shared<KIT_MENU>(std::move(built));
     juce::Component::SafePointer<BOT_LFO_RATES> alive(this);
-    kit->show(menuBelow(*this, snapped(settingsArea[(size_t)column]), data), kit,
+    kit->show(menuBelow(*this, snapped(settingsArea[(size_t)column])), kit,
               [alive](int)
               {
                   // The editor may have closed while the menu was open.

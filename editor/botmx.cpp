@@ -3,10 +3,10 @@
 #include "basics/keys.h"
 #include "basics/roles.h"
 #include "editor/bot_lfo_rates.h"
-#include "editor/editor.h"
 #include "editor/panel_menu.h"
 #include "editor/right_colours.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 
 #include <cmath>
 #include <utility>
@@ -57,6 +57,27 @@ BOTMX::BOTMX()
     // Room for every cell and box, so the per-frame rebuild never allocates.
     liveRects.ensureStorageAllocated((int)cells.size() + numDestinations);
     historyPath.preallocateSpace(MOD_HISTORY::ringSize * 3 + 16);
+}
+
+void BOTMX::attach(DATA_MANAGER& dm)
+{
+    data = &dm;
+    auto& matrix = dm.modMatrix;
+    for (int s = 0; s < numSources; ++s)
+    {
+        Tmods* source = s < matrix.numSources ? matrix.sources[(size_t)s] : nullptr;
+        if (source == nullptr)
+            continue;
+        for (int d = 0; d < numDestinations; ++d)
+        {
+            auto& cell = cells[(size_t)(s * numDestinations + d)];
+            auto& route = source->route(d);
+            cell.vmin = &route.vmin;
+            cell.vmax = &route.vmax;
+            cell.affects = &route.affects;
+        }
+    }
+    collectActiveCells();
 }
 
 bool BOTMX::sourceIsOn(int source) const
@@ -485,8 +506,8 @@ void BOTMX::paint(juce::Graphics& g)
     {
         // Rebuilt only when the window's scale changed.
         nameFontScale = data->uiScale;
-        nameFont = editorFont(data, 4).withHeight(
-            juce::jlimit(0.1f, 10000.0f, nameFontHeight * nameFontScale));
+        nameFont = kitFont(data, font_role::boldItalic)
+                       .withHeight(juce::jlimit(0.1f, 10000.0f, nameFontHeight * nameFontScale));
     }
     g.setColour(juce::Colour(gridColours::destinationName));
     const int envColumn = 3 * numDestinations;

@@ -34,6 +34,9 @@ class BOTMX : public juce::Component
 
     BOTMX();
 
+    // Binds the engine's data and each cell to its source's route, then gathers the live cells.
+    void attach(DATA_MANAGER& dm);
+
     // The cell under the event's mouse-down position; the history column counts as Env's.
     int cellAt(const juce::MouseEvent& e) const;
     // The cell at a position of the grid, by the same rule.

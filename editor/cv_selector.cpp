@@ -1,9 +1,13 @@
 #include "editor/cv_selector.h"
 #include "basics/keys.h"
 #include "core/processor.h"
-#include "editor/editor.h"
+#include "kit/kit_window.h"
+#include "kit/seg_editor.h"
+#include "editor/botmx.h"
 #include "editor/selector_colours.h"
+#include "kit/cv_editor.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 
 #include <cmath>
 #include <utility>
@@ -172,10 +176,10 @@ void CV_SELECTOR::repaintFaders()
         repaintFaderMark(tab);
 }
 
-int CV_SELECTOR::editorHeight() const
+int CV_SELECTOR::editorHeight()
 {
-    if (data != nullptr && data->gui.editor != nullptr)
-        return data->gui.editor->getHeight();
+    if (auto* window = editorWindowOf(*this))
+        return window->getHeight();
     if (auto* top = getTopLevelComponent())
         return top->getHeight();
     return height;
@@ -402,7 +406,7 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
 {
     const int current =
         data != nullptr ? data->currentCurveIndex.load(std::memory_order_relaxed) : -1;
-    const auto plain = editorFont(data, 0), bold = editorFont(data, 3);
+    const auto plain = kitFont(data, font_role::plain), bold = kitFont(data, font_role::bold);
     for (int i = 0; i < numTabs; ++i)
     {
         const auto t = (size_t)i;
@@ -496,6 +500,6 @@ void CV_SELECTOR::paintDryWetValue(juce::Graphics& g)
     if (!pressed || !valueChanged)
         return;
     g.setColour(selectorColours::dragValue);
-    drawFittedLabel(g, dragValueText, cellArea[(size_t)pressedTab], editorFont(data, 0),
+    drawFittedLabel(g, dragValueText, cellArea[(size_t)pressedTab], kitFont(data, font_role::plain),
                     juce::Justification::bottomLeft);
 }

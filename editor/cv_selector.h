@@ -13,6 +13,7 @@
 #include <functional>
 
 class DATA_MANAGER;
+class OPTION_MENU_ROWS;
 class zub_slider;
 
 class CV_SELECTOR : public juce::Component
@@ -101,7 +102,7 @@ class CV_SELECTOR : public juce::Component
     void repaintCurveEditor();
     void repaintTab(int tab);
     // The editor window's height, which scales the fader's drag.
-    int editorHeight() const;
+    int editorHeight();
 
     void paintTabs(juce::Graphics& g);
     void paintDryWetFader(juce::Graphics& g, int tab);
@@ -109,11 +110,16 @@ class CV_SELECTOR : public juce::Component
 
     // The sections of the option menus, one per tab (cv_selector_menus*.cpp).
     void addPhaseSection(KIT_MENU& kit);
+    // The Phase tab's all-pass rows; the "Q" item is active while the type is "IIR".
+    void addIirShifterRows(OPTION_MENU_ROWS& rows, int h);
     void addFreqSection(KIT_MENU& kit);
     void addCorrelatorSection(KIT_MENU& kit);
     void addDynamicsSection(KIT_MENU& kit);
     void addShaperSection(KIT_MENU& kit);
     void addLfoSection(KIT_MENU& kit, int lfoIndex);
+    // What the LFO tabs' menus show on the scope and the curve editor: trigger view, smoothing,
+    // look-ahead, transport style.
+    void addLfoViewRows(OPTION_MENU_ROWS& rows);
     // The trigger-mode rule: the menu is shown again for the same tab once it has closed.
     void reopenAfterShow(int tab);
 

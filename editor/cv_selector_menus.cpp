@@ -3,7 +3,7 @@
 
 #include "core/data_manager.h"
 #include "editor/cv_selector.h"
-#include "editor/editor.h"
+#include "kit/kit_window.h"
 #include "editor/option_menu_rows.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
@@ -76,6 +76,65 @@ class BAND_EDGE_SLIDER : public zub_slider
     const int edge;
     int moving;
 };
+
+// The Phase tab's polarity rows: each side's switch, and both at once.
+void addPolarityRows(OPTION_MENU_ROWS& rows, int h)
+{
+    auto& phase = rows.data.firPhase;
+    auto& invert = rows.add<zub_dual_bool>(h, none, "Pre-phase invert polarity", "Inv L", "Inv R",
+                                           &phase.invertL, &phase.invertR, nullptr);
+    rows.add<zub_button_cb>(h, none, "Toggle state of both L and R polarities", "Toggle",
+                            [&phase, &invert]
+                            {
+                                phase.invertL.store(!phase.invertL.load());
+                                phase.invertR.store(!phase.invertR.load());
+                                invert.refresh();
+                            });
+}
+
+// The Phase tab's spectral rows: on/off, the broadband rotation of each side and the curve's
+// depth.
+void addFirPhaseRows(OPTION_MENU_ROWS& rows, int h)
+{
+    auto& phase = rows.data.firPhase;
+    rows.add<zub_bool_onoff>(h, none, "If will process using the fir/fft filter.", "FIR Spectral",
+                             &phase.firOn, nullptr);
+    auto& link = rows.add<zub_bool_2_names>(
+        h, noUndo, "If linked general phase rotation is same for L and R.", "Link",
+        bindAccessors<bool>([&phase] { return phase.lrLink.load(); },
+                            [&phase](bool v) { phase.setLink(v); }),
+        nullptr);
+    link.offText = "LR individual";
+    auto& left =
+        rows.slider("L degrees",
+                    bindAccessors<float>([&phase] { return phase.generalL.load(); },
+                                         [&phase](float v) { phase.setGeneralL(v); }),
+                    -180.0f, 180.0f, 0.0f, bipolar, 25,
+                    "Global L phase offset applied broadband / equally  on all the spectrum");
+    auto& right =
+        rows.slider("R degrees", &phase.generalR, -180.0f, 180.0f, 0.0f, bipolar, 25,
+                    "Global R phase offset applied broadband / equally  on all the spectrum");
+    right.activeFlag = &phase.lrLink;
+    right.activeInverted = true;
+    // The link rule: while linked, R follows L (the engine's setters copy it).
+    link.onChange = [&right](bool) { right.refresh(); };
+    left.onChange = [&right] { right.refresh(); };
+    rows.slider("Curve Depth", &phase.depthMult, 1.0f, 1000.0f, 1.0f, logarithmic, 25,
+                "Max depth multiplier. Final = broadband + (perFreq curve * depth )");
+}
+
+void addOctaverRows(OPTION_MENU_ROWS& rows, int h)
+{
+    auto& d = rows.data;
+    auto& phase = d.firPhase;
+    rows.add<zub_bool_onoff>(
+        h, none, "Brings pseudo-octave up using phase vocoder shifting amplitudes technique.",
+        "RT Octaver", &phase.octaverOn, [&d](bool) { d.stft.clearSpectra(); });
+    rows.slider("Octave  ", &phase.octaveLevel, 0.0f, 1.0f, 0.5f, bipolar, h,
+                "Level of octave up signal.");
+    rows.slider("Base  ", &phase.baseLevel, 0.0f, 1.0f, 0.5f, bipolar, h,
+                "Level of base normal signal.");
+}
 } // namespace
 
 KIT_MENU CV_SELECTOR::buildOptionsMenu(int tab)
@@ -127,15 +186,12 @@ void CV_SELECTOR::showOptionsMenu(int tab)
     auto kit = std::make_shared<KIT_MENU>(buildOptionsMenu(tab));
     if (auto* top = getTopLevelComponent())
         top->giveAwayKeyboardFocus();
-    juce::Component* parent = data->gui.editor;
-    if (parent == nullptr)
-        parent = findParentComponentOfClass<juce::AudioProcessorEditor>();
     const auto options =
         juce::PopupMenu::Options()
             .withTargetScreenArea(
                 localAreaToGlobal(cellArea[(size_t)tab]).getSmallestIntegerContainer())
             .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::upwards)
-            .withParentComponent(parent);
+            .withParentComponent(editorWindowOf(*this));
     juce::Component::SafePointer<CV_SELECTOR> alive(this);
     kit->show(
         options, kit,
@@ -161,23 +217,22 @@ void CV_SELECTOR::reopenAfterShow(int tab)
 void CV_SELECTOR::addPhaseSection(KIT_MENU& kit)
 {
     auto& d = *data;
-    auto& shifter = d.iirShifter;
-    auto& phase = d.firPhase;
     OPTION_MENU_ROWS rows(kit, d, KIND_PHASE, forwardHelpText(*this, d), menuItemWidth);
     const int h = menuItemHeight;
 
     rows.separator();
-    auto& invert = rows.add<zub_dual_bool>(h, none, "Pre-phase invert polarity", "Inv L", "Inv R",
-                                           &phase.invertL, &phase.invertR, nullptr);
-    rows.add<zub_button_cb>(h, none, "Toggle state of both L and R polarities", "Toggle",
-                            [&phase, &invert]
-                            {
-                                phase.invertL.store(!phase.invertL.load());
-                                phase.invertR.store(!phase.invertR.load());
-                                invert.refresh();
-                            });
+    addPolarityRows(rows, h);
     rows.separator();
+    addIirShifterRows(rows, h);
+    rows.separator();
+    addFirPhaseRows(rows, h);
+    rows.separator();
+    addOctaverRows(rows, h);
+}
 
+void CV_SELECTOR::addIirShifterRows(OPTION_MENU_ROWS& rows, int h)
+{
+    auto& shifter = rows.data.iirShifter;
     rows.add<zub_bool_onoff>(h, none, "If will process using the iir filter.", "IIR Shifter",
                              &shifter.isOn, nullptr);
     auto& type = rows.add<zub_combobox>(
@@ -211,41 +266,6 @@ void CV_SELECTOR::addPhaseSection(KIT_MENU& kit)
                        &shifter.useDryWet, nullptr);
     rows.add<zub_bool>(h, none, "If will process even if spectral engine is off.",
                        "even if spectra off", &shifter.evenIfSpectralOff, nullptr);
-    rows.separator();
-
-    rows.add<zub_bool_onoff>(h, none, "If will process using the fir/fft filter.", "FIR Spectral",
-                             &phase.firOn, nullptr);
-    auto& link = rows.add<zub_bool_2_names>(
-        h, noUndo, "If linked general phase rotation is same for L and R.", "Link",
-        bindAccessors<bool>([&phase] { return phase.lrLink.load(); },
-                            [&phase](bool v) { phase.setLink(v); }),
-        nullptr);
-    link.offText = "LR individual";
-    auto& left =
-        rows.slider("L degrees",
-                    bindAccessors<float>([&phase] { return phase.generalL.load(); },
-                                         [&phase](float v) { phase.setGeneralL(v); }),
-                    -180.0f, 180.0f, 0.0f, bipolar, 25,
-                    "Global L phase offset applied broadband / equally  on all the spectrum");
-    auto& right =
-        rows.slider("R degrees", &phase.generalR, -180.0f, 180.0f, 0.0f, bipolar, 25,
-                    "Global R phase offset applied broadband / equally  on all the spectrum");
-    right.activeFlag = &phase.lrLink;
-    right.activeInverted = true;
-    // The link rule: while linked, R follows L (the engine's setters copy it).
-    link.onChange = [&right](bool) { right.refresh(); };
-    left.onChange = [&right] { right.refresh(); };
-    rows.slider("Curve Depth", &phase.depthMult, 1.0f, 1000.0f, 1.0f, logarithmic, 25,
-                "Max depth multiplier. Final = broadband + (perFreq curve * depth )");
-    rows.separator();
-
-    rows.add<zub_bool_onoff>(
-        h, none, "Brings pseudo-octave up using phase vocoder shifting amplitudes technique.",
-        "RT Octaver", &phase.octaverOn, [&d](bool) { d.stft.clearSpectra(); });
-    rows.slider("Octave  ", &phase.octaveLevel, 0.0f, 1.0f, 0.5f, bipolar, h,
-                "Level of octave up signal.");
-    rows.slider("Base  ", &phase.baseLevel, 0.0f, 1.0f, 0.5f, bipolar, h,
-                "Level of base normal signal.");
 }
 
 void CV_SELECTOR::addFreqSection(KIT_MENU& kit)

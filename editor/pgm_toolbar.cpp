@@ -1,14 +1,15 @@
 #include "editor/pgm_toolbar.h"
 #include "core/processor.h"
 #include "editor/about.h"
-#include "editor/curve_area_calls.h"
 #include "editor/cv_selector.h"
 #include "editor/editor.h"
 #include "editor/editor_colours.h"
 #include "editor/library_menu.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 #include "kit/kit_dialog.h"
 #include "kit/seg_editor.h"
+#include "kit/zoom_h.h"
 
 #include <cmath>
 
@@ -18,8 +19,7 @@ constexpr float cornerRadius = 5.0f;
 constexpr float bypassOutlineWidth = 1.5f;
 // The name box's text starts this far right of the box.
 constexpr int nameTextIndent = 30;
-// Font indices of the editor's shared fonts.
-constexpr int nameFont = 0, boxFont = 3;
+constexpr int nameFont = font_role::plain, boxFont = font_role::bold;
 
 constexpr const char* bypassHelp = "Lclic to bypass, DragY to set global dry/wet.";
 constexpr const char* monoHelp = "Process mono single channel to save CPU.";
@@ -87,6 +87,19 @@ PGM_TOOLBAR::PGM_TOOLBAR()
         buttons.cells[i].label = labels[(int)i];
         buttons.cells[i].textColour = juce::Colour(toolbarColours::buttonLabel);
     }
+}
+
+void PGM_TOOLBAR::attach(DATA_MANAGER& dm, POT_HOST_REPORTS reports)
+{
+    data = &dm;
+    outputPot.attach(dm, dm.masterGain);
+    inputPot.attach(dm, dm.inputGain);
+    inputPot.onMuteChange = std::move(reports.inputMute);
+    inputPot.onValueChange = std::move(reports.inputVolume);
+    outputPot.onMuteChange = std::move(reports.outputMute);
+    outputPot.onValueChange = std::move(reports.outputVolume);
+    inputPot.onGesture = std::move(reports.inputGesture);
+    outputPot.onGesture = std::move(reports.outputGesture);
 }
 
 PGM_TOOLBAR::~PGM_TOOLBAR() = default;
@@ -181,7 +194,7 @@ void PGM_TOOLBAR::paint(juce::Graphics& g)
     g.setColour(juce::Colour(toolbarColours::nameText));
     // Shortened within the box, not under the buttons beside it.
     drawShortenedText(g, shownName, nameBox.withTrimmedLeft((float)nameTextIndent),
-                      editorFont(data, nameFont), juce::Justification::centredLeft);
+                      kitFont(data, nameFont), juce::Justification::centredLeft);
 
     g.setColour(juce::Colour(toolbarColours::band));
     g.fillRect(band);
@@ -189,7 +202,7 @@ void PGM_TOOLBAR::paint(juce::Graphics& g)
     const bool bypassed = data->bypass.load(std::memory_order_relaxed);
     const bool mono = data->mono.load(std::memory_order_relaxed);
     const juce::Colour text(toolbarColours::boxText), engaged(toolbarColours::engaged);
-    const auto boxes = editorFont(data, boxFont);
+    const auto boxes = kitFont(data, boxFont);
     for (auto* box : {&bypassBox, &setupBox, &monoBox, &aboutBox})
     {
         g.setColour(juce::Colour(toolbarColours::boxFill));
@@ -471,7 +484,8 @@ void PGM_TOOLBAR::resetZoomAndRepaint()
 {
     if (auto* segEditor = data->gui.segEditor)
         segEditor->repaint();
-    showWholeCurve(data->gui.zoom2);
+    if (auto* zoom = data->gui.zoom2)
+        zoom->showWholeCurve();
     repaint();
 }
 

@@ -9,6 +9,7 @@
 #include "kit/volume_pot.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class DATA_MANAGER;
@@ -44,6 +45,14 @@ struct BUTTON_ROW
     juce::Rectangle<float> area;
 };
 
+// What the pots' edits tell the host: a changed mute (1 or 0) or normalised volume, and a
+// gesture's start (true) and end. The window installs them: it holds the host's parameters.
+struct POT_HOST_REPORTS
+{
+    std::function<void(float)> inputMute, inputVolume, outputMute, outputVolume;
+    std::function<void(bool)> inputGesture, outputGesture;
+};
+
 class PGM_TOOLBAR : public juce::Component
 {
   public:
@@ -64,6 +73,9 @@ class PGM_TOOLBAR : public juce::Component
 
     PGM_TOOLBAR();
     ~PGM_TOOLBAR() override;
+
+    // Binds the engine's data, each pot to its gain stage, and the pots' reports to the host.
+    void attach(DATA_MANAGER& dm, POT_HOST_REPORTS reports);
 
     void resized() override;
     void paint(juce::Graphics& g) override;

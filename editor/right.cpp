@@ -1,10 +1,10 @@
 #include "editor/right.h"
 #include "core/data_manager.h"
-#include "editor/editor.h"
 #include "editor/forward_help_text.h"
 #include "editor/panel_menu.h"
 #include "editor/right_colours.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_sliders.h"
@@ -27,11 +27,22 @@ RIGHT::RIGHT()
 {
     setOpaque(true);
     setTitle("Master limiter and modulation");
+    recorder.setComponentID("recorder");
+    rates.setComponentID("bot_lfo_rates");
+    botmx.setComponentID("botmx");
     addAndMakeVisible(recorder);
     addAndMakeVisible(rates);
     addAndMakeVisible(botmx);
     peakReadoutText = peakText(0.0f);
     peakReadoutColour = juce::Colour(rightColours::active);
+}
+
+void RIGHT::attach(DATA_MANAGER& dm)
+{
+    data = &dm;
+    recorder.data = &dm;
+    botmx.attach(dm);
+    rates.data = &dm;
 }
 
 void RIGHT::resized()
@@ -90,7 +101,7 @@ void RIGHT::refreshPeakReadout()
 void RIGHT::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(rightColours::background));
-    const auto font = editorFont(data, 0);
+    const auto font = kitFont(data, font_role::plain);
 
     g.setColour(juce::Colour(rightColours::frame));
     g.drawRect(peakArea, 1);
@@ -189,7 +200,7 @@ void RIGHT::showLimiterMenu()
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto kit = std::make_shared<KIT_MENU>(buildLimiterMenu());
     juce::Component::SafePointer<RIGHT> alive(this);
-    kit->show(menuBelow(*this, limiterSettingsArea, data), kit,
+    kit->show(menuBelow(*this, limiterSettingsArea), kit,
               [alive](int)
               {
                   // The editor may have closed while the menu was open.

@@ -14,6 +14,8 @@ class RIGHT : public juce::Component
 {
   public:
     RIGHT();
+    // Binds the engine's data to the column and each of its panels.
+    void attach(DATA_MANAGER& dm);
 
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;

@@ -2,7 +2,7 @@
 #include "kit/zoom_h.h"
 #include "core/data_manager.h"
 #include "basics/roles.h"
-#include "editor/editor.h"
+#include "kit/kit_window.h"
 #include "editor/forward_help_text.h"
 #include "editor/note_names.h"
 #include "editor/scope_colours.h"
@@ -26,6 +26,12 @@ SCOPE_OVERLAY::SCOPE_OVERLAY()
     setTitle("Scope zoom and options");
     setHelpText(helpText);
     setMouseClickGrabsKeyboardFocus(false);
+}
+
+void SCOPE_OVERLAY::attach(DATA_MANAGER& dm, ZOOM_H& curveZoomBar)
+{
+    data = &dm;
+    zoomBar = &curveZoomBar;
 }
 
 void SCOPE_OVERLAY::resized()
@@ -326,9 +332,8 @@ void SCOPE_OVERLAY::showOptionsMenu()
     auto options =
         juce::PopupMenu::Options()
             .withTargetScreenArea(localAreaToGlobal(menuBox).toNearestInt())
-            .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards);
-    if (data->gui.editor != nullptr)
-        options = options.withParentComponent(data->gui.editor);
+            .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards)
+            .withParentComponent(editorWindowOf(*this));
     juce::Component::SafePointer<SCOPE_OVERLAY> alive(this);
     kit->show(options, kit,
               [alive](int)

@@ -23,6 +23,8 @@ class SCOPE_OVERLAY : public juce::Component
         "Scope: DragXY or wheel to zoom/pan. Rclic resets zoom. DbleClic: minimal mode.";
 
     SCOPE_OVERLAY();
+    // Binds the engine's data and the curve editor's zoom bar, which follows the overlay's zoom.
+    void attach(DATA_MANAGER& dm, ZOOM_H& curveZoomBar);
 
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseEnter(const juce::MouseEvent& e) override;

@@ -1,8 +1,8 @@
 #include "editor/switcher.h"
 #include "core/processor.h"
-#include "editor/editor.h"
 #include "editor/toolbar_colours.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 #include "kit/kit_dialog.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -14,8 +14,7 @@ constexpr float cellCorner = 3.0f;
 constexpr float midiCorner = 4.0f;
 constexpr float filledLineWidth = 4.0f;
 constexpr float labelFontScale = 0.9f;
-// Font indices of the editor's shared fonts.
-constexpr int labelFont = 4, nameFont = 0;
+constexpr int labelFont = font_role::boldItalic, nameFont = font_role::plain;
 constexpr const char* nameField = "text";
 
 // The cell dialog: the framework's alert window with the colour selector it shows.
@@ -67,6 +66,13 @@ SWITCHER::SWITCHER()
         cell.textColour = juce::Colour(switcherColours::cellText);
         cell.outlineColour = juce::Colour(switcherColours::cellOutline);
     }
+}
+
+void SWITCHER::attach(DATA_MANAGER& dm)
+{
+    data = &dm;
+    state = &dm.switcher;
+    cells.selected = &dm.switcher.selectedId;
 }
 
 SWITCHER::~SWITCHER() = default;
@@ -133,9 +139,9 @@ void SWITCHER::paint(juce::Graphics& g)
         return;
     updateSlotView();
 
-    auto labelFontScaled = editorFont(data, labelFont);
+    auto labelFontScaled = kitFont(data, labelFont);
     labelFontScaled.setHeight(labelFontScaled.getHeight() * labelFontScale);
-    const auto names = editorFont(data, nameFont);
+    const auto names = kitFont(data, nameFont);
     juce::Rectangle<float> selectedArea;
     const int selected = cells.selected != nullptr ? cells.selected->load() : -1;
 
@@ -193,7 +199,7 @@ void SWITCHER::paint(juce::Graphics& g)
         g.drawRoundedRectangle(selectedArea, cellCorner, 2.0f);
     }
 
-    const auto boxFont = editorFont(data, labelFont);
+    const auto boxFont = kitFont(data, labelFont);
     const auto midiColour =
         juce::Colour(state->useMidiIn.load(std::memory_order_relaxed) ? switcherColours::boxOn
                                                                       : switcherColours::boxOff);

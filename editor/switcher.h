@@ -60,6 +60,9 @@ class SWITCHER : public juce::Component
     SWITCHER();
     ~SWITCHER() override;
 
+    // Binds the engine's data and the slots' state, whose selected slot the cells mark.
+    void attach(DATA_MANAGER& dm);
+
     void resized() override;
     void paint(juce::Graphics& g) override;
     void mouseMove(const juce::MouseEvent& e) override;

@@ -21,6 +21,7 @@
 #include <vector>
 
 class DATA_MANAGER;
+class SEG_EDITOR;
 class ZOOM_H;
 
 // A text made from numbers, rebuilt only when the numbers change: the painter draws it on every
@@ -93,6 +94,10 @@ class CV_EDITOR : public juce::Component
 
     CV_EDITOR();
     ~CV_EDITOR() override;
+
+    // Binds the engine's data, the zoom bar whose range it maps x through and the segment
+    // strip whose pick it highlights.
+    void attach(DATA_MANAGER& dm, ZOOM_H& zoomBar, const SEG_EDITOR& segStrip);
 
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseEnter(const juce::MouseEvent& e) override;
@@ -254,7 +259,13 @@ class CV_EDITOR : public juce::Component
     // by itself (no spectrum, corrolometer or spectrogram).
     bool stillLayersCanBeKept() const;
     bool spectrogramShown() const;
+    // The current module's grid: frequency lines (and the phase module's levels), level axes
+    // with the cursor cross, or the LFO's divisions.
     void paintGrid(juce::Graphics& g);
+    void paintFrequencyGrid(juce::Graphics& g, const juce::Font& gridFont);
+    void paintPhaseGrid(juce::Graphics& g, const juce::Font& gridFont);
+    void paintLevelGrid(juce::Graphics& g);
+    void paintLfoGrid(juce::Graphics& g);
     void paintCursorReadout(juce::Graphics& g);
     void buildWetCurvePath();
     void buildCurvePath(juce::Graphics& g);

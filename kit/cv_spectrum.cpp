@@ -6,9 +6,9 @@
 
 #include "kit/cv_editor.h"
 #include "core/data_manager.h"
-#include "editor/editor.h"
 #include "kit/cv_editor_colours.h"
 #include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 
 #include <cmath>
 #include <cstring>
@@ -262,14 +262,15 @@ void CV_EDITOR::paintCorroOverlays(juce::Graphics& g)
     if (data->fftSettings.isMono.load(std::memory_order_relaxed))
     {
         g.setColour(Colour(cvColours::warningText));
-        drawFittedLabel(g, monoWarning, bounds, editorFont(data, 0), juce::Justification::centred);
+        drawFittedLabel(g, monoWarning, bounds, kitFont(data, font_role::plain),
+                        juce::Justification::centred);
         return;
     }
     paintBandCorrelation(g);
     if (data->corro.analyseSc.load(std::memory_order_relaxed))
     {
         g.setColour(Colour(cvColours::warningText));
-        drawFittedLabel(g, sideChainWarning, bounds, editorFont(data, 0),
+        drawFittedLabel(g, sideChainWarning, bounds, kitFont(data, font_role::plain),
                         juce::Justification::centred);
     }
 }
@@ -286,7 +287,7 @@ void CV_EDITOR::collectCorroOverlayAreas(juce::RectangleList<float>& always,
     if (mono || data->corro.analyseSc.load(std::memory_order_relaxed))
     {
         // A warning, one line centred in the bounds.
-        const float line = editorFont(data, 0).getHeight() + 4.0f;
+        const float line = kitFont(data, font_role::plain).getHeight() + 4.0f;
         overBars.addWithoutMerging({0.0f, h / 2.0f - line, w, 2.0f * line});
     }
     if (mono)

@@ -35,6 +35,12 @@ SEG_EDITOR::SEG_EDITOR()
     setMouseClickGrabsKeyboardFocus(false);
 }
 
+void SEG_EDITOR::attach(DATA_MANAGER& dm, ZOOM_H& zoomBar)
+{
+    data = &dm;
+    zoom = &zoomBar;
+}
+
 CV_CURVE* SEG_EDITOR::editableCurve() const
 {
     if (data == nullptr || data->currentCurve == nullptr || !data->currentCurve->isOn.load())

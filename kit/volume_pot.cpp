@@ -42,6 +42,14 @@ Tzub_pot::Tzub_pot()
     setHelpText(helpText);
 }
 
+void Tzub_pot::attach(DATA_MANAGER& dm, GAIN_STAGE& stage)
+{
+    data = &dm;
+    value = &stage.volume;
+    clipLevel = &stage.peakReadout;
+    mute = &stage.mute;
+}
+
 float Tzub_pot::clampGain(float gain)
 {
     if (std::isnan(gain))

@@ -10,6 +10,7 @@
 #include <functional>
 
 class DATA_MANAGER;
+class GAIN_STAGE;
 
 class Tzub_pot : public juce::Component
 {
@@ -27,6 +28,9 @@ class Tzub_pot : public juce::Component
         "Lclic: mute/unmute Rclic: reset 0db  DragY: set volume CTRL: fine";
 
     Tzub_pot();
+
+    // Binds the engine's data and the gain stage the pot edits and meters.
+    void attach(DATA_MANAGER& dm, GAIN_STAGE& stage);
 
     void paint(juce::Graphics& g) override;
     void resized() override;

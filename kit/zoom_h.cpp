@@ -76,6 +76,12 @@ void ZOOM_H::repaintWithSegEditor()
     repaintSibling("seg_editor");
 }
 
+void ZOOM_H::showWholeCurve()
+{
+    setRange(0.0, 1.0);
+    repaintWithSegEditor();
+}
+
 void ZOOM_H::repaintSibling(const char* componentId)
 {
     if (auto* parent = getParentComponent())

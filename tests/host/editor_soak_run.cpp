@@ -41,7 +41,7 @@ const juce::Point<int> editorTopLeft{8, 8};
 // The watchdog's input to free a held loop, one every so often.
 constexpr double freeingIntervalSeconds = 1.0;
 
-// The editor's areas, by component ID (editor/editor.cpp, kit/cv_container.cpp), and the
+// The editor's areas, by component ID (editor/editor.cpp, editor/cv_container.cpp), and the
 // window's bottom-right corner, where its resizer lies; each with a weight: the small areas
 // full of controls (and menus) more often than the large ones that mostly show.
 struct AIM_TARGET
