@@ -388,6 +388,19 @@ void BOTMX::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDeta
     repaint();
 }
 
+// The half of the cell under the pointer (upper: maximum, lower: minimum) and the cell, when
+// the pointer is over it.
+void BOTMX::findHoveredHalf(juce::Rectangle<float> cell, juce::Rectangle<float>& hoverHalf,
+                            juce::Rectangle<float>& hoverCell) const
+{
+    const auto upper = cell.withHeight(cell.getHeight() / 2.0f);
+    const auto lower = cell.withTrimmedTop(cell.getHeight() / 2.0f);
+    if (upper.contains(lastMouse))
+        hoverHalf = upper, hoverCell = cell;
+    else if (lower.contains(lastMouse))
+        hoverHalf = lower, hoverCell = cell;
+}
+
 void BOTMX::paintCell(juce::Graphics& g, const MATRIX_CELL& cell, juce::Rectangle<float>& hoverHalf,
                       juce::Rectangle<float>& hoverCell)
 {
@@ -413,14 +426,7 @@ void BOTMX::paintCell(juce::Graphics& g, const MATRIX_CELL& cell, juce::Rectangl
     }
 
     if (!pressed)
-    {
-        const auto upper = a.withHeight(h / 2.0f);
-        const auto lower = a.withTrimmedTop(h / 2.0f);
-        if (upper.contains(lastMouse))
-            hoverHalf = upper, hoverCell = a;
-        else if (lower.contains(lastMouse))
-            hoverHalf = lower, hoverCell = a;
-    }
+        findHoveredHalf(a, hoverHalf, hoverCell);
 
     // The two bars grow from the centre towards their value.
     const float barH = juce::jmax(h / 2.0f - 8.0f, 0.0f);

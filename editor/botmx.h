@@ -87,6 +87,8 @@ class BOTMX : public juce::Component
     // What switching a route off leaves behind: the matrix's lists, every curve's modulation
     // factor back to 1, the live areas and the magnitude table.
     void routesSwitchedOff();
+    void findHoveredHalf(juce::Rectangle<float> cell, juce::Rectangle<float>& hoverHalf,
+                         juce::Rectangle<float>& hoverCell) const;
     void paintCell(juce::Graphics& g, const MATRIX_CELL& cell, juce::Rectangle<float>& hoverHalf,
                    juce::Rectangle<float>& hoverCell);
     // The routes as the first press of a double click found them, and putting them back.
