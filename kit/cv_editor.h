@@ -361,7 +361,7 @@ class CV_EDITOR : public juce::Component
         float pointX[CV_CURVE::maxPoints] = {};
         float pointY[CV_CURVE::maxPoints] = {};
         int segmentType[CV_CURVE::maxMainPoints] = {};
-        float segmentPrm[CV_CURVE::maxMainPoints][4] = {};
+        float segmentPrm[CV_CURVE::maxMainPoints][seg_prm::count] = {};
         // Takes what the amounts depend on; true when it differs from what was held.
         bool update(const CV_CURVE& corr, bool isOn, int binCount, float width, float lo, float hi);
     } corrAmountKey;

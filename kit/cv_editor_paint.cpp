@@ -791,7 +791,7 @@ void CV_EDITOR::paintPoints(juce::Graphics& g)
     for (int i = 0; i < pointCount; ++i)
     {
         const auto at = pointToScreen(i);
-        if (i % 3 == 0)
+        if (CV_CURVE::isMainPoint(i))
         {
             // The shaper's first point is pinned to the origin: nothing to grab there.
             if (shaper && i == 0)
@@ -806,7 +806,7 @@ void CV_EDITOR::paintPoints(juce::Graphics& g)
         const int type = pts[CV_CURVE::mainPointIndex(i)].segType;
         const bool oneTangentShape =
             type == CV_BEZIER1 || type == CV_QUADRATIC || type == CV_LINEAR || type == CV_STEP;
-        if (i % 3 == 2 && oneTangentShape)
+        if (CV_CURVE::isSecondTangent(i) && oneTangentShape)
             continue;
         g.setColour(Colour(cvColours::point));
         g.drawRect(juce::Rectangle<float>(tangentPointSize, tangentPointSize).withCentre(at), 1.0f);
@@ -962,11 +962,15 @@ void CV_EDITOR::paintHoverHandle(juce::Graphics& g)
     auto square = [&g](juce::Point<float> p, float side)
     { g.fillRect(juce::Rectangle<float>(side, side).withCentre(p)); };
 
-    if (i % 3 != 0)
+    if (CV_CURVE::isTangent(i))
     {
         square(at, hoverSize - 6.0f);
         if (m + 3 < pointCount && pts[m].segType == CV_BEZIER2)
-            g.drawLine(juce::Line<float>(at, pointToScreen(i % 3 == 1 ? m : m + 3)), 2.0f);
+        {
+            // A first tangent hangs from its segment's start, a second from its end.
+            const int anchor = CV_CURVE::isFirstTangent(i) ? m : m + 3;
+            g.drawLine(juce::Line<float>(at, pointToScreen(anchor)), 2.0f);
+        }
         return;
     }
 
