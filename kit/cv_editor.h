@@ -2,7 +2,7 @@
 // The curve editor: draws and edits the curve of the current module (DATA_MANAGER::currentCurve)
 // through the visible range of the curve area's zoom bar, with the analysis displays of the
 // spectral modules behind it. Every edit of points is one CV_CURVE operation; every press records
-// one undo step (kind 1) first. Message thread only.
+// one undo step (KIND_CURVE) first. Message thread only.
 //
 // The work is split by concern: mapping, hit tests and insertion (cv_editor.cpp), the mouse
 // gestures (cv_editor_mouse.cpp), painting (cv_editor_paint.cpp), the rubber-band selection

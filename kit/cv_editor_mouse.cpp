@@ -1,5 +1,5 @@
-// The curve editor's mouse gestures. Every press records one undo step (kind 1) before anything
-// changes; every handler but enter and exit does nothing while the current curve is off.
+// The curve editor's mouse gestures. Every press records one undo step (KIND_CURVE) before
+// anything changes; every handler but enter and exit does nothing while the current curve is off.
 //
 // The curves, the band split and the spectral settings are also written by a program-slot switch
 // that MIDI runs on the audio thread under the state lock (which that thread only tries): each

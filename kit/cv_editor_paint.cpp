@@ -362,13 +362,13 @@ void CV_EDITOR::collectMovingAreas(juce::RectangleList<int>& areas, float playhe
         if (!r.isEmpty())
             areas.add(r.transformedBy(transform).getSmallestIntegerContainer().expanded(2));
     };
-    if (curve_role::isLfo(module) && data->lfos.showTransport != 0)
+    if (curve_role::isLfo(module) && data->lfos.showTransport != lfo_transport::off)
     {
         add({playheadX - 1.0f, 0.0f, 2.0f, h});
         add(flashBox.toFloat());
         // The trail's gradient band follows the play head; its shade changes only between two
         // positions of the play head (the refresh adds that strip).
-        if (data->lfos.showTransport == 2 && data->useGradients)
+        if (data->lfos.showTransport == lfo_transport::fx && data->useGradients)
         {
             const float t = playheadX - (float)(int)(w / 4.0f);
             add({t, 0.0f, juce::jmax(0.0f, playheadX - t), h});
@@ -417,7 +417,7 @@ void CV_EDITOR::repaintLive()
             heldPlayheadX = lfoPlayheadX();
             collectMovingAreas(nextMovingAreas, heldPlayheadX);
             nextMovingAreas.add(movingAreas);
-            if (curve_role::isLfo(currentModule()) && data->lfos.showTransport == 2)
+            if (curve_role::isLfo(currentModule()) && data->lfos.showTransport == lfo_transport::fx)
             {
                 // The trail's shade, from where the play head was drawn to where it goes.
                 const float from = juce::jmin(paintedPlayheadX, heldPlayheadX);
@@ -1068,7 +1068,7 @@ float CV_EDITOR::lfoPlayheadX() const
 void CV_EDITOR::paintLfoPlayhead(juce::Graphics& g, float x)
 {
     const int module = currentModule();
-    if (!curve_role::isLfo(module) || data->lfos.showTransport == 0)
+    if (!curve_role::isLfo(module) || data->lfos.showTransport == lfo_transport::off)
         return;
     g.setColour(Colour(cvColours::playhead));
     g.fillRect(x - 1.0f, 0.0f, 1.0f, (float)height);
@@ -1082,7 +1082,7 @@ void CV_EDITOR::paintLfoPlayhead(juce::Graphics& g, float x)
 
 void CV_EDITOR::paintLfoTrail(juce::Graphics& g, float x)
 {
-    if (!curve_role::isLfo(currentModule()) || data->lfos.showTransport != 2)
+    if (!curve_role::isLfo(currentModule()) || data->lfos.showTransport != lfo_transport::fx)
         return;
     const float t = x - (float)(int)((float)width / 4.0f);
     const float h = (float)height;
