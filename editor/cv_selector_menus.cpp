@@ -251,13 +251,13 @@ void CV_SELECTOR::addIirShifterRows(OPTION_MENU_ROWS& rows, int h)
                             1, IIR_SHIFTER::maxStages, 4, false, nullptr);
     rows.slider("Hz", &shifter.params.freq, 20.0f, 800.0f, 50.0f, logarithmic, h,
                 "Cutoff frequency of the APF filters.");
-    iirTypeIsIir = shifter.tapType.load() == 1;
+    iirTypeIsIir = shifter.tapType.load() == tap_type::iir;
     auto& q = rows.slider("Q", &shifter.params.q, 0.01f, 4.0f, 0.7f, logarithmic, h,
                           "Q / resonance of the APF filters.");
     q.activeFlag = &iirTypeIsIir;
     type.onChoice = [this, &shifter, &q](int)
     {
-        iirTypeIsIir = shifter.tapType.load() == 1;
+        iirTypeIsIir = shifter.tapType.load() == tap_type::iir;
         q.refresh();
     };
     rows.slider("Spread", &shifter.params.spread, -1.0f, 1.0f, 0.0f, bipolar, h,

@@ -57,9 +57,11 @@ void deleteHoveredAfterSelection(CV_CURVE& curve, int hovered,
     if (curve.points.size() != countBefore)
     {
         // The deletion moved the points: find the hovered one again, a point of the same role
-        // (main or tangent) at the same place; gone means the deletion took it.
+        // (main or tangent) at the same place; gone means the deletion took it. Points of one
+        // role stand at one distance after their main points.
         index = -1;
-        for (int i = hovered % 3; i < curve.points.size(); i += 3)
+        const int afterMain = hovered - CV_CURVE::mainPointIndex(hovered);
+        for (int i = afterMain; i < curve.points.size(); i += 3)
             if (samePoint(curve.points[i], before))
             {
                 index = i;
@@ -68,7 +70,7 @@ void deleteHoveredAfterSelection(CV_CURVE& curve, int hovered,
         if (index < 0)
             return;
     }
-    if (index % 3 == 0)
+    if (CV_CURVE::isMainPoint(index))
         curve.deletePoint(index);
     else
         curve.resetTangents(index);

@@ -335,10 +335,15 @@ void SCOPE::resetTraceStyle()
 void SCOPE::paintSignalTraces(juce::Graphics& g)
 {
     const auto& settings = data->scopeSettings;
-    const int mode = juce::jlimit(0, 5, settings.chanChoice);
-    const bool pair = mode >= 4;
-    const int firstOffset = mode == 4 ? 0 : (mode == 5 ? 2 : mode);
-    const int secondOffset = mode == 4 ? 1 : 3;
+    const int mode = juce::jlimit(0, scope_chan_mode::count - 1, settings.chanChoice);
+    const bool pair = mode == scope_chan_mode::leftRight || mode == scope_chan_mode::midSide;
+    // A section's channels run left, right, mid, side, as the single modes do: a single mode is
+    // its channel's offset in the section.
+    const int firstOffset = mode == scope_chan_mode::leftRight ? scope_chan_mode::left
+                            : mode == scope_chan_mode::midSide ? scope_chan_mode::mid
+                                                               : mode;
+    const int secondOffset =
+        mode == scope_chan_mode::leftRight ? scope_chan_mode::right : scope_chan_mode::side;
     const auto& history = data->scopeHistory;
 
     // One section (main, sum or side-chain): one trace, or the pair's two, the second in the

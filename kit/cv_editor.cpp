@@ -124,7 +124,7 @@ bool CV_EDITOR::bindCurve()
     }
     points = &curve->points;
     pointCount = points->size();
-    mainPointCount = (pointCount + 2) / 3;
+    mainPointCount = curve->numMainPoints();
     segmentCount = mainPointCount - 1;
     return true;
 }

@@ -2,7 +2,7 @@
 // The curve editor: draws and edits the curve of the current module (DATA_MANAGER::currentCurve)
 // through the visible range of the curve area's zoom bar, with the analysis displays of the
 // spectral modules behind it. Every edit of points is one CV_CURVE operation; every press records
-// one undo step (kind 1) first. Message thread only.
+// one undo step (KIND_CURVE) first. Message thread only.
 //
 // The work is split by concern: mapping, hit tests and insertion (cv_editor.cpp), the mouse
 // gestures (cv_editor_mouse.cpp), painting (cv_editor_paint.cpp), the rubber-band selection
@@ -361,7 +361,7 @@ class CV_EDITOR : public juce::Component
         float pointX[CV_CURVE::maxPoints] = {};
         float pointY[CV_CURVE::maxPoints] = {};
         int segmentType[CV_CURVE::maxMainPoints] = {};
-        float segmentPrm[CV_CURVE::maxMainPoints][4] = {};
+        float segmentPrm[CV_CURVE::maxMainPoints][seg_prm::count] = {};
         // Takes what the amounts depend on; true when it differs from what was held.
         bool update(const CV_CURVE& corr, bool isOn, int binCount, float width, float lo, float hi);
     } corrAmountKey;

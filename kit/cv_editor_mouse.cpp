@@ -1,5 +1,5 @@
-// The curve editor's mouse gestures. Every press records one undo step (kind 1) before anything
-// changes; every handler but enter and exit does nothing while the current curve is off.
+// The curve editor's mouse gestures. Every press records one undo step (KIND_CURVE) before
+// anything changes; every handler but enter and exit does nothing while the current curve is off.
 //
 // The curves, the band split and the spectral settings are also written by a program-slot switch
 // that MIDI runs on the audio thread under the state lock (which that thread only tries): each
@@ -19,11 +19,6 @@ namespace
 {
 const char* const helpText = "Rc/Dblc: add/rem main pt. Rc on tan for tan menu. Wheel on tan seg "
                              "type. Mc for cv menu. CTRL: fine SHIFT: (un)tie";
-
-bool isTangent(int index)
-{
-    return index >= 0 && index % 3 != 0;
-}
 } // namespace
 
 bool CV_EDITOR::curveIsOn() const
@@ -191,7 +186,7 @@ void CV_EDITOR::pressGesture(const juce::MouseEvent& e, int& menuPoint, bool& fu
             repaint();
             return;
         }
-        if (isTangent(hoveredIndex))
+        if (hoveredIndex >= 0 && CV_CURVE::isTangent(hoveredIndex))
         {
             tangentMenu = true;
             menuPoint = hoveredIndex;
@@ -288,11 +283,11 @@ void CV_EDITOR::showTangentReadout(int index)
     if (m + 3 >= pointCount || !isPeriodicSegType((*points)[m].segType))
         return;
     const float* prm = (*points)[m].prm;
-    const bool first = index % 3 == 1;
-    readoutText = first ? "Y amp: " + juce::String(2.0f * prm[0] - 1.0f, 2) +
-                              " X in: " + juce::String(prm[1], 2)
-                        : "Y freq: " + juce::String(7.0f * prm[2] + 1.0f, 2) +
-                              " X out: " + juce::String(prm[3], 2);
+    const bool first = CV_CURVE::isFirstTangent(index);
+    readoutText = first ? "Y amp: " + juce::String(2.0f * prm[seg_prm::amplitude] - 1.0f, 2) +
+                              " X in: " + juce::String(prm[seg_prm::fadeInEnd], 2)
+                        : "Y freq: " + juce::String(7.0f * prm[seg_prm::cycles] + 1.0f, 2) +
+                              " X out: " + juce::String(prm[seg_prm::fadeOutStart], 2);
     const auto at = pointToScreen(index);
     const int offset = at.y < 30.0f ? 30 : -30;
     readoutBox = {(int)at.x - 100, (int)at.y + offset - 10, 200, 20};
@@ -370,7 +365,7 @@ void CV_EDITOR::dragGesture(const juce::MouseEvent& e)
                      width, height, e.mods.isShiftDown() || data->linkTangents, e.mods.isCtrlDown(),
                      data->moveX, data->moveY);
     bindCurve();
-    if (isTangent(hoveredIndex))
+    if (CV_CURVE::isTangent(hoveredIndex))
         showTangentReadout(hoveredIndex);
     repaint();
     repaintSegEditor();
@@ -414,7 +409,7 @@ void CV_EDITOR::mouseDoubleClick(const juce::MouseEvent& e)
         mousePos = e.getPosition();
         if (e.mods.isRightButtonDown() || selection.active)
             return;
-        if (hoveredIndex >= 0 && !isTangent(hoveredIndex))
+        if (hoveredIndex >= 0 && CV_CURVE::isMainPoint(hoveredIndex))
         {
             curve->deletePoint(hoveredIndex);
             findNearestPoint();
@@ -422,7 +417,7 @@ void CV_EDITOR::mouseDoubleClick(const juce::MouseEvent& e)
             repaint();
             return;
         }
-        if (isTangent(hoveredIndex))
+        if (hoveredIndex >= 0 && CV_CURVE::isTangent(hoveredIndex))
             tangentMenuPoint = hoveredIndex;
         else
         {
@@ -471,7 +466,7 @@ void CV_EDITOR::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheel
         if (!bindCurve() || hoveredIndex >= pointCount)
             return;
         curve->wheelAt(hoveredIndex, wheel.deltaY * 0.05f);
-        if (!isTangent(hoveredIndex) || hoveredIndex >= points->size())
+        if (CV_CURVE::isMainPoint(hoveredIndex) || hoveredIndex >= points->size())
             return;
         bindCurve();
         showSegTypeReadout(hoveredIndex, e.position.y);

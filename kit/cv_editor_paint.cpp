@@ -362,13 +362,13 @@ void CV_EDITOR::collectMovingAreas(juce::RectangleList<int>& areas, float playhe
         if (!r.isEmpty())
             areas.add(r.transformedBy(transform).getSmallestIntegerContainer().expanded(2));
     };
-    if (curve_role::isLfo(module) && data->lfos.showTransport != 0)
+    if (curve_role::isLfo(module) && data->lfos.showTransport != lfo_transport::off)
     {
         add({playheadX - 1.0f, 0.0f, 2.0f, h});
         add(flashBox.toFloat());
         // The trail's gradient band follows the play head; its shade changes only between two
         // positions of the play head (the refresh adds that strip).
-        if (data->lfos.showTransport == 2 && data->useGradients)
+        if (data->lfos.showTransport == lfo_transport::fx && data->useGradients)
         {
             const float t = playheadX - (float)(int)(w / 4.0f);
             add({t, 0.0f, juce::jmax(0.0f, playheadX - t), h});
@@ -417,7 +417,7 @@ void CV_EDITOR::repaintLive()
             heldPlayheadX = lfoPlayheadX();
             collectMovingAreas(nextMovingAreas, heldPlayheadX);
             nextMovingAreas.add(movingAreas);
-            if (curve_role::isLfo(currentModule()) && data->lfos.showTransport == 2)
+            if (curve_role::isLfo(currentModule()) && data->lfos.showTransport == lfo_transport::fx)
             {
                 // The trail's shade, from where the play head was drawn to where it goes.
                 const float from = juce::jmin(paintedPlayheadX, heldPlayheadX);
@@ -791,7 +791,7 @@ void CV_EDITOR::paintPoints(juce::Graphics& g)
     for (int i = 0; i < pointCount; ++i)
     {
         const auto at = pointToScreen(i);
-        if (i % 3 == 0)
+        if (CV_CURVE::isMainPoint(i))
         {
             // The shaper's first point is pinned to the origin: nothing to grab there.
             if (shaper && i == 0)
@@ -806,7 +806,7 @@ void CV_EDITOR::paintPoints(juce::Graphics& g)
         const int type = pts[CV_CURVE::mainPointIndex(i)].segType;
         const bool oneTangentShape =
             type == CV_BEZIER1 || type == CV_QUADRATIC || type == CV_LINEAR || type == CV_STEP;
-        if (i % 3 == 2 && oneTangentShape)
+        if (CV_CURVE::isSecondTangent(i) && oneTangentShape)
             continue;
         g.setColour(Colour(cvColours::point));
         g.drawRect(juce::Rectangle<float>(tangentPointSize, tangentPointSize).withCentre(at), 1.0f);
@@ -962,11 +962,15 @@ void CV_EDITOR::paintHoverHandle(juce::Graphics& g)
     auto square = [&g](juce::Point<float> p, float side)
     { g.fillRect(juce::Rectangle<float>(side, side).withCentre(p)); };
 
-    if (i % 3 != 0)
+    if (CV_CURVE::isTangent(i))
     {
         square(at, hoverSize - 6.0f);
         if (m + 3 < pointCount && pts[m].segType == CV_BEZIER2)
-            g.drawLine(juce::Line<float>(at, pointToScreen(i % 3 == 1 ? m : m + 3)), 2.0f);
+        {
+            // A first tangent hangs from its segment's start, a second from its end.
+            const int anchor = CV_CURVE::isFirstTangent(i) ? m : m + 3;
+            g.drawLine(juce::Line<float>(at, pointToScreen(anchor)), 2.0f);
+        }
         return;
     }
 
@@ -1064,7 +1068,7 @@ float CV_EDITOR::lfoPlayheadX() const
 void CV_EDITOR::paintLfoPlayhead(juce::Graphics& g, float x)
 {
     const int module = currentModule();
-    if (!curve_role::isLfo(module) || data->lfos.showTransport == 0)
+    if (!curve_role::isLfo(module) || data->lfos.showTransport == lfo_transport::off)
         return;
     g.setColour(Colour(cvColours::playhead));
     g.fillRect(x - 1.0f, 0.0f, 1.0f, (float)height);
@@ -1078,7 +1082,7 @@ void CV_EDITOR::paintLfoPlayhead(juce::Graphics& g, float x)
 
 void CV_EDITOR::paintLfoTrail(juce::Graphics& g, float x)
 {
-    if (!curve_role::isLfo(currentModule()) || data->lfos.showTransport != 2)
+    if (!curve_role::isLfo(currentModule()) || data->lfos.showTransport != lfo_transport::fx)
         return;
     const float t = x - (float)(int)((float)width / 4.0f);
     const float h = (float)height;

@@ -6,11 +6,6 @@
 
 namespace
 {
-bool isMain(int index)
-{
-    return index % 3 == 0;
-}
-
 // Rebuilds a rectangle from its edges; a pair that crossed meets in the middle.
 juce::Rectangle<float> fromEdges(float left, float top, float right, float bottom)
 {
@@ -53,10 +48,10 @@ void CV_EDITOR::collectSelectedPoints()
     }
 
     // Just the two tangents of a linear or step segment stand for the whole segment.
-    if (sel.selected.size() == 2 && !isMain(sel.selected[0]) &&
-        sel.selected[1] == sel.selected[0] + 1 && sel.selected[0] % 3 == 1)
+    if (sel.selected.size() == 2 && CV_CURVE::isFirstTangent(sel.selected[0]) &&
+        sel.selected[1] == sel.selected[0] + 1)
     {
-        const int m = sel.selected[0] - 1;
+        const int m = CV_CURVE::mainPointIndex(sel.selected[0]);
         const int type = (*points)[m].segType;
         if ((type == CV_LINEAR || type == CV_STEP) && m + 3 < pointCount)
         {
@@ -263,12 +258,12 @@ void CV_EDITOR::deleteSelectedPoints()
     int k = 0;
     for (const int index : selection.selected)
     {
-        if (!isMain(index))
+        if (!CV_CURVE::isMainPoint(index))
             continue;
         const int a = index - 3 * k++;
         auto& pts = *points;
         const int count = pts.size();
-        if (a < 0 || a >= count || !isMain(a) || curve->numMainPoints() <= 2)
+        if (a < 0 || a >= count || !CV_CURVE::isMainPoint(a) || curve->numMainPoints() <= 2)
             continue;
         if (a == 0)
             pts.erase(0, 3);

@@ -142,7 +142,7 @@ TEST_F(CurvePaintTest, LfoPlayheadFollowsTheClockAndFlashesOnAWrap)
 {
     showModule(curve_role::lfo1);
     auto& d = data();
-    d.lfos.showTransport = 1;
+    d.lfos.showTransport = lfo_transport::simple;
     d.lfos.lfo[0].clock->blockPhase = 0.5;
     raise(d.lfos.lfo[0].wrapped);
     const auto image = paintImage();
@@ -182,7 +182,7 @@ TEST_F(CurvePaintTest, EveryModulePaintsAtTheLimitsOfSizeRateAndFftSize)
         d.fftSettings.isMono = false;
         d.spectrogram.showSpectro = true;
         d.curves[curve_role::phase].isOn = true;
-        d.lfos.showTransport = 2;
+        d.lfos.showTransport = lfo_transport::fx;
         d.useGradients = true;
         editor().resized();
         const int bins = d.stft.getNumBins();
@@ -294,7 +294,7 @@ TEST_F(CurvePaintTest, TheKeptPictureFollowsEveryChangeOfWhatItShows)
          [this]
          {
              curve().setSegType(3, CV_SINUS);
-             curve().points[3].prm[2] = 0.2f;
+             curve().points[3].prm[seg_prm::cycles] = 0.2f;
          }},
         {"a point added", curve_role::dyna, [this] { curve().insertPoint(0.8f, 0.1f); }},
         {"the dry/wet", curve_role::lfo1, [this] { curve().dryWet = 0.3f; }},
@@ -347,7 +347,7 @@ TEST_F(CurvePaintTest, TheRefreshRepaintsOnlyWhatMovesByItself)
 {
     showModule(curve_role::lfo1);
     auto& d = data();
-    d.lfos.showTransport = 1;
+    d.lfos.showTransport = lfo_transport::simple;
     auto& phase = d.lfos.lfo[0].clock->blockPhase;
     const auto whole = cv().getLocalBounds();
     auto repainted = [this]
@@ -389,7 +389,7 @@ TEST_F(CurvePaintTest, TheRefreshRepaintsOnlyWhatMovesByItself)
         {"the zoom", [this] { zoom().start = 0.2; }},
         {"the hover", [this] { hover(screenOf(3)); }},
         {"the draw mode", [&d] { d.drawMode = true; }},
-        {"the transport display", [&d] { d.lfos.showTransport = 2; }},
+        {"the transport display", [&d] { d.lfos.showTransport = lfo_transport::fx; }},
         {"a spectral module", [this] { showModule(curve_role::freq); }},
     };
     for (const auto& row : rows)
@@ -537,7 +537,7 @@ TEST_F(CurvePaintTest, TheLayeredViewShowsWhatAFullPaintOfTheSameFrameShows)
         d.corro.analyseSc = row.sideChain;
         d.spectrogram.showSpectro = row.spectrogram;
         d.curves[curve_role::phase].isOn = true;
-        d.lfos.showTransport = 1;
+        d.lfos.showTransport = lfo_transport::simple;
         curve().initDefault();
         curve().insertPoint(0.4f, 0.8f);
         curve().setSegType(0, CV_SINUS);

@@ -457,7 +457,7 @@ std::vector<ROW> rows()
          {
              t.select(curve_role::lfo1);
              t.data().curves[curve_role::lfo1].isOn = false;
-             t.data().lfos.showTransport = 1;
+             t.data().lfos.showTransport = lfo_transport::simple;
          },
          [](FIXTURE& t)
          {

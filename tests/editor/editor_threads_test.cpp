@@ -69,7 +69,7 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
     // clock from the message thread).
     PlayHeadStub head;
     p.setPlayHead(&head);
-    d.scopeSettings.chanChoice = 4;
+    d.scopeSettings.chanChoice = scope_chan_mode::leftRight;
     d.scopeSettings.showSum = true;
     d.scopeSettings.showTransport = true;
     d.fftSettings.noteFreq = 330.0f;
@@ -313,7 +313,7 @@ TEST(EditorThreads, CurveEditorPaintsEveryModuleWhileMidiLoadsSlots)
     d.switcher.useMidiIn = true;
     d.fftSettings.isMono = false;
     d.spectrogram.showSpectro = true;
-    d.lfos.showTransport = 2;
+    d.lfos.showTransport = lfo_transport::fx;
     h.open();
     h.editor->setSizeWithinLimits(1200, 800);
     auto& curveEditor = h.editor->cvContainer.editor;

@@ -298,13 +298,13 @@ TEST_F(OptionMenusTest, ItemsSendTheirHelpToTheStatusLine)
 TEST_F(OptionMenusTest, QIsActiveExactlyWhileTheShifterIsIir)
 {
     auto& shifter = data().iirShifter;
-    for (const int builtWith : {0, 1})
+    for (const int builtWith : {tap_type::tpt, tap_type::iir})
     {
         shifter.tapType = builtWith;
         auto kit = build(curve_role::phase);
         auto& q = item(kit, "Q");
         auto& type = item<zub_combobox>(kit, "Type:");
-        EXPECT_EQ(q.isActive(), builtWith == 1);
+        EXPECT_EQ(q.isActive(), builtWith == tap_type::iir);
         type.applyChoice(2);
         EXPECT_TRUE(q.isActive());
         type.applyChoice(1);

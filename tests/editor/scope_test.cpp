@@ -35,7 +35,7 @@ struct ScopeRig
         clock.cycleBeats = 1.0;
         clock.cycleSamples = loop;
         d.scopeSettings.scale = 1.0f;
-        d.scopeSettings.chanChoice = 2;
+        d.scopeSettings.chanChoice = scope_chan_mode::mid;
         d.scopeSettings.showMain = true;
         d.scopeSettings.showSc = d.scopeSettings.showSum = false;
         d.sidechainAvailable = false;
@@ -115,7 +115,7 @@ class ScopeScreenTest : public EditorTest
         auto& clock = d.clocks.clocks[clock_role::host];
         clock.cycleBeats = 1.0;
         clock.cycleSamples = 2.0 * scope().getWidth();
-        d.scopeSettings.chanChoice = 2;
+        d.scopeSettings.chanChoice = scope_chan_mode::mid;
         d.scopeSettings.showMain = true;
         d.scopeSettings.showTransport = false;
         d.sidechainAvailable = false;
@@ -393,7 +393,7 @@ TEST(Scope, MinMaxColumnsKeepASingleSampleSpike)
     ScopeRig rig;
     auto& d = rig.data();
     d.clocks.clocks[clock_role::host].cycleSamples = 2000.0; // four samples per pixel
-    d.scopeSettings.chanChoice = 0;
+    d.scopeSettings.chanChoice = scope_chan_mode::left;
     rig.fill(scope_channel::mainLeft, 0.0f);
     // Not the first sample of column 250 (samples 1000..1003): plain sampling would miss it.
     d.scopeHistory[scope_channel::mainLeft][1002] = 0.9f;
@@ -476,7 +476,7 @@ TEST(Scope, TheFirstPaintWithTracesUsesTheReservedStorage)
     rig.scope.paint(g);
 
     d.scopeSettings.showMain = d.scopeSettings.showSc = d.scopeSettings.showSum = true;
-    d.scopeSettings.chanChoice = 4;
+    d.scopeSettings.chanChoice = scope_chan_mode::leftRight;
     d.sidechainAvailable = true;
     raise(d.scopeFullRepaint);
     const auto heapBefore = alloc_counter::heapInUse();
