@@ -24,9 +24,9 @@ inline constexpr float envelopeHue = 0.3f;
 inline constexpr juce::uint8 fillAlpha = 0x33;
 
 // The three signals: main, side-chain and their sum.
-inline const juce::Colour traceMain{0xff75c7f0};
-inline const juce::Colour traceSidechain{0x80f0bf75};
-inline const juce::Colour traceSum{0xff71f4a5};
+inline constexpr juce::uint32 traceMain = 0xff75c7f0;
+inline constexpr juce::uint32 traceSidechain = 0x80f0bf75;
+inline constexpr juce::uint32 traceSum = 0xff71f4a5;
 
 // Overlay.
 inline constexpr juce::uint32 menuBoxLines = 0x80808080;
