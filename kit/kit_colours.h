@@ -2,25 +2,26 @@
 // The widget kit's colours: the five colours every item paints with, and the fixed colours
 // beside them. Constant for the life of the program. ARGB.
 
+#include "kit/palette.h"
 #include <juce_graphics/juce_graphics.h>
 
 // Text of an item whose bound state is off.
-inline constexpr juce::uint32 kitTextColour = 0xffa0a0a0;
+inline constexpr juce::uint32 kitTextColour = palette::greyA0;
 // Background of combo boxes, lists and grids.
-inline constexpr juce::uint32 kitBackColour = 0xff252525;
+inline constexpr juce::uint32 kitBackColour = palette::grey25;
 // Fill of an item's box.
-inline constexpr juce::uint32 kitBoxColour = 0xff303030;
+inline constexpr juce::uint32 kitBoxColour = palette::grey30;
 // Source of the zoom bar's readout colour.
-inline constexpr juce::uint32 kitGreyColour = 0xff808080;
+inline constexpr juce::uint32 kitGreyColour = palette::grey80;
 // Text of an item whose bound state is on or selected, and of slider texts.
 inline constexpr juce::uint32 kitActiveColour = 0xff40ff00;
 
 inline constexpr juce::uint32 kitHoverTint = 0x20000000;
-inline constexpr juce::uint32 kitOutlineColour = 0xff202020;
+inline constexpr juce::uint32 kitOutlineColour = palette::grey20;
 // A selected list row or grid cell, and a slider's bar.
-inline constexpr juce::uint32 kitSelectedColour = 0xff404040;
+inline constexpr juce::uint32 kitSelectedColour = palette::grey40;
 // The combo box's text.
-inline constexpr juce::uint32 kitComboTextColour = 0xffaaaaaa;
+inline constexpr juce::uint32 kitComboTextColour = palette::greyAA;
 // The label of an on/off switch.
 inline constexpr juce::uint32 onColour = 0xffccb800;
 
