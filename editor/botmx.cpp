@@ -438,7 +438,7 @@ void BOTMX::paintCell(juce::Graphics& g, const MATRIX_CELL& cell, juce::Rectangl
     };
     const auto maxBar = bar(vmax, y + 4.0f);
     const auto minBar = bar(vmin, y + h / 2.0f + 4.0f);
-    const auto barColour = on ? gridColours::onBar : gridColours::offBar;
+    const auto barColour = on ? gridColours::onBar : juce::Colour(gridColours::offBar);
     g.setColour(barColour);
     g.fillRect(maxBar);
     g.setColour(withBrightnessScaled(barColour, 0.8f));

@@ -71,10 +71,10 @@ void CV_CONTAINER::paint(juce::Graphics& g)
         for (auto* child : getChildren())
             if (child->isOpaque() && child->isVisible())
                 g.excludeClipRegion(child->getBounds());
-        g.setColour(curveAreaColours::areaBackground);
+        g.setColour(juce::Colour(curveAreaColours::areaBackground));
         g.fillRect(bounds);
     }
-    g.setColour(curveAreaColours::menuSymbol);
+    g.setColour(juce::Colour(curveAreaColours::menuSymbol));
     for (const auto& bar : menuSymbolBars)
         g.fillRect(bar);
 }

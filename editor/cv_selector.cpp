@@ -127,8 +127,8 @@ void CV_SELECTOR::resized()
         nameArea[t] = cellArea[t].withX(centre - half).withWidth(2.0f * half);
     }
     // Built whatever the gradient setting, so switching it on needs no new layout.
-    gradient = juce::ColourGradient(selectorColours::gradientTop, 0.0f, 0.0f,
-                                    selectorColours::gradientBottom, 0.0f, h, false);
+    gradient = juce::ColourGradient(juce::Colour(selectorColours::gradientTop), 0.0f, 0.0f,
+                                    juce::Colour(selectorColours::gradientBottom), 0.0f, h, false);
 }
 
 void CV_SELECTOR::selectTab(int tab)
@@ -397,7 +397,7 @@ void CV_SELECTOR::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWhe
 
 void CV_SELECTOR::paint(juce::Graphics& g)
 {
-    g.fillAll(selectorColours::background);
+    g.fillAll(juce::Colour(selectorColours::background));
     paintTabs(g);
     paintDryWetValue(g);
 }
@@ -411,7 +411,7 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
     {
         const auto t = (size_t)i;
         const bool selected = i == current;
-        const auto fill = selected ? selectorColours::selectedTab : selectorColours::tab;
+        const juce::Colour fill(selected ? selectorColours::selectedTab : selectorColours::tab);
         const auto& cell = cellArea[t];
         g.setColour(fill);
         if (selected)
@@ -419,18 +419,18 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
         else
             g.fillRoundedRectangle(cell, 4.0f);
 
-        g.setColour(selected ? selectorColours::selectedName : selectorColours::name);
+        g.setColour(juce::Colour(selected ? selectorColours::selectedName : selectorColours::name));
         drawFittedLabel(g, tabNames[i], nameArea[t], selected ? bold : plain,
                         juce::Justification::centred);
 
         if (hovering && i == hoveredTab && !hoverLower)
         {
-            g.setColour(selectorColours::hoverOutline);
+            g.setColour(juce::Colour(selectorColours::hoverOutline));
             g.drawRect(cell, 1.0f);
         }
 
         const auto& icon = menuIconArea[t];
-        g.setColour(selectorColours::menuIcon);
+        g.setColour(juce::Colour(selectorColours::menuIcon));
         const float left = icon.getX() - 4.0f, right = left + icon.getWidth();
         for (const float y : {icon.getY() - 1.0f, icon.getCentreY(), icon.getBottom()})
             g.drawLine(left, y, right, y, 2.0f);
@@ -439,7 +439,7 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
         g.setColour(fill.withMultipliedBrightness(0.9f));
         g.fillRoundedRectangle(lamp, 4.0f);
         const bool on = data != nullptr && data->curves[i].isOn.load(std::memory_order_relaxed);
-        g.setColour(on ? selectorColours::lampOn : selectorColours::lampOff);
+        g.setColour(juce::Colour(on ? selectorColours::lampOn : selectorColours::lampOff));
         g.drawLine(lamp.getCentreX(), 0.8f * lamp.getY(), lamp.getCentreX(),
                    lamp.getBottom() - 3.0f, 3.0f);
 
@@ -461,9 +461,9 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
         const auto first = cellArea[curve_role::phase], last = cellArea[curve_role::corr];
         const auto veil = juce::Rectangle<float>::leftTopRightBottom(
             first.getX(), first.getY(), last.getRight(), (float)height);
-        g.setColour(selectorColours::spectralVeil);
+        g.setColour(juce::Colour(selectorColours::spectralVeil));
         g.fillRect(veil);
-        g.setColour(selectorColours::spectralVeilText);
+        g.setColour(juce::Colour(selectorColours::spectralVeilText));
         // Lifted a little: the font's descenders would meet the component's bottom edge.
         drawFittedLabel(g, spectralDisabledText, veil.withTrimmedBottom(0.06f * veil.getHeight()),
                         plain, juce::Justification::centredBottom);
@@ -473,7 +473,7 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
 void CV_SELECTOR::paintDryWetFader(juce::Graphics& g, int tab)
 {
     const auto& f = faderArea[(size_t)tab];
-    g.setColour(selectorColours::faderTrack);
+    g.setColour(juce::Colour(selectorColours::faderTrack));
     g.fillRoundedRectangle(f, 3.0f);
 
     const float amount = clampUnit(displayedAmount(tab));
@@ -489,7 +489,7 @@ void CV_SELECTOR::paintDryWetFader(juce::Graphics& g, int tab)
 
     if (hovering && tab == hoveredTab && hoverLower)
     {
-        g.setColour(selectorColours::faderHover);
+        g.setColour(juce::Colour(selectorColours::faderHover));
         g.drawRect(f.getX() - 1.0f, f.getY() - 2.0f, f.getWidth() + 2.0f, f.getHeight() + 2.0f,
                    1.0f);
     }
@@ -499,7 +499,7 @@ void CV_SELECTOR::paintDryWetValue(juce::Graphics& g)
 {
     if (!pressed || !valueChanged)
         return;
-    g.setColour(selectorColours::dragValue);
+    g.setColour(juce::Colour(selectorColours::dragValue));
     drawFittedLabel(g, dragValueText, cellArea[(size_t)pressedTab], kitFont(data, font_role::plain),
                     juce::Justification::bottomLeft);
 }

@@ -6,6 +6,7 @@
 #include "core/processor.h"
 #include "basics/roles.h"
 #include "kit/fitted_label.h"
+#include "kit/palette.h"
 
 #include <chrono>
 #include <cmath>
@@ -23,7 +24,7 @@ constexpr float flashAlpha = 0.7f;
 constexpr float flashThickness = 4.0f;
 
 const juce::Colour fpsBoxColour{0x80101010};
-const juce::Colour fpsTextColour{0xff00ff00};
+const juce::Colour fpsTextColour{palette::green};
 constexpr float fpsFontHeight = 12.0f;
 constexpr double fpsSmoothing = 0.08;
 // Above any real frame rate; keeps the counter's integer conversion defined.

@@ -325,8 +325,8 @@ void SCOPE::resetTraceStyle()
     traceTop = 0;
     traceBottom = height;
     traceWidth = width;
-    strokeColour = scopeColours::traceMain;
-    fillColour = withFillAlpha(scopeColours::traceMain);
+    strokeColour = juce::Colour(scopeColours::traceMain);
+    fillColour = withFillAlpha(juce::Colour(scopeColours::traceMain));
     drawStroke = drawFill = true;
     strokeThickness = 1.25f;
     refLineColour = juce::Colour(scopeColours::fullScaleLine);
@@ -361,21 +361,21 @@ void SCOPE::paintSignalTraces(juce::Graphics& g)
     };
 
     if (settings.showMain)
-        drawSection(scope_channel::mainLeft, scopeColours::traceMain,
-                    withFillAlpha(scopeColours::traceMain));
+        drawSection(scope_channel::mainLeft, juce::Colour(scopeColours::traceMain),
+                    withFillAlpha(juce::Colour(scopeColours::traceMain)));
     if (!data->sidechainAvailable.load(relaxed))
         return;
     if (settings.showSum)
     {
         drawFill = false;
-        drawSection(scope_channel::sumLeft, scopeColours::traceSum,
-                    withFillAlpha(scopeColours::traceSum));
+        drawSection(scope_channel::sumLeft, juce::Colour(scopeColours::traceSum),
+                    withFillAlpha(juce::Colour(scopeColours::traceSum)));
     }
     if (settings.showSc)
     {
         drawFill = true;
-        drawSection(scope_channel::scLeft, scopeColours::traceSidechain,
-                    withFillAlpha(scopeColours::traceSidechain));
+        drawSection(scope_channel::scLeft, juce::Colour(scopeColours::traceSidechain),
+                    withFillAlpha(juce::Colour(scopeColours::traceSidechain)));
     }
 }
 
@@ -389,7 +389,7 @@ void SCOPE::paintEnvelopeTraces(juce::Graphics& g)
     const auto& history = data->scopeHistory;
     g.setColour(juce::Colour(scopeColours::envelopeVeil));
     g.fillRect(bounds);
-    const auto sc = scopeColours::traceSidechain;
+    const juce::Colour sc(scopeColours::traceSidechain);
     const auto envelope = juce::Colour(scopeColours::envelopeHue, sc.getSaturation(),
                                        sc.getBrightness(), sc.getAlpha());
     fillColour = withFillAlpha(envelope);

@@ -1,41 +1,42 @@
 #pragma once
 // Fixed colours of the curve editor and its analysis displays. ARGB.
 
+#include "kit/palette.h"
 #include <juce_graphics/juce_graphics.h>
 
 namespace cvColours
 {
 // Background: the bounds, then the rounded panel over them.
 inline constexpr juce::uint32 backgroundEdge = 0xff262626;
-inline constexpr juce::uint32 background = 0xff202020;
+inline constexpr juce::uint32 background = palette::grey20;
 
 // Grid and axes.
-inline constexpr juce::uint32 gridLabel = 0x80808080;
-inline constexpr juce::uint32 frequencyLine = 0x80606060;
+inline constexpr juce::uint32 gridLabel = palette::grey80Alpha80;
+inline constexpr juce::uint32 frequencyLine = palette::grey60Alpha80;
 inline constexpr juce::uint32 phaseLine = 0x80505050;
-inline constexpr juce::uint32 levelAxis = 0x80404040;
+inline constexpr juce::uint32 levelAxis = palette::grey40Alpha80;
 inline constexpr juce::uint32 crossBox = 0x60000000;
 inline constexpr juce::uint32 crossText = 0xff706060;
 inline constexpr juce::uint32 lfoGridMajor = 0x804d4d4d;
 inline constexpr juce::uint32 lfoGridMinor = 0x334d4d4d;
 
 // The mouse-position text and the magnitude module's gain tag.
-inline constexpr juce::uint32 cursorTextShadow = 0xff202020;
-inline constexpr juce::uint32 cursorText = 0xff808080;
-inline constexpr juce::uint32 gainTagBox = 0x40000000;
+inline constexpr juce::uint32 cursorTextShadow = palette::grey20;
+inline constexpr juce::uint32 cursorText = palette::grey80;
+inline constexpr juce::uint32 gainTagBox = palette::blackAlpha40;
 inline constexpr juce::uint32 gainTagText = 0xff00dd00;
 
 // The curve.
-inline constexpr juce::uint32 curveLine = 0xffa0a0a0;
+inline constexpr juce::uint32 curveLine = palette::greyA0;
 inline constexpr juce::uint32 tangentLine = 0xff407070;
-inline constexpr juce::uint32 insertDot = 0x8000ff00;
-inline constexpr juce::uint32 point = 0xff909000;
-inline constexpr juce::uint32 pointOutline = 0xff202020;
+inline constexpr juce::uint32 insertDot = palette::greenAlpha80;
+inline constexpr juce::uint32 point = palette::yellow90;
+inline constexpr juce::uint32 pointOutline = palette::grey20;
 inline constexpr juce::uint32 hover = 0x4080ffff;
 
 // The translucent area of the applied curve (RGB; the alpha follows the amount).
 inline constexpr juce::uint32 phaseArea = 0x00607070;
-inline constexpr juce::uint32 darkArea = 0x00000000;
+inline constexpr juce::uint32 darkArea = palette::transparentBlack;
 inline constexpr juce::uint32 transferArea = 0x003d4030;
 inline constexpr juce::uint32 lfo1Area = 0x00008080;
 inline constexpr juce::uint32 lfo2Area = 0x00604060;
@@ -67,25 +68,25 @@ inline constexpr juce::uint32 trailCurve = 0xaa00ffff;
 // Readout and overlays (the readout's alpha follows its fade).
 inline constexpr juce::uint32 readoutBox = 0x00202020;
 inline constexpr juce::uint32 readoutText = 0x00cccccc;
-inline constexpr juce::uint32 drawModeBox = 0x40202020;
-inline constexpr juce::uint32 drawModeText = 0xff808000;
-inline constexpr juce::uint32 engineOffVeil = 0xaa303030;
-inline constexpr juce::uint32 engineOffText = 0xff909090;
+inline constexpr juce::uint32 drawModeBox = palette::grey20Alpha40;
+inline constexpr juce::uint32 drawModeText = palette::yellow80;
+inline constexpr juce::uint32 engineOffVeil = palette::grey30AlphaAA;
+inline constexpr juce::uint32 engineOffText = palette::grey90;
 
 // Spectrum, corrolometer, band meters, spectrogram, band split and cutoff box.
-inline constexpr juce::uint32 corroCentreLine = 0x80404040;
+inline constexpr juce::uint32 corroCentreLine = palette::grey40Alpha80;
 inline constexpr juce::uint32 corroOutOfPhase = 0x90dd8000;
 inline constexpr juce::uint32 corroInPhase = 0x9080dd00;
-inline constexpr juce::uint32 warningText = 0xffcccc00;
-inline constexpr juce::uint32 bandMeterUp = 0x8000ff00;
-inline constexpr juce::uint32 bandMeterDown = 0x80ff0000;
+inline constexpr juce::uint32 warningText = palette::yellowCC;
+inline constexpr juce::uint32 bandMeterUp = palette::greenAlpha80;
+inline constexpr juce::uint32 bandMeterDown = palette::redAlpha80;
 inline constexpr juce::uint32 bandMeterBox = 0x20202020;
-inline constexpr juce::uint32 bandMeterOutline = 0x80606060;
+inline constexpr juce::uint32 bandMeterOutline = palette::grey60Alpha80;
 inline constexpr juce::uint32 bandMeterLabelShadow = 0xa0202020;
 inline constexpr juce::uint32 bandMeterLabel = 0xa0909090;
 inline constexpr juce::uint32 spectrogramTint = 0x60ffffff;
-inline constexpr juce::uint32 bandEdgeDragged = 0xffaaaa00;
+inline constexpr juce::uint32 bandEdgeDragged = palette::yellowAA;
 inline constexpr juce::uint32 bandEdge = 0xff606000;
-inline constexpr juce::uint32 bandLabelVeil = 0x40000000;
-inline constexpr juce::uint32 cutoffBox = 0xff909000;
+inline constexpr juce::uint32 bandLabelVeil = palette::blackAlpha40;
+inline constexpr juce::uint32 cutoffBox = palette::yellow90;
 } // namespace cvColours

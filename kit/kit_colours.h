@@ -1,31 +1,32 @@
 #pragma once
-// The widget kit's colours: the five-colour palette every item paints with, and the fixed colours
-// beside it. Constant for the life of the program.
+// The widget kit's colours: the five colours every item paints with, and the fixed colours
+// beside them. Constant for the life of the program. ARGB.
 
+#include "kit/palette.h"
 #include <juce_graphics/juce_graphics.h>
 
 // Text of an item whose bound state is off.
-inline const juce::Colour kitTextColour{0xffa0a0a0};
+inline constexpr juce::uint32 kitTextColour = palette::greyA0;
 // Background of combo boxes, lists and grids.
-inline const juce::Colour kitBackColour{0xff252525};
+inline constexpr juce::uint32 kitBackColour = palette::grey25;
 // Fill of an item's box.
-inline const juce::Colour kitBoxColour{0xff303030};
+inline constexpr juce::uint32 kitBoxColour = palette::grey30;
 // Source of the zoom bar's readout colour.
-inline const juce::Colour kitGreyColour{0xff808080};
+inline constexpr juce::uint32 kitGreyColour = palette::grey80;
 // Text of an item whose bound state is on or selected, and of slider texts.
-inline const juce::Colour kitActiveColour{0xff40ff00};
+inline constexpr juce::uint32 kitActiveColour = 0xff40ff00;
 
-inline const juce::Colour kitHoverTint{0x20000000};
-inline const juce::Colour kitOutlineColour{0xff202020};
+inline constexpr juce::uint32 kitHoverTint = 0x20000000;
+inline constexpr juce::uint32 kitOutlineColour = palette::grey20;
 // A selected list row or grid cell, and a slider's bar.
-inline const juce::Colour kitSelectedColour{0xff404040};
+inline constexpr juce::uint32 kitSelectedColour = palette::grey40;
 // The combo box's text.
-inline const juce::Colour kitComboTextColour{0xffaaaaaa};
+inline constexpr juce::uint32 kitComboTextColour = palette::greyAA;
 // The label of an on/off switch.
-inline const juce::Colour onColour{0xffccb800};
+inline constexpr juce::uint32 onColour = 0xffccb800;
 
 // The veil over a grid's area behind its cells.
-inline const juce::Colour kitGridVeil{0x80252525};
+inline constexpr juce::uint32 kitGridVeil = 0x80252525;
 // The preset library's file cells: a translucent teal frame.
 inline const juce::Colour kitFileGlyphFill{0.5f, 0.3f, 0.3f, (juce::uint8)0x33};
 inline const juce::Colour kitFileGlyphEdge{0.5f, 0.4f, 0.4f, (juce::uint8)0x99};

@@ -456,9 +456,9 @@ const SEG_EDITOR::POINTS& SEG_EDITOR::pointsToPaint()
 void SEG_EDITOR::paint(juce::Graphics& g)
 {
     namespace c = curveAreaColours;
-    g.setColour(c::segBackground);
+    g.setColour(juce::Colour(c::segBackground));
     g.fillRect(bounds);
-    g.setColour(c::segOutline);
+    g.setColour(juce::Colour(c::segOutline));
     g.drawRect(getLocalBounds(), 1);
     if (data == nullptr || data->currentCurve == nullptr)
         return;
@@ -475,13 +475,13 @@ void SEG_EDITOR::paint(juce::Graphics& g)
     {
         const int px = paintX(points[i].x);
         const juce::Rectangle<int> marker{px - 5, markerY, 10, markerHeight};
-        g.setColour(c::segMarker);
+        g.setColour(juce::Colour(c::segMarker));
         g.fillRect(marker);
-        g.setColour(c::segMarkerOutline);
+        g.setColour(juce::Colour(c::segMarkerOutline));
         g.drawRect(marker, 1);
         if (i == pressedPoint)
         {
-            g.setColour(c::segPressedTint);
+            g.setColour(juce::Colour(c::segPressedTint));
             g.fillRect(marker);
         }
         if (i + 3 < points.size())
@@ -492,11 +492,11 @@ void SEG_EDITOR::paint(juce::Graphics& g)
             if (to > from)
             {
                 const juce::Rectangle<int> bar{from, segmentY, to - from, segmentHeight};
-                g.setColour(c::segSegment);
+                g.setColour(juce::Colour(c::segSegment));
                 g.fillRect(bar);
                 if (i == pressedSegment)
                 {
-                    g.setColour(c::segPressedTint);
+                    g.setColour(juce::Colour(c::segPressedTint));
                     g.fillRect(bar);
                 }
             }
@@ -504,15 +504,15 @@ void SEG_EDITOR::paint(juce::Graphics& g)
     }
 
     const auto layout = layoutFor(points);
-    g.setColour(wholeGrabbed ? c::segCurveBarGrabbed : c::segCurveBar);
+    g.setColour(juce::Colour(wholeGrabbed ? c::segCurveBarGrabbed : c::segCurveBar));
     g.fillRect(layout.bar);
     const std::tuple<juce::Rectangle<int>, bool, const juce::String*> handles[] = {
         {layout.left, leftGrabbed, &leftMark}, {layout.right, rightGrabbed, &rightMark}};
     for (const auto& [area, grabbed, mark] : handles)
     {
-        g.setColour(grabbed ? c::segHandleGrabbed : c::segHandle);
+        g.setColour(juce::Colour(grabbed ? c::segHandleGrabbed : c::segHandle));
         g.fillRect(area);
-        g.setColour(c::segHandleOutline);
+        g.setColour(juce::Colour(c::segHandleOutline));
         g.drawRect(area, 1);
         drawFittedLabel(g, *mark, area, handleFont, juce::Justification::centred);
     }

@@ -2,6 +2,7 @@
 #include "core/data_manager.h"
 #include "kit/decibel_entry.h"
 #include "kit/fitted_label.h"
+#include "kit/palette.h"
 
 #include <cmath>
 #include <utility>
@@ -16,7 +17,7 @@ const juce::Colour trackColour = juce::Colour::fromHSV(0.55f, 0.8f, 0.25f, 1.0f)
 const juce::Colour valueColour = juce::Colour::fromHSV(0.55f, 1.0f, 0.4f, 1.0f);
 const juce::Colour muteVeil{0x40ff0000};
 const juce::Colour muteText{0xffdd0000};
-const juce::Colour readoutText{0xff00ff00};
+const juce::Colour readoutText{palette::green};
 const juce::Colour clipDot{0xffeecc00};
 
 constexpr float muteCorner = 10.0f;

@@ -415,28 +415,28 @@ void ZOOM_H::paint(juce::Graphics& g)
     const int shadeTop = (int)(0.2f * (float)h);
 
     // Unclipped painting: fillAll would cover the siblings too.
-    g.setColour(c::zoomTrack);
+    g.setColour(juce::Colour(c::zoomTrack));
     g.fillRect(getLocalBounds());
-    g.setColour(c::zoomShade);
+    g.setColour(juce::Colour(c::zoomShade));
     g.fillRect(0, 0, w, shadeTop);
     g.fillRect(0, shadeTop, (int)(0.005f * (float)w), h - shadeTop);
-    g.setColour(c::zoomOutline);
+    g.setColour(juce::Colour(c::zoomOutline));
     g.drawRect(getLocalBounds(), 1);
 
-    g.setColour(thumbActive ? c::zoomThumbHeld : c::zoomThumb);
+    g.setColour(juce::Colour(thumbActive ? c::zoomThumbHeld : c::zoomThumb));
     g.fillRect(thumb);
 
     const std::pair<const juce::Rectangle<float>*, bool> handles[] = {{&leftHandle, leftActive},
                                                                       {&rightHandle, rightActive}};
     for (const auto& [handle, held] : handles)
     {
-        g.setColour(held ? c::zoomHandleHeld : c::zoomHandle);
+        g.setColour(juce::Colour(held ? c::zoomHandleHeld : c::zoomHandle));
         g.fillRect(*handle);
-        g.setColour(held ? c::zoomHandleOutlineHeld : c::zoomHandleOutline);
+        g.setColour(juce::Colour(held ? c::zoomHandleOutlineHeld : c::zoomHandleOutline));
         g.drawRect(*handle, 1.0f);
     }
 
-    g.setColour(c::zoomShade);
+    g.setColour(juce::Colour(c::zoomShade));
     g.fillRect((int)rightHandle.getRight(), shadeTop, (int)(0.003f * (float)w), h - shadeTop);
 
     if (showReadout)
@@ -448,7 +448,7 @@ void ZOOM_H::paint(juce::Graphics& g)
 
     if (thumbActive && tracker != nullptr && tracker->vertical)
     {
-        g.setColour(c::zoomAnchor);
+        g.setColour(juce::Colour(c::zoomAnchor));
         g.fillRect((int)((double)w * anchor), 0, 1, h);
     }
 }

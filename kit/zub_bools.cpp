@@ -36,7 +36,7 @@ void zub_bool::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDet
 
 void zub_bool::paint(juce::Graphics& g)
 {
-    paintStandardFrame(g, text, target.get() ? kitActiveColour : kitTextColour,
+    paintStandardFrame(g, text, juce::Colour(target.get() ? kitActiveColour : kitTextColour),
                        juce::Justification(justification));
 }
 
@@ -76,26 +76,26 @@ void zub_bool_onoff::paint(juce::Graphics& g)
 {
     if (hovered)
     {
-        g.setColour(kitHoverTint);
+        g.setColour(juce::Colour(kitHoverTint));
         g.fillRect(area);
     }
     const auto box = standardBox();
     g.setFont(zubSharedFonts()[0]);
-    g.setColour(kitBackColour);
+    g.setColour(juce::Colour(kitBackColour));
     g.fillRoundedRectangle(box.toFloat(), 10.0f);
-    g.setColour(onColour);
+    g.setColour(juce::Colour(onColour));
     g.drawText(text, box.toFloat().withTrimmedLeft(labelIndent), juce::Justification::centredLeft,
                true);
 
     g.setFont(zubSharedFonts()[1]);
     const bool on = target.get();
-    const auto stateColour = on ? kitActiveColour : kitTextColour;
+    const juce::Colour stateColour(on ? kitActiveColour : kitTextColour);
     const int s = (int)(0.6 * area.getWidth());
     const juce::Rectangle<int> knob(box.getX() + s, box.getY(), juce::jmax(box.getWidth() - s, 0),
                                     box.getHeight());
-    g.setColour(kitBoxColour.darker(0.4f).interpolatedWith(stateColour, 0.25f));
+    g.setColour(juce::Colour(kitBoxColour).darker(0.4f).interpolatedWith(stateColour, 0.25f));
     g.fillRect(knob);
-    g.setColour(kitOutlineColour);
+    g.setColour(juce::Colour(kitOutlineColour));
     g.drawRect(knob, 1);
     g.setColour(stateColour);
     g.drawText(on ? onText : offSwitchText, knob, juce::Justification::centred, true);
@@ -104,7 +104,7 @@ void zub_bool_onoff::paint(juce::Graphics& g)
 void zub_bool_2_names::paint(juce::Graphics& g)
 {
     const bool on = target.get();
-    paintStandardFrame(g, on ? text : offText, on ? kitActiveColour : kitTextColour,
+    paintStandardFrame(g, on ? text : offText, juce::Colour(on ? kitActiveColour : kitTextColour),
                        juce::Justification(justification));
 }
 
@@ -142,7 +142,7 @@ void zub_dual_bool::paint(juce::Graphics& g)
 {
     if (hovered)
     {
-        g.setColour(kitHoverTint);
+        g.setColour(juce::Colour(kitHoverTint));
         g.fillRect(area);
     }
     const auto box = standardBox();
@@ -152,14 +152,14 @@ void zub_dual_bool::paint(juce::Graphics& g)
     const int rightX = (int)(middle + 2);
     const juce::Rectangle<int> right(rightX, box.getY(), juce::jmax(box.getRight() - rightX, 0),
                                      box.getHeight());
-    g.setColour(kitBoxColour);
+    g.setColour(juce::Colour(kitBoxColour));
     g.fillRect(box);
-    g.setColour(kitOutlineColour);
+    g.setColour(juce::Colour(kitOutlineColour));
     g.drawRect(left, 1);
     g.drawRect(right, 1);
     const juce::Justification just(justification);
-    g.setColour(targetLeft.get() ? kitActiveColour : kitTextColour);
+    g.setColour(juce::Colour(targetLeft.get() ? kitActiveColour : kitTextColour));
     g.drawText(labelLeft, left, just, true);
-    g.setColour(targetRight.get() ? kitActiveColour : kitTextColour);
+    g.setColour(juce::Colour(targetRight.get() ? kitActiveColour : kitTextColour));
     g.drawText(labelRight, right, just, true);
 }

@@ -52,10 +52,10 @@ void zub_button::rebuildTick()
 void zub_button::paint(juce::Graphics& g)
 {
     const bool raised = target.get();
-    paintStandardFrame(g, text, raised ? kitActiveColour : kitTextColour);
+    paintStandardFrame(g, text, juce::Colour(raised ? kitActiveColour : kitTextColour));
     if (showTick && raised && !tick.isEmpty())
     {
-        g.setColour(kitActiveColour);
+        g.setColour(juce::Colour(kitActiveColour));
         g.fillPath(tick);
     }
 }
@@ -68,13 +68,13 @@ void zub_button_close::paint(juce::Graphics& g)
                                         juce::jmax(box.getWidth() - c, 0), box.getHeight());
     if (hovered)
     {
-        g.setColour(kitHoverTint);
+        g.setColour(juce::Colour(kitHoverTint));
         g.fillRect(closeBox);
     }
     g.setFont(kitCloseFont());
-    g.setColour(kitOutlineColour);
+    g.setColour(juce::Colour(kitOutlineColour));
     g.drawRoundedRectangle(closeBox.toFloat(), 2.0f, 1.0f);
-    g.setColour(kitTextColour);
+    g.setColour(juce::Colour(kitTextColour));
     g.drawText(closeGlyph, closeBox, juce::Justification::centred, false);
 }
 
@@ -100,5 +100,5 @@ void zub_button_cb::resized()
 
 void zub_button_cb::paint(juce::Graphics& g)
 {
-    paintStandardFrame(g, text, kitTextColour);
+    paintStandardFrame(g, text, juce::Colour(kitTextColour));
 }

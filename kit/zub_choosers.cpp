@@ -33,16 +33,16 @@ void zub_index_chooser::paintEntry(juce::Graphics& g, int entry, juce::Rectangle
     const bool selected = entry == index.get();
     if (selected)
     {
-        g.setColour(kitSelectedColour);
+        g.setColour(juce::Colour(kitSelectedColour));
         g.fillRect(cell);
     }
-    g.setColour(kitOutlineColour);
+    g.setColour(juce::Colour(kitOutlineColour));
     g.drawRect(cell, 1);
-    g.setColour(selected ? kitActiveColour : kitTextColour);
+    g.setColour(juce::Colour(selected ? kitActiveColour : kitTextColour));
     g.drawText(items[entry], textArea.value_or(cell), justification, true);
     if (entry == hover)
     {
-        g.setColour(kitHoverTint);
+        g.setColour(juce::Colour(kitHoverTint));
         g.fillRect(cell);
     }
 }
@@ -114,10 +114,10 @@ void zub_listbox::paint(juce::Graphics& g)
 {
     if (hovered)
     {
-        g.setColour(kitHoverTint);
+        g.setColour(juce::Colour(kitHoverTint));
         g.fillRect(area);
     }
-    g.setColour(kitBackColour);
+    g.setColour(juce::Colour(kitBackColour));
     g.fillRect(area.getX() + 12, area.getY() + 4, juce::jmax(area.getWidth() - 24, 0),
                juce::jmax(area.getHeight() - 8, 0));
     for (const auto& row : cells)
@@ -171,9 +171,9 @@ void zub_mx::resized()
 
 void zub_mx::paint(juce::Graphics& g)
 {
-    g.setColour(kitGridVeil);
+    g.setColour(juce::Colour(kitGridVeil));
     g.fillRect(area);
-    g.setColour(kitBackColour);
+    g.setColour(juce::Colour(kitBackColour));
     for (const auto& cell : cells)
         g.fillRect(cell);
 
@@ -268,5 +268,5 @@ void zub_infoInt::refresh()
 void zub_infoInt::paint(juce::Graphics& g)
 {
     paintValueBox(g);
-    paintValueTexts(g, valueText, kitTextColour);
+    paintValueTexts(g, valueText, juce::Colour(kitTextColour));
 }

@@ -83,6 +83,6 @@ void zub_combobox::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWhee
 
 void zub_combobox::paint(juce::Graphics& g)
 {
-    paintStandardFrame(g, text, kitComboTextColour, juce::Justification::centredLeft,
-                       kitBackColour);
+    paintStandardFrame(g, text, juce::Colour(kitComboTextColour), juce::Justification::centredLeft,
+                       juce::Colour(kitBackColour));
 }

@@ -53,13 +53,13 @@ void zub_item_base::paintStandardFrame(juce::Graphics& g, const juce::String& sh
 {
     if (hovered)
     {
-        g.setColour(kitHoverTint);
+        g.setColour(juce::Colour(kitHoverTint));
         g.fillRect(area);
     }
     const auto box = standardBox();
     g.setColour(boxFill);
     g.fillRect(box);
-    g.setColour(kitOutlineColour);
+    g.setColour(juce::Colour(kitOutlineColour));
     g.drawRect(box, 1);
     g.setColour(textColour);
     g.drawText(shown, box, justification, true);
@@ -67,14 +67,14 @@ void zub_item_base::paintStandardFrame(juce::Graphics& g, const juce::String& sh
 
 void zub_item_base::paintValueBox(juce::Graphics& g) const
 {
-    g.setColour(kitBoxColour);
+    g.setColour(juce::Colour(kitBoxColour));
     g.fillRect(area);
     if (hovered)
     {
-        g.setColour(kitHoverTint);
+        g.setColour(juce::Colour(kitHoverTint));
         g.fillRect(getLocalBounds());
     }
-    g.setColour(kitOutlineColour);
+    g.setColour(juce::Colour(kitOutlineColour));
     g.drawRect(area, 1);
 }
 

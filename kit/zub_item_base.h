@@ -48,7 +48,7 @@ class zub_item_base : public juce::PopupMenu::CustomComponent
     // Hover tint, box, outline and the text centred (or with the given justification).
     void paintStandardFrame(juce::Graphics& g, const juce::String& shown, juce::Colour textColour,
                             juce::Justification justification = juce::Justification::centred,
-                            juce::Colour boxFill = kitBoxColour) const;
+                            juce::Colour boxFill = juce::Colour(kitBoxColour)) const;
     void setLabelTitle(const juce::String& label);
     // The value items' row: the area filled and outlined (the hover tint over the whole item),
     // then, by paintValueTexts, the label on the left and the value on the right.

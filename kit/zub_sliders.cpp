@@ -169,20 +169,20 @@ void zub_slider_base::updateBar()
 void zub_slider_base::paint(juce::Graphics& g)
 {
     paintValueBox(g);
-    g.setColour(kitSelectedColour);
+    g.setColour(juce::Colour(kitSelectedColour));
     g.fillRect(bar.reduced(2));
     const bool active = isActive();
-    paintValueTexts(g, valueText, active ? kitActiveColour : kitTextColour);
+    paintValueTexts(g, valueText, juce::Colour(active ? kitActiveColour : kitTextColour));
     if (!active)
     {
         // A veil over bar and texts; the slider stays editable.
-        g.setColour(kitBoxColour.withMultipliedAlpha(0.5f));
+        g.setColour(juce::Colour(kitBoxColour).withMultipliedAlpha(0.5f));
         g.fillRect(area);
     }
     if (bipolar)
     {
         const float centre = (float)(area.getX() + area.getWidth() / 2);
-        g.setColour(kitOutlineColour);
+        g.setColour(juce::Colour(kitOutlineColour));
         g.drawLine(centre, 0.0f, centre, (float)area.getHeight(), 1.0f);
     }
 }

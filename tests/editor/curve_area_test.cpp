@@ -36,8 +36,8 @@ TEST(CurveArea, StripZoomAndMenuSymbolAtTheSizeLimits)
         const auto image = area.createComponentSnapshot(area.getLocalBounds());
         const int x = (int)icon.getCentreX();
         const int top = (int)(icon.getY() + 0.03f * ht);
-        const auto symbol =
-            curveAreaColours::areaBackground.overlaidWith(curveAreaColours::menuSymbol);
+        const auto symbol = juce::Colour(curveAreaColours::areaBackground)
+                                .overlaidWith(juce::Colour(curveAreaColours::menuSymbol));
         EXPECT_EQ(image.getPixelAt(x, top), symbol);
         EXPECT_EQ(image.getPixelAt(x, (int)icon.getCentreY()), symbol);
         const int gap = (top + (int)icon.getCentreY()) / 2;

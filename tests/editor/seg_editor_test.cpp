@@ -363,10 +363,11 @@ TEST_F(SegEditorTest, PaintShowsMarkersSegmentsAndTheLongBar)
         return image.getPixelAt((int)(cx + 0.99f * (x - cx)), (int)(cy + 0.99f * (y - cy)));
     };
     const float mid = 0.5f * (stripX(0) + stripX(3));
-    EXPECT_EQ(at(stripX(3) + 0.5f, rowY(0.4f)), c::segMarker);
-    EXPECT_EQ(at(mid, rowY(0.3f)), c::segSegment);
-    EXPECT_EQ(at(mid, rowY(0.85f)), c::segCurveBar);
-    EXPECT_EQ(at(0.5f * stripX(0), rowY(0.85f)), c::segBackground) << "left of the first point";
+    EXPECT_EQ(at(stripX(3) + 0.5f, rowY(0.4f)), juce::Colour(c::segMarker));
+    EXPECT_EQ(at(mid, rowY(0.3f)), juce::Colour(c::segSegment));
+    EXPECT_EQ(at(mid, rowY(0.85f)), juce::Colour(c::segCurveBar));
+    EXPECT_EQ(at(0.5f * stripX(0), rowY(0.85f)), juce::Colour(c::segBackground))
+        << "left of the first point";
 }
 
 TEST_F(SegEditorTest, BadInputAtTheEditorsLimitsStaysFinite)
