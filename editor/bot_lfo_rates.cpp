@@ -5,13 +5,13 @@
 #include "basics/roles.h"
 #include "editor/botmx.h"
 #include "editor/cv_selector.h"
-#include "editor/forward_help_text.h"
 #include "editor/panel_menu.h"
 #include "editor/recorder_panel.h"
 #include "editor/right_colours.h"
 #include "kit/cv_editor.h"
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
+#include "kit/status_line.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
@@ -85,7 +85,7 @@ void BOT_LFO_RATES::resized()
 
 void BOT_LFO_RATES::mouseEnter(const juce::MouseEvent&)
 {
-    showHelp(data, helpText);
+    showStatus(data, helpText);
 }
 
 void BOT_LFO_RATES::mouseDown(const juce::MouseEvent& e)

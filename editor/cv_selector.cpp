@@ -8,6 +8,7 @@
 #include "kit/cv_editor.h"
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
+#include "kit/status_line.h"
 
 #include <cmath>
 #include <utility>
@@ -291,8 +292,7 @@ void CV_SELECTOR::mouseMove(const juce::MouseEvent& e)
         return;
     lastHelpTab = hoveredTab;
     repaint();
-    if (data != nullptr && data->statusLineSetter)
-        data->statusLineSetter(helpText);
+    showStatus(data, helpText);
 }
 
 void CV_SELECTOR::mouseDown(const juce::MouseEvent& e)

@@ -3,8 +3,8 @@
 // (when it has one) and, unless the row is marked noUndo, the tab's undo recorder, which records
 // one undo step of the tab's kind when the item is pressed.
 
-#include "editor/forward_help_text.h"
 #include "kit/kit_menu.h"
+#include "kit/status_line.h"
 #include "kit/zub_sliders.h"
 
 class DATA_MANAGER;

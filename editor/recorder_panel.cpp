@@ -1,8 +1,8 @@
 #include "editor/recorder_panel.h"
 #include "core/data_manager.h"
-#include "editor/panel_menu.h"
 #include "editor/right_colours.h"
 #include "kit/fitted_label.h"
+#include "kit/status_line.h"
 
 #include <cmath>
 
@@ -60,7 +60,7 @@ void RECORDER::resized()
 
 void RECORDER::mouseEnter(const juce::MouseEvent&)
 {
-    showHelp(data, helpText);
+    showStatus(data, helpText);
 }
 
 float RECORDER::levelAt(int y) const

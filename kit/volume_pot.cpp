@@ -2,6 +2,7 @@
 #include "core/data_manager.h"
 #include "kit/decibel_entry.h"
 #include "kit/fitted_label.h"
+#include "kit/status_line.h"
 
 #include <cmath>
 #include <utility>
@@ -195,8 +196,7 @@ void Tzub_pot::paint(juce::Graphics& g)
 
 void Tzub_pot::mouseEnter(const juce::MouseEvent&)
 {
-    if (data != nullptr && data->statusLineSetter)
-        data->statusLineSetter(helpText);
+    showStatus(data, helpText);
 }
 
 void Tzub_pot::mouseDown(const juce::MouseEvent& e)
