@@ -1,5 +1,6 @@
 #include "editor/pgm_toolbar.h"
 #include "core/processor.h"
+#include "basics/numeric.h"
 #include "editor/about.h"
 #include "editor/cv_selector.h"
 #include "editor/editor.h"
@@ -31,7 +32,7 @@ constexpr const char* nameHelp = "Shows programs list.";
 template <typename PARAM> void tellHost(PARAM* parameter, float normalised)
 {
     if (parameter != nullptr && std::isfinite(normalised))
-        parameter->setFromEditor(juce::jlimit(0.0f, 1.0f, normalised));
+        parameter->setFromEditor(clamp01(normalised));
 }
 
 juce::Rectangle<int> snapped(juce::Rectangle<float> r)
