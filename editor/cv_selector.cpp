@@ -85,9 +85,7 @@ float CV_SELECTOR::displayedAmount(int tab) const
 {
     if (data == nullptr || !isTab(tab))
         return 0.0f;
-    const auto& c = data->curves[tab];
-    const float own = c.dryWet.load(std::memory_order_relaxed);
-    return c.dryWetScale != nullptr ? own * c.dryWetScale->load(std::memory_order_relaxed) : own;
+    return appliedDryWet(data->curves[tab]);
 }
 
 float CV_SELECTOR::modulatedAmount(int tab) const
