@@ -3,6 +3,7 @@
 #include "editor/toolbar_colours.h"
 #include "editor/update_check.h"
 #include "kit/fitted_label.h"
+#include "kit/status_line.h"
 
 namespace
 {
@@ -52,8 +53,6 @@ void ABOUT::onCheckForUpdates()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     const bool started = checkForUpdates(*this);
-    if (data != nullptr && data->statusLineSetter)
-        data->statusLineSetter(started ? "Checking for updates at " + update_check::serverBase() +
-                                             " ..."
-                                       : juce::String("An update check is already running."));
+    showStatus(data, started ? "Checking for updates at " + update_check::serverBase() + " ..."
+                             : juce::String("An update check is already running."));
 }

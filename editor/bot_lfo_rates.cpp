@@ -5,13 +5,14 @@
 #include "basics/roles.h"
 #include "editor/botmx.h"
 #include "editor/cv_selector.h"
-#include "editor/forward_help_text.h"
 #include "editor/panel_menu.h"
 #include "editor/recorder_panel.h"
 #include "editor/right_colours.h"
+#include "editor/sync_grid.h"
 #include "kit/cv_editor.h"
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
+#include "kit/status_line.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
@@ -25,7 +26,6 @@ namespace
 constexpr int envColumn = 3;
 constexpr int recorderColumn = 2;
 constexpr int menuWidth = 150, envItemHeight = 20, syncGridHeight = 200;
-constexpr int syncColumns = 2, syncRows = 9;
 
 const juce::String helpText{"Shows menus for lfo1, lfo2, and recoder sync rates or enveloppe "
                             "follower settings. "};
@@ -85,7 +85,7 @@ void BOT_LFO_RATES::resized()
 
 void BOT_LFO_RATES::mouseEnter(const juce::MouseEvent&)
 {
-    showHelp(data, helpText);
+    showStatus(data, helpText);
 }
 
 void BOT_LFO_RATES::mouseDown(const juce::MouseEvent& e)
@@ -229,15 +229,13 @@ KIT_MENU BOT_LFO_RATES::buildSyncMenu(int source)
     // The recorder's rate sets how many points its loop holds: the recorder panel draws them
     // anew, all of them (its refresh repaints only around the play head).
     auto* recorderPanel = source == recorderColumn ? data->gui.recorder : nullptr;
-    auto& grid = kit.add<zub_mx>(menuWidth, syncGridHeight, true, " Sync: ", syncIndex,
-                                 syncRateNames, syncColumns, syncRows, false,
-                                 [mods, recorderPanel](int chosen)
-                                 {
-                                     mods->setRate(chosen);
-                                     if (recorderPanel != nullptr)
-                                         recorderPanel->repaint();
-                                 });
-    grid.firstIndex = fastestRate;
+    auto& grid = addSyncGrid(kit, menuWidth, syncGridHeight, true, syncIndex,
+                             [mods, recorderPanel](int chosen)
+                             {
+                                 mods->setRate(chosen);
+                                 if (recorderPanel != nullptr)
+                                     recorderPanel->repaint();
+                             });
     setHelp(grid, forwardHelpText(*this, *data), "Sync values, the speed/duration of the curve");
     auto* pgm = &data->pgm;
     const int undoKind = BOTMX::sourceUndoKinds[(size_t)source];

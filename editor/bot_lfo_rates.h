@@ -3,6 +3,7 @@
 // button, a settings button that shows its sync rate (or "+" for the envelope follower) and
 // opens its menu, and a thumbnail of its recent output. Message thread only.
 
+#include "editor/sync_grid.h"
 #include "kit/kit_menu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,8 +16,8 @@ class BOT_LFO_RATES : public juce::Component
 {
   public:
     static constexpr int numSources = 4;
-    // The wheel never goes below this rate ("1/16"); the sync grids start there too.
-    static constexpr int fastestRate = 6;
+    // The wheel never goes below the first rate the sync grids offer.
+    static constexpr int fastestRate = syncGridFirstRate;
 
     BOT_LFO_RATES();
 

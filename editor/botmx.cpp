@@ -3,10 +3,10 @@
 #include "basics/keys.h"
 #include "basics/roles.h"
 #include "editor/bot_lfo_rates.h"
-#include "editor/panel_menu.h"
 #include "editor/right_colours.h"
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
+#include "kit/status_line.h"
 
 #include <cmath>
 #include <utility>
@@ -175,7 +175,7 @@ void BOTMX::mouseMove(const juce::MouseEvent& e)
 void BOTMX::mouseEnter(const juce::MouseEvent&)
 {
     hovering = true;
-    showHelp(data, helpText);
+    showStatus(data, helpText);
 }
 
 void BOTMX::mouseExit(const juce::MouseEvent&)

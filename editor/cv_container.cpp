@@ -1,6 +1,6 @@
 #include "editor/cv_container.h"
-#include "editor/forward_help_text.h"
 #include "kit/curve_area_colours.h"
+#include "kit/status_line.h"
 #include "core/data_manager.h"
 
 namespace

@@ -1,5 +1,6 @@
 #include "editor/cv_selector.h"
 #include "basics/keys.h"
+#include "basics/numeric.h"
 #include "core/processor.h"
 #include "kit/kit_window.h"
 #include "kit/seg_editor.h"
@@ -8,6 +9,7 @@
 #include "kit/cv_editor.h"
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
+#include "kit/status_line.h"
 
 #include <cmath>
 #include <utility>
@@ -48,11 +50,6 @@ KestrunAudioProcessor* processorOf(const DATA_MANAGER* d)
     return d != nullptr ? dynamic_cast<KestrunAudioProcessor*>(d->processor) : nullptr;
 }
 
-float clampUnit(float v)
-{
-    return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; // NaN gives 0
-}
-
 juce::Rectangle<int> repaintArea(juce::Rectangle<float> r)
 {
     return r.toNearestInt().expanded(2);
@@ -88,9 +85,7 @@ float CV_SELECTOR::displayedAmount(int tab) const
 {
     if (data == nullptr || !isTab(tab))
         return 0.0f;
-    const auto& c = data->curves[tab];
-    const float own = c.dryWet.load(std::memory_order_relaxed);
-    return c.dryWetScale != nullptr ? own * c.dryWetScale->load(std::memory_order_relaxed) : own;
+    return appliedDryWet(data->curves[tab]);
 }
 
 float CV_SELECTOR::modulatedAmount(int tab) const
@@ -200,7 +195,7 @@ void CV_SELECTOR::reportDryWet(int tab)
     if (auto* p = processorOf(data))
         if (auto* parameter = p->*dryWetParameters[tab];
             parameter != nullptr && std::isfinite(value))
-            parameter->setFromEditor(clampUnit(parameter->convertTo0to1(value)));
+            parameter->setFromEditor(clamp01(parameter->convertTo0to1(value)));
 }
 
 void CV_SELECTOR::beginDryWetGesture(int tab)
@@ -228,7 +223,7 @@ void CV_SELECTOR::endDryWetGesture()
 
 void CV_SELECTOR::setDryWet(int tab, float value)
 {
-    data->curves[tab].dryWet.store(clampUnit(value), std::memory_order_relaxed);
+    data->curves[tab].dryWet.store(clamp01(value), std::memory_order_relaxed);
     reportDryWet(tab);
 }
 
@@ -291,8 +286,7 @@ void CV_SELECTOR::mouseMove(const juce::MouseEvent& e)
         return;
     lastHelpTab = hoveredTab;
     repaint();
-    if (data != nullptr && data->statusLineSetter)
-        data->statusLineSetter(helpText);
+    showStatus(data, helpText);
 }
 
 void CV_SELECTOR::mouseDown(const juce::MouseEvent& e)
@@ -359,14 +353,14 @@ void CV_SELECTOR::mouseDrag(const juce::MouseEvent& e)
         return;
     auto& curve = data->curves[pressedTab];
     const float speed = e.mods.isCtrlDown() ? fineDragSpeed : dragSpeed;
-    curve.dryWet.store(clampUnit(curve.dryWet.load() - step * speed), std::memory_order_relaxed);
+    curve.dryWet.store(clamp01(curve.dryWet.load() - step * speed), std::memory_order_relaxed);
     if (!valueChanged)
     {
         valueChanged = displayedAmount(pressedTab) != pressValue;
         if (!valueChanged)
             return;
     }
-    const auto percent = (int)(100.0f * clampUnit(displayedAmount(pressedTab)));
+    const auto percent = (int)(100.0f * clamp01(displayedAmount(pressedTab)));
     dragValueText = " " + juce::String(percent) + "%";
     repaintTab(pressedTab);
     beginDryWetGesture(pressedTab);
@@ -476,8 +470,8 @@ void CV_SELECTOR::paintDryWetFader(juce::Graphics& g, int tab)
     g.setColour(juce::Colour(selectorColours::faderTrack));
     g.fillRoundedRectangle(f, 3.0f);
 
-    const float amount = clampUnit(displayedAmount(tab));
-    const float modulated = clampUnit(modulatedAmount(tab));
+    const float amount = clamp01(displayedAmount(tab));
+    const float modulated = clamp01(modulatedAmount(tab));
     const float barHeight = juce::jmax(f.getHeight() - 2.0f, 0.0f);
     g.setColour(selectorColours::amountBar);
     g.fillRoundedRectangle(f.getX() + 2.0f, f.getY() + 1.0f,

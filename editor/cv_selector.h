@@ -35,7 +35,9 @@ class CV_SELECTOR : public juce::Component
     static int tabAt(float x, int width);
     // The undo kind of a tab's option menu, 0 for an index outside 0..6.
     static int menuUndoKind(int tab);
-    // The tab's dry/wet times the applied global dry/wet, and that times the modulation factor.
+    // The tab's dry/wet times the applied global dry/wet (appliedDryWet), and the modulation
+    // factor times that: modulation multiplies last, unlike CV_CURVE::effectiveAmount, so the two
+    // may differ in the last bit.
     float displayedAmount(int tab) const;
     float modulatedAmount(int tab) const;
 

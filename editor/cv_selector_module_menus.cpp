@@ -1,11 +1,9 @@
 // The option menus of the Dynamics, Shaper and LFO tabs.
 
 #include "core/data_manager.h"
-#include "basics/keys.h"
 #include "editor/cv_selector.h"
 #include "editor/option_menu_rows.h"
 #include "kit/zub_bools.h"
-#include "kit/zub_choosers.h"
 #include "kit/zub_combobox.h"
 #include "kit/zub_sliders.h"
 
@@ -14,9 +12,7 @@ using namespace option_rows;
 namespace
 {
 constexpr int rowHeight = 25;
-constexpr int syncGridSize = 150;
-// The sync grid offers "1/16" to "4 bars": two columns, nine rows, the first six rates hidden.
-constexpr int syncColumns = 2, syncRows = 9, firstSyncIndex = 6;
+constexpr int syncGridHeight = 150;
 
 const juce::String bezierHelp{"If using lower cpu bezier approx or ultra hi sampling."};
 
@@ -148,15 +144,13 @@ void CV_SELECTOR::addLfoSection(KIT_MENU& kit, int lfoIndex)
         });
     mode.wheelLocked = true;
     // The source strip shows the rate too.
-    auto& sync =
-        rows.add<zub_mx>(syncGridSize, none, "Sync values, the speed/duration of the curve",
-                         " Sync: ", &lfo.syncIndex, syncRateNames, syncColumns, syncRows, false,
-                         [&lfo, &d](int index)
-                         {
-                             lfo.setRate(index);
-                             raise(d.lfoPanelDirty);
-                         });
-    sync.firstIndex = firstSyncIndex;
+    rows.syncGrid(syncGridHeight, none, "Sync values, the speed/duration of the curve",
+                  &lfo.syncIndex,
+                  [&lfo, &d](int index)
+                  {
+                      lfo.setRate(index);
+                      raise(d.lfoPanelDirty);
+                  });
     rows.separator();
 
     addLfoViewRows(rows);

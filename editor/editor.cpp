@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 #include "core/processor.h"
+#include "basics/numeric.h"
 #include "kit/fitted_label.h"
 #include "kit/kit_dialog.h"
 #include "kit/zub_item_base.h"
@@ -47,7 +48,7 @@ template <typename PARAM> void sendFromEditor(PARAM* parameter, float normalised
 {
     if (parameter == nullptr || !std::isfinite(normalised))
         return;
-    parameter->setFromEditor(juce::jlimit(0.0f, 1.0f, normalised));
+    parameter->setFromEditor(clamp01(normalised));
 }
 
 // Opens or ends a parameter's editor gesture (a drag of one of the editor's controls).

@@ -1,8 +1,8 @@
 #include "editor/library_menu.h"
 #include "core/data_manager.h"
 #include "core/preset_files.h"
-#include "editor/forward_help_text.h"
 #include "kit/kit_window.h"
+#include "kit/status_line.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
 
@@ -13,21 +13,6 @@ constexpr int folderGridHeight = 350, fileGridHeight = 400;
 constexpr int buttonWidth = 150, buttonHeight = 25;
 // Without a display to measure, the menu is kept within a small screen's width.
 constexpr int fallbackMenuWidth = 1280;
-
-void showFailure(DATA_MANAGER& dm, const juce::Result& result)
-{
-    if (result.failed() && dm.statusLineSetter)
-        dm.statusLineSetter(result.getErrorMessage());
-}
-
-std::function<void(const juce::String&)> statusLineForwarder(DATA_MANAGER& dm)
-{
-    return [&dm](const juce::String& text)
-    {
-        if (dm.statusLineSetter)
-            dm.statusLineSetter(text);
-    };
-}
 
 bool folderIsUsable(const juce::String& path)
 {
@@ -132,7 +117,7 @@ void addPresetGrid(KIT_MENU& kit, DATA_MANAGER& dm, const juce::File& folder, in
             {
                 // The grid marks the program that is loaded, not the file that failed.
                 p.presetIndex = juce::jmax(0, p.presetFiles.indexOf(p.presetName));
-                showFailure(dm, result);
+                showFailure(&dm, result);
             }
         });
     grid.justification = juce::Justification::centredLeft;
@@ -162,7 +147,7 @@ KIT_MENU buildLibraryMenu(DATA_MANAGER& dm, LIBRARY_REQUEST& request, int maxMen
         pgm.scanPresetFolder();
     const auto folder = pgm.currentPresetFolder();
     const auto path = folder.getFullPathName();
-    const auto help = statusLineForwarder(dm);
+    const auto help = forwardHelpText(dm);
 
     // Folders take at most a third of the width, presets the rest.
     const int columnBudget = juce::jmax(2, maxMenuWidth / libraryColumnWidth);
@@ -228,7 +213,7 @@ void loadChosenPresetFile(DATA_MANAGER& dm, const juce::File& chosen)
 {
     if (chosen == juce::File() || !chosen.existsAsFile())
         return;
-    showFailure(dm, dm.pgm.loadPresetFile(chosen));
+    showFailure(&dm, dm.pgm.loadPresetFile(chosen));
 }
 
 void choosePresetFile(DATA_MANAGER& dm, juce::Component& parent,

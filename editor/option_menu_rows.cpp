@@ -1,5 +1,7 @@
 #include "editor/option_menu_rows.h"
 #include "core/data_manager.h"
+#include "editor/sync_grid.h"
+#include "kit/zub_choosers.h"
 
 OPTION_MENU_ROWS::OPTION_MENU_ROWS(KIT_MENU& kitMenu, DATA_MANAGER& engineData, int kind,
                                    HELP_FORWARDER forwarder, int itemWidth)
@@ -28,4 +30,12 @@ zub_slider& OPTION_MENU_ROWS::slider(const juce::String& label, zub_binding<floa
     // The mapping and the bar follow the options set after construction.
     item.refresh();
     return item;
+}
+
+zub_mx& OPTION_MENU_ROWS::syncGrid(int height, unsigned options, const juce::String& helpText,
+                                   zub_binding<int> rate, std::function<void(int)> onChoice)
+{
+    auto& grid = addSyncGrid(kit, width, height, false, std::move(rate), std::move(onChoice));
+    equip(grid, options, helpText);
+    return grid;
 }

@@ -3,11 +3,12 @@
 // (when it has one) and, unless the row is marked noUndo, the tab's undo recorder, which records
 // one undo step of the tab's kind when the item is pressed.
 
-#include "editor/forward_help_text.h"
 #include "kit/kit_menu.h"
+#include "kit/status_line.h"
 #include "kit/zub_sliders.h"
 
 class DATA_MANAGER;
+class zub_mx;
 
 namespace option_rows
 {
@@ -41,6 +42,10 @@ class OPTION_MENU_ROWS
     zub_slider& slider(const juce::String& label, zub_binding<float> value, float min, float max,
                        float defaultValue, unsigned options, int height,
                        const juce::String& helpText, std::function<void()> onChange = {});
+
+    // The sync-rate grid (addSyncGrid) at the menu's width.
+    zub_mx& syncGrid(int height, unsigned options, const juce::String& helpText,
+                     zub_binding<int> rate, std::function<void(int)> onChoice);
 
     void separator() { kit.menu.addSeparator(); }
     void header(const juce::String& text) { kit.menu.addSectionHeader(text); }

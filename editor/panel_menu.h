@@ -3,7 +3,6 @@
 // window (the editor is the parent, so the menu stays within the plug-in's window in hosts that
 // embed it).
 
-#include "core/data_manager.h"
 #include "kit/kit_window.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,11 +14,4 @@ inline juce::PopupMenu::Options menuBelow(juce::Component& owner, juce::Rectangl
         .withTargetScreenArea(owner.localAreaToGlobal(area))
         .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards)
         .withParentComponent(editorWindowOf(owner));
-}
-
-// Sends a help text to the status line while an editor has installed its setter. [message]
-inline void showHelp(const DATA_MANAGER* data, const juce::String& text)
-{
-    if (data != nullptr && data->statusLineSetter)
-        data->statusLineSetter(text);
 }

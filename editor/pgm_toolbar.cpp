@@ -1,5 +1,6 @@
 #include "editor/pgm_toolbar.h"
 #include "core/processor.h"
+#include "basics/numeric.h"
 #include "editor/about.h"
 #include "editor/cv_selector.h"
 #include "editor/editor.h"
@@ -9,6 +10,7 @@
 #include "kit/kit_fonts.h"
 #include "kit/kit_dialog.h"
 #include "kit/seg_editor.h"
+#include "kit/status_line.h"
 #include "kit/zoom_h.h"
 
 #include <cmath>
@@ -30,7 +32,7 @@ constexpr const char* nameHelp = "Shows programs list.";
 template <typename PARAM> void tellHost(PARAM* parameter, float normalised)
 {
     if (parameter != nullptr && std::isfinite(normalised))
-        parameter->setFromEditor(juce::jlimit(0.0f, 1.0f, normalised));
+        parameter->setFromEditor(clamp01(normalised));
 }
 
 juce::Rectangle<int> snapped(juce::Rectangle<float> r)
@@ -107,18 +109,6 @@ PGM_TOOLBAR::~PGM_TOOLBAR() = default;
 KestrunAudioProcessor* PGM_TOOLBAR::processor() const
 {
     return data != nullptr ? dynamic_cast<KestrunAudioProcessor*>(data->processor) : nullptr;
-}
-
-void PGM_TOOLBAR::showStatus(const juce::String& text) const
-{
-    if (data != nullptr && data->statusLineSetter)
-        data->statusLineSetter(text);
-}
-
-void PGM_TOOLBAR::showFailure(const juce::Result& result) const
-{
-    if (result.failed())
-        showStatus(result.getErrorMessage());
 }
 
 void PGM_TOOLBAR::resized()
@@ -252,7 +242,7 @@ void PGM_TOOLBAR::mouseMove(const juce::MouseEvent& e)
         buttons.hovered = buttons.cellAt(at.x);
         repaint(snapped(buttons.area));
         if (buttons.hovered >= 0)
-            showStatus(tooltips[buttons.hovered]);
+            showStatus(data, tooltips[buttons.hovered]);
         return;
     }
     if (buttons.hovered != -1)
@@ -262,15 +252,15 @@ void PGM_TOOLBAR::mouseMove(const juce::MouseEvent& e)
         return;
     }
     if (bypassBox.contains(at))
-        showStatus(bypassHelp);
+        showStatus(data, bypassHelp);
     else if (monoBox.contains(at))
-        showStatus(monoHelp);
+        showStatus(data, monoHelp);
     else if (aboutBox.contains(at))
-        showStatus(aboutHelp);
+        showStatus(data, aboutHelp);
     else if (setupBox.contains(at))
-        showStatus(setupHelp);
+        showStatus(data, setupHelp);
     else if (nameBox.contains(at))
-        showStatus(nameHelp);
+        showStatus(data, nameHelp);
 }
 
 void PGM_TOOLBAR::mouseExit(const juce::MouseEvent&)
@@ -360,7 +350,8 @@ void PGM_TOOLBAR::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWhe
     const auto at = e.position;
     if (nameBox.contains(at))
     {
-        showFailure(w.deltaY < 0.0f ? data->pgm.loadNextPreset() : data->pgm.loadPreviousPreset());
+        showFailure(data,
+                    w.deltaY < 0.0f ? data->pgm.loadNextPreset() : data->pgm.loadPreviousPreset());
         repaint();
     }
     else if (bypassBox.contains(at))
@@ -454,10 +445,10 @@ void PGM_TOOLBAR::runButton(int i)
     switch (i)
     {
     case previousButton:
-        showFailure(pgm.loadPreviousPreset());
+        showFailure(data, pgm.loadPreviousPreset());
         break;
     case nextButton:
-        showFailure(pgm.loadNextPreset());
+        showFailure(data, pgm.loadNextPreset());
         break;
     case writeButton:
         askAndWriteProgram();
@@ -512,9 +503,9 @@ juce::Result PGM_TOOLBAR::writeProgram(const juce::String& name)
 {
     const auto result = data->pgm.writePresetFile(name);
     if (result.failed())
-        showFailure(result);
+        showFailure(data, result);
     else
-        showStatus("Program written: " + data->pgm.presetName);
+        showStatus(data, "Program written: " + data->pgm.presetName);
     repaint();
     return result;
 }

@@ -139,8 +139,6 @@ class PGM_TOOLBAR : public juce::Component
 
   private:
     KestrunAudioProcessor* processor() const;
-    void showStatus(const juce::String& text) const;
-    void showFailure(const juce::Result& result) const;
     void setDryWet(float amount, bool tellHost);
     // The module selector's faders show each tab's dry/wet times the applied global one, which
     // bypass and the global dry/wet set.

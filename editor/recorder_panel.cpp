@@ -1,8 +1,9 @@
 #include "editor/recorder_panel.h"
 #include "core/data_manager.h"
-#include "editor/panel_menu.h"
+#include "basics/numeric.h"
 #include "editor/right_colours.h"
 #include "kit/fitted_label.h"
+#include "kit/status_line.h"
 
 #include <cmath>
 
@@ -25,7 +26,7 @@ float shownValue(float v)
 
 float shownPosition(float p)
 {
-    return std::isfinite(p) ? juce::jlimit(0.0f, 1.0f, p) : 0.0f;
+    return std::isfinite(p) ? clamp01(p) : 0.0f;
 }
 
 int pointCount(const TRECORDER& rec)
@@ -60,14 +61,14 @@ void RECORDER::resized()
 
 void RECORDER::mouseEnter(const juce::MouseEvent&)
 {
-    showHelp(data, helpText);
+    showStatus(data, helpText);
 }
 
 float RECORDER::levelAt(int y) const
 {
     if (viewHeight <= 0)
         return 0.0f;
-    return juce::jlimit(0.0f, 1.0f, 1.0f - (float)y / (float)viewHeight);
+    return clamp01(1.0f - (float)y / (float)viewHeight);
 }
 
 void RECORDER::startRecording(int y)
@@ -83,7 +84,7 @@ void RECORDER::fillLevel(float level)
     if (data == nullptr || !std::isfinite(level))
         return;
     auto& rec = data->recorder;
-    const float v = juce::jlimit(0.0f, 1.0f, level);
+    const float v = clamp01(level);
     const int count = pointCount(rec);
     for (int i = 0; i < count; ++i)
         rec.points[(size_t)i].store(v, std::memory_order_relaxed);
@@ -110,7 +111,7 @@ void RECORDER::drawPoints(int x, int y, bool start)
     lastIndex = juce::jlimit(0, TRECORDER::maxPoints - 1, lastIndex);
 
     const float top = (float)drawArea.getY(), bottom = (float)drawArea.getBottom();
-    const float v = juce::jlimit(0.0f, 1.0f, ((float)y - bottom) / (top - bottom));
+    const float v = clamp01(((float)y - bottom) / (top - bottom));
     for (int i = juce::jmin(lastIndex, k); i <= juce::jmax(lastIndex, k); ++i)
         rec.points[(size_t)i].store(v, std::memory_order_relaxed);
     raise(rec.pathDirty);
@@ -166,7 +167,7 @@ void RECORDER::mouseEdit(const juce::MouseEvent& e)
             for (int i = 0; i < count; ++i)
             {
                 const float v = rec.snapshot[(size_t)i] * (1.0f + 2.0f * g) - g + s;
-                rec.points[(size_t)i].store(std::isfinite(v) ? juce::jlimit(0.0f, 1.0f, v) : 0.0f,
+                rec.points[(size_t)i].store(std::isfinite(v) ? clamp01(v) : 0.0f,
                                             std::memory_order_relaxed);
             }
             raise(rec.pathDirty);

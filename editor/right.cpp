@@ -1,10 +1,10 @@
 #include "editor/right.h"
 #include "core/data_manager.h"
-#include "editor/forward_help_text.h"
 #include "editor/panel_menu.h"
 #include "editor/right_colours.h"
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
+#include "kit/status_line.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_sliders.h"
@@ -124,10 +124,10 @@ void RIGHT::mouseMove(const juce::MouseEvent& e)
 {
     const auto at = e.getPosition();
     if (limiterArea.contains(at))
-        showHelp(data, limiterSettingsArea.contains(at) ? "Show limiter settings."
-                                                        : "Toggle master limiter on-off.");
+        showStatus(data, limiterSettingsArea.contains(at) ? "Show limiter settings."
+                                                          : "Toggle master limiter on-off.");
     else if (peakArea.contains(at))
-        showHelp(data, "Current max peak.");
+        showStatus(data, "Current max peak.");
 }
 
 void RIGHT::mouseDown(const juce::MouseEvent& e)

@@ -3,11 +3,11 @@
 #include "core/data_manager.h"
 #include "basics/roles.h"
 #include "kit/kit_window.h"
-#include "editor/forward_help_text.h"
 #include "editor/note_names.h"
 #include "editor/scope_colours.h"
 #include "editor/scope_zoom.h"
 #include "kit/fitted_label.h"
+#include "kit/status_line.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_combobox.h"
@@ -114,8 +114,7 @@ void SCOPE_OVERLAY::mouseEnter(const juce::MouseEvent&)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     hovered = true;
-    if (data != nullptr && data->statusLineSetter)
-        data->statusLineSetter(helpText);
+    showStatus(data, helpText);
 }
 
 void SCOPE_OVERLAY::mouseExit(const juce::MouseEvent&)

@@ -1,5 +1,6 @@
 #include "editor/scope_zoom.h"
 #include "basics/mouse_tracker.h"
+#include "basics/numeric.h"
 
 #include <cmath>
 
@@ -19,7 +20,7 @@ void zoomAndPan(ZOOM_WINDOW& zoom, const MOUSE_TRACKER& tracker, const juce::Mou
         return;
 
     // The point under the mouse stays where it is; a mouse beyond an edge zooms around that edge.
-    const float fraction = juce::jlimit(0.0f, 1.0f, px / (float)width);
+    const float fraction = clamp01(px / (float)width);
     const float newEnd = zoom.end - (1.0f - fraction) * change;
     const float newStart = zoom.start + fraction * change;
     const float size = juce::jmin(juce::jmax(newEnd - newStart, zoom.minSize), 1.0f);

@@ -2,7 +2,7 @@
 
 #include "core/data_manager.h"
 #include "kit/kit_window.h"
-#include "editor/forward_help_text.h"
+#include "kit/status_line.h"
 #include "editor/pgm_toolbar.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"

@@ -4,6 +4,7 @@
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
 #include "kit/kit_dialog.h"
+#include "kit/status_line.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <cmath>
@@ -76,12 +77,6 @@ void SWITCHER::attach(DATA_MANAGER& dm)
 }
 
 SWITCHER::~SWITCHER() = default;
-
-void SWITCHER::showStatus(const juce::String& text) const
-{
-    if (data != nullptr && data->statusLineSetter)
-        data->statusLineSetter(text);
-}
 
 void SWITCHER::resized()
 {
@@ -221,13 +216,13 @@ void SWITCHER::mouseMove(const juce::MouseEvent& e)
     {
         cells.hovered = cells.cellAt(at.x);
         repaint(cells.area.getSmallestIntegerContainer());
-        showStatus(cellHelp);
+        showStatus(data, cellHelp);
         return;
     }
     if (midiBox.contains(at))
-        showStatus(midiHelp);
+        showStatus(data, midiHelp);
     else if (lutsBox.contains(at))
-        showStatus(lutsHelp);
+        showStatus(data, lutsHelp);
     if (cells.hovered != -1)
     {
         cells.hovered = -1;

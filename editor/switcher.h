@@ -91,7 +91,6 @@ class SWITCHER : public juce::Component
     CELL_ROW cells;
 
   private:
-    void showStatus(const juce::String& text) const;
     void setMidiFromPanel(bool on);
     // The names and colours of the slots as painted, rebuilt when a slot's tree changed.
     void updateSlotView();

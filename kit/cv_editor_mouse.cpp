@@ -10,6 +10,7 @@
 #include "kit/cv_editor.h"
 #include "core/data_manager.h"
 #include "core/processor.h"
+#include "kit/status_line.h"
 #include "kit/zoom_h.h"
 
 #include <cmath>
@@ -61,8 +62,7 @@ void CV_EDITOR::mouseEnter(const juce::MouseEvent&)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     hover = true;
-    if (data != nullptr && data->statusLineSetter)
-        data->statusLineSetter(helpText);
+    showStatus(data, helpText);
 }
 
 void CV_EDITOR::mouseExit(const juce::MouseEvent&)

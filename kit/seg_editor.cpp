@@ -4,6 +4,7 @@
 #include "kit/curve_area_colours.h"
 #include "kit/cv_editor.h"
 #include "kit/fitted_label.h"
+#include "kit/status_line.h"
 #include "kit/zoom_h.h"
 
 namespace
@@ -434,8 +435,7 @@ void SEG_EDITOR::mouseMove(const juce::MouseEvent& e)
 void SEG_EDITOR::mouseEnter(const juce::MouseEvent&)
 {
     hovered = true;
-    if (data != nullptr && data->statusLineSetter)
-        data->statusLineSetter(helpText);
+    showStatus(data, helpText);
 }
 
 void SEG_EDITOR::mouseExit(const juce::MouseEvent&)

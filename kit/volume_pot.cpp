@@ -1,8 +1,10 @@
 #include "kit/volume_pot.h"
+#include "basics/numeric.h"
 #include "core/data_manager.h"
 #include "kit/decibel_entry.h"
 #include "kit/fitted_label.h"
 #include "kit/palette.h"
+#include "kit/status_line.h"
 
 #include <cmath>
 #include <utility>
@@ -122,14 +124,14 @@ juce::Path Tzub_pot::arcPath(float radiusFactor, float proportion) const
     const float r = radius * radiusFactor;
     const float from = radians(startAngle);
     p.addCentredArc(centre.x, centre.y, r, r, 0.0f, from,
-                    from + radians(arcSpan * juce::jlimit(0.0f, 1.0f, proportion)), true);
+                    from + radians(arcSpan * clamp01(proportion)), true);
     return p;
 }
 
 void Tzub_pot::updateShownState()
 {
     const float v = value != nullptr ? clampGain(value->load(std::memory_order_relaxed)) : 0.0f;
-    const float meter = juce::jlimit(0.0f, 1.0f, std::isnan(meterLevel) ? 0.0f : meterLevel);
+    const float meter = clamp01(meterLevel);
     if (v != shownValue)
     {
         shownValue = v;
@@ -196,8 +198,7 @@ void Tzub_pot::paint(juce::Graphics& g)
 
 void Tzub_pot::mouseEnter(const juce::MouseEvent&)
 {
-    if (data != nullptr && data->statusLineSetter)
-        data->statusLineSetter(helpText);
+    showStatus(data, helpText);
 }
 
 void Tzub_pot::mouseDown(const juce::MouseEvent& e)

@@ -1,5 +1,6 @@
 #include "kit/zoom_h.h"
 #include "basics/mouse_tracker.h"
+#include "basics/numeric.h"
 #include "kit/curve_area_colours.h"
 #include "kit/fitted_label.h"
 #include "kit/zub_item_base.h"
@@ -15,11 +16,6 @@ constexpr int horizontalBias = 0x01010101;
 constexpr float minWidthTolerance = 1.0e-3f;
 // The narrowest range the mapping divides by.
 constexpr double narrowestSpan = 1.0e-6;
-
-double clamp01(double v)
-{
-    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
-}
 
 // Clamps to [lo, hi]; when the bounds cross, lo wins (a bar too small for its own limits).
 float clampBetween(float v, float lo, float hi)

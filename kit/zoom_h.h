@@ -9,6 +9,8 @@
 // thumb, and the thumb lies within [hw, width - hw] and is at least one pixel wide once the bar
 // has been laid out. Message thread only.
 
+#include "kit/status_line.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cmath>
 #include <functional>
@@ -57,7 +59,7 @@ class ZOOM_H : public juce::Component
     const juce::String& getReadout() const { return readout; }
 
     // Receives the help text when the mouse enters.
-    std::function<void(const juce::String&)> onHelp;
+    HELP_FORWARDER onHelp;
     MOUSE_TRACKER* tracker = nullptr;
     bool showReadout = false;
     double span = 1.0;

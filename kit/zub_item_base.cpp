@@ -121,8 +121,7 @@ bool zub_item_base::keepMouseInside(const juce::MouseEvent& e)
     return true;
 }
 
-void setHelp(zub_item_base& item, std::function<void(const juce::String&)> forward,
-             const juce::String& helpText)
+void setHelp(zub_item_base& item, HELP_FORWARDER forward, const juce::String& helpText)
 {
     item.onHelp = std::move(forward);
     item.help = helpText;

@@ -5,6 +5,7 @@
 
 #include "kit/kit_colours.h"
 #include "kit/kit_menu_state.h"
+#include "kit/status_line.h"
 #include "kit/zub_binding.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,7 +36,7 @@ class zub_item_base : public juce::PopupMenu::CustomComponent
     juce::String help;
     juce::Rectangle<int> area;
     bool hovered = false;
-    std::function<void(const juce::String&)> onHelp;
+    HELP_FORWARDER onHelp;
     // Called first by every item's mouseDown; the option menus record an undo step here.
     std::function<void()> onMouseDown;
     zub_binding<bool> activeFlag;
@@ -61,8 +62,7 @@ class zub_item_base : public juce::PopupMenu::CustomComponent
 };
 
 // Gives an item its help text and the callable that forwards it to the status line on entry.
-void setHelp(zub_item_base& item, std::function<void(const juce::String&)> forward,
-             const juce::String& helpText);
+void setHelp(zub_item_base& item, HELP_FORWARDER forward, const juce::String& helpText);
 
 // Where the pointer must go to be back inside bounds (right and bottom edges are outside), or
 // nothing when it is inside or the bounds are empty.

@@ -1,15 +1,11 @@
 #include "kit/zub_sliders.h"
 #include "basics/constants.h"
+#include "basics/numeric.h"
 
 #include <cmath>
 
 namespace
 {
-float clampProportion(float p)
-{
-    return std::isnan(p) ? 0.0f : juce::jlimit(0.0f, 1.0f, p);
-}
-
 float wheelSign(float deltaY)
 {
     return deltaY > 0.0f ? 1.0f : (deltaY < 0.0f ? -1.0f : 0.0f);
@@ -205,25 +201,25 @@ float zub_slider::valueToProportion(float v) const
     if (std::isnan(v))
         return 0.0f;
     if (cubic)
-        return clampProportion((std::cbrt(2.0f * (v - min) / (max - min) - 1.0f) + 1.0f) / 2.0f);
+        return clamp01((std::cbrt(2.0f * (v - min) / (max - min) - 1.0f) + 1.0f) / 2.0f);
     if (logarithmic)
     {
         if (v <= 0.0f)
             return 0.0f;
         const float m = logFloor(min);
-        return clampProportion(fastLog2(v / m) / fastLog2(max / m));
+        return clamp01(fastLog2(v / m) / fastLog2(max / m));
     }
-    return clampProportion((v - min) / (max - min));
+    return clamp01((v - min) / (max - min));
 }
 
 float zub_slider::proportionToValue(float p) const
 {
-    p = clampProportion(p);
+    p = clamp01(p);
     double v;
     if (cubic)
     {
         const double s = 2.0 * p - 1.0;
-        v = min + (double)(max - min) * juce::jlimit(0.0, 1.0, (s * s * s + 1.0) / 2.0);
+        v = min + (double)(max - min) * clamp01((s * s * s + 1.0) / 2.0);
     }
     else if (logarithmic)
     {
@@ -258,7 +254,7 @@ void zub_slider::updateValueText()
 
 void zub_slider::setFromProportion(float p)
 {
-    proportion = clampProportion(p);
+    proportion = clamp01(p);
     value.set(proportionToValue(proportion));
     updateBar();
     updateValueText();
@@ -365,14 +361,14 @@ float zub_sliderInt::valueToProportion(int v) const
         if (v <= 0)
             return 0.0f;
         const float m = logFloor((float)min);
-        return clampProportion(fastLog2((float)v / m) / fastLog2((float)max / m));
+        return clamp01(fastLog2((float)v / m) / fastLog2((float)max / m));
     }
-    return clampProportion((float)((double)v - min) / (float)((double)max - min));
+    return clamp01((float)((double)v - min) / (float)((double)max - min));
 }
 
 int zub_sliderInt::proportionToValue(float p) const
 {
-    p = clampProportion(p);
+    p = clamp01(p);
     double v;
     if (logarithmic)
     {
@@ -414,8 +410,7 @@ void zub_sliderInt::mouseDown(const juce::MouseEvent& e)
 
 void zub_sliderInt::mouseDrag(const juce::MouseEvent& e)
 {
-    proportion =
-        clampProportion(dragStart - 0.005f * slowdown(e) * (float)e.getDistanceFromDragStartY());
+    proportion = clamp01(dragStart - 0.005f * slowdown(e) * (float)e.getDistanceFromDragStartY());
     const int before = value.get();
     const int now = proportionToValue(proportion);
     updateBar();

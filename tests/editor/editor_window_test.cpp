@@ -1,7 +1,7 @@
 // The editor window: its size within the limits on every path, the layout by fractions, compact
 // view, the status line's 80-character rule, and the links it publishes while it exists.
 
-#include "editor/forward_help_text.h"
+#include "kit/status_line.h"
 #include "support/editor_fixture.h"
 
 #include <cmath>
@@ -332,4 +332,35 @@ TEST(EditorLinks, HelpForwarderOutlivesItsPanelSafely)
     panel.reset();
     forward("after the panel");
     EXPECT_EQ(editor.getStatusText(), "from the panel");
+}
+
+TEST(EditorLinks, StatusHelpersShowWhatReachesTheSetter)
+{
+    EditorHarness h;
+    auto& editor = h.open();
+    auto& d = h.data();
+    const auto unbound = forwardHelpText(d);
+    struct ROW
+    {
+        const char* name;
+        std::function<void()> send;
+        juce::String shown;
+    };
+    const ROW rows[] = {
+        {"text", [&d] { showStatus(&d, "a text"); }, "a text"},
+        {"no data", [] { showStatus(nullptr, "nowhere"); }, "a text"},
+        {"success", [&d] { showFailure(&d, juce::Result::ok()); }, "a text"},
+        {"failure", [&d] { showFailure(&d, juce::Result::fail("it failed")); }, "it failed"},
+        {"forwarder without a panel", [&unbound] { unbound("forwarded"); }, "forwarded"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        row.send();
+        EXPECT_EQ(editor.getStatusText(), row.shown);
+    }
+    h.close();
+    // Between editors the setter is left callable and the helpers harmless.
+    showStatus(&d, "nobody listens");
+    unbound("nobody listens");
 }
