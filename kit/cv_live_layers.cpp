@@ -8,7 +8,9 @@
 #include "kit/cv_editor_colours.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 // ---- blends -----------------------------------------------------------------------------------
 
@@ -26,25 +28,23 @@ void CV_LIVE_OP::apply(juce::PixelRGB& pixel, juce::PixelARGB colour) const
     }
 }
 
-float CV_LIVE_OP::keeps(juce::PixelARGB colour) const
+int CV_LIVE_OP::keeps(juce::PixelARGB colour) const
 {
     const int alpha = colour.getAlpha();
     if (kind == extraAlpha)
-        return (float)(256 - ((level * alpha) >> 8)) / 256.0f;
+        return 256 - ((level * alpha) >> 8);
     if (kind == multiplied)
     {
         const int a = ((level + 1) * alpha) >> 8;
-        return a >= 0xff ? 0.0f : (float)(256 - a) / 256.0f;
+        return a >= 0xff ? 0 : 256 - a;
     }
-    return 1.0f;
+    return 256;
 }
 
 bool CV_LIVE_BAR::operator==(const CV_LIVE_BAR& o) const
 {
-    return order == o.order && kind == o.kind &&
-           colour.getNativeARGB() == o.colour.getNativeARGB() && firstRow == o.firstRow &&
-           innerTop == o.innerTop && innerBottom == o.innerBottom && hasTop == o.hasTop &&
-           hasBottom == o.hasBottom && top == o.top && inner == o.inner && bottom == o.bottom;
+    static_assert(sizeof(CV_LIVE_BAR) == 28, "a bar has no padding");
+    return std::memcmp(this, &o, sizeof(CV_LIVE_BAR)) == 0;
 }
 
 void CV_ROWS::add(int a, int b)
@@ -83,7 +83,107 @@ void CV_ROWS::add(int a, int b)
     add(from[3], to[3]);
 }
 
+void CV_ROWS::clip(int rows)
+{
+    // Within 0..rows, in order, none empty, none touching another.
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int a = juce::jmax(0, from[i]), b = juce::jmin(rows, to[i]);
+        if (b <= a)
+            continue;
+        int at = kept++;
+        for (; at > 0 && from[at - 1] > a; --at)
+        {
+            from[at] = from[at - 1];
+            to[at] = to[at - 1];
+        }
+        from[at] = a;
+        to[at] = b;
+    }
+    count = 0;
+    for (int i = 0; i < kept; ++i)
+        if (count > 0 && from[i] <= to[count - 1])
+            to[count - 1] = juce::jmax(to[count - 1], to[i]);
+        else
+        {
+            from[count] = from[i];
+            to[count] = to[i];
+            ++count;
+        }
+}
+
 // ---- the layers -------------------------------------------------------------------------------
+
+namespace
+{
+juce::PixelRGB* rgbAt(const juce::Image::BitmapData& d, int x, int y)
+{
+    return reinterpret_cast<juce::PixelRGB*>(d.getPixelPointer(x, y));
+}
+
+const juce::PixelARGB* argbAt(const juce::Image::BitmapData& d, int x, int y)
+{
+    return reinterpret_cast<const juce::PixelARGB*>(d.getPixelPointer(x, y));
+}
+
+bool differs(juce::PixelRGB a, juce::PixelRGB b)
+{
+    return a.getNativeARGB() != b.getNativeARGB();
+}
+
+// A row of pixels under what lies above them, as the renderer blends an ARGB pixel over an RGB
+// one, written channel by channel (both formats keep their colours in the same order) so that
+// the compiler can take several pixels at a time.
+__attribute__((target_clones("avx2", "ssse3", "default"))) void
+composeRow(const juce::PixelRGB* below, const juce::PixelARGB* upper, juce::PixelRGB* out,
+           int count)
+{
+    static_assert(sizeof(juce::PixelRGB) == 3 && sizeof(juce::PixelARGB) == 4);
+    const auto* __restrict l = reinterpret_cast<const juce::uint8*>(below);
+    const auto* __restrict a = reinterpret_cast<const juce::uint8*>(upper);
+    auto* __restrict o = reinterpret_cast<juce::uint8*>(out);
+    for (int i = 0; i < count; ++i)
+    {
+        const unsigned keep = 256u - a[4 * i + 3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const unsigned v = a[4 * i + k] + ((l[3 * i + k] * keep) >> 8);
+            o[3 * i + k] = (juce::uint8)(v > 255u ? 255u : v);
+        }
+    }
+}
+
+// Two colours that stacked bars may share in one step: no channel more than a level or two
+// apart.
+bool nearlySame(juce::PixelARGB a, juce::PixelARGB b)
+{
+    return std::abs(a.getAlpha() - b.getAlpha()) <= 2 && std::abs(a.getRed() - b.getRed()) <= 2 &&
+           std::abs(a.getGreen() - b.getGreen()) <= 2 && std::abs(a.getBlue() - b.getBlue()) <= 2;
+}
+
+// The log of what a pixel keeps, by its 256ths.
+const float* logKeeps()
+{
+    static const auto table = []
+    {
+        std::array<float, 257> t{};
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = (float)std::log(juce::jmax(1.0e-6, (double)i / 256.0));
+        return t;
+    }();
+    return table.data();
+}
+
+// What a row of a column holds while it is shaded.
+enum : juce::uint8
+{
+    coverageChanges = 1,
+    rowsBegin = 2,
+    rowsEnd = 4
+};
+
+} // namespace
 
 void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
 {
@@ -97,18 +197,47 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
         top = juce::Image(juce::Image::ARGB, width, height, true);
         over = {};
         dirty.assign((size_t)width, {});
-        recompose.assign((size_t)width, {});
         for (auto& o : offsets)
             o.assign((size_t)width + 1, 0);
-        for (int k = 0; k < 2; ++k)
-        {
-            logSum[k].assign((size_t)height + 2, 0.0);
-            covered[k].assign((size_t)height + 2, 0);
-        }
+        runStart.assign((size_t)width + 1, 0);
+        rowChanges.assign((size_t)height + 1, {});
+        rowMarks.assign((size_t)height + 1, 0);
+        columnRuns.assign((size_t)width, {});
+        rowMasks.assign((size_t)((height + 1) * tileCount()), 0);
+        stripFrom.assign((size_t)tileCount(), 0);
+        stripTo.assign((size_t)tileCount(), 0);
         lastValid = false;
     }
     if (spectrogram && !over.isValid())
         over = juce::Image(juce::Image::ARGB, width, height, true);
+}
+
+void CV_LIVE_LAYERS::baseChanged()
+{
+    // Row by row: first how many runs each column has, then the runs.
+    const juce::Image::BitmapData pixels(base, juce::Image::BitmapData::readOnly);
+    baseStart.assign((size_t)width + 1, 0);
+    for (int x = 0; x < width; ++x)
+        baseStart[(size_t)x + 1] = 1;
+    for (int y = 1; y < height; ++y)
+    {
+        const auto* above = rgbAt(pixels, 0, y - 1);
+        const auto* row = rgbAt(pixels, 0, y);
+        for (int x = 0; x < width; ++x)
+            baseStart[(size_t)x + 1] += differs(above[x], row[x]) ? 1 : 0;
+    }
+    for (size_t x = 1; x < baseStart.size(); ++x)
+        baseStart[x] += baseStart[x - 1];
+    baseRuns.resize((size_t)baseStart.back());
+    std::vector<int> next(baseStart.begin(), baseStart.end() - 1);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* row = rgbAt(pixels, 0, y);
+        const auto* above = y > 0 ? rgbAt(pixels, 0, y - 1) : row;
+        for (int x = 0; x < width; ++x)
+            if (y == 0 || differs(above[x], row[x]))
+                baseRuns[(size_t)next[(size_t)x]++] = {y, row[x].getNativeARGB()};
+    }
 }
 
 void CV_LIVE_LAYERS::beginBars()
@@ -117,8 +246,7 @@ void CV_LIVE_LAYERS::beginBars()
     emitted.clear();
     for (auto& rows : dirty)
         rows.clear();
-    for (auto& rows : recompose)
-        rows.clear();
+    recompose.clear();
 }
 
 void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::Colour colour, int order, int kind)
@@ -183,12 +311,12 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::Colour colour, int o
 
     CV_LIVE_BAR b;
     b.order = order;
-    b.kind = kind;
+    b.kind = (juce::uint8)kind;
     b.colour = colour.getPixelARGB();
-    b.firstRow = totalTop;
+    b.firstRow = (juce::int16)juce::jmax(-1, totalTop);
     b.hasTop = topAlpha != 0 && totalTop >= 0;
-    b.innerTop = juce::jmax(0, topEdge);
-    b.innerBottom = juce::jmin(bottomEdge, height);
+    b.innerTop = (juce::int16)juce::jmax(0, topEdge);
+    b.innerBottom = (juce::int16)juce::jmin(bottomEdge, height);
     b.hasBottom = bottomAlpha != 0 && bottomEdge < height;
     const bool oneRow = b.innerBottom - b.innerTop == 1;
     auto op = [](int level, juce::uint8 kindOfBlend)
@@ -201,7 +329,10 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::Colour colour, int o
     auto emit = [this, &b](int column)
     {
         if (column >= 0 && column < width)
-            emitted.push_back({column, b});
+        {
+            b.column = (juce::int16)column;
+            emitted.push_back(b);
+        }
     };
     if (right - left == 1 && leftAlpha + rightAlpha == 0)
     {
@@ -235,13 +366,13 @@ void CV_LIVE_LAYERS::finishBars(bool whole)
     auto& list = bars[current];
     auto& at = offsets[current];
     std::fill(at.begin(), at.end(), 0);
-    for (const auto& e : emitted)
-        ++at[(size_t)e.column + 1];
+    for (const auto& b : emitted)
+        ++at[(size_t)b.column + 1];
     for (size_t c = 1; c < at.size(); ++c)
         at[c] += at[c - 1];
     list.resize(emitted.size());
-    for (const auto& e : emitted)
-        list[(size_t)at[(size_t)e.column]++] = e.bar;
+    for (const auto& b : emitted)
+        list[(size_t)at[(size_t)b.column]++] = b;
     for (size_t c = at.size() - 1; c > 0; --c)
         at[c] = at[c - 1];
     at[0] = 0;
@@ -261,8 +392,7 @@ void CV_LIVE_LAYERS::diffColumn(int column)
     int i = offsets[current][(size_t)column], iEnd = offsets[current][(size_t)column + 1];
     int j = offsets[current ^ 1][(size_t)column], jEnd = offsets[current ^ 1][(size_t)column + 1];
     auto& rows = dirty[(size_t)column];
-    auto startRow = [](const CV_LIVE_BAR& b) { return b.hasTop ? b.firstRow : b.innerTop; };
-    auto whole = [&](const CV_LIVE_BAR& b) { rows.add(startRow(b), b.endRow()); };
+    auto whole = [&](const CV_LIVE_BAR& b) { rows.add(b.startRow(), b.endRow()); };
     // Bars are kept in drawing order: the spectrum's, then the corrolometer's, each by order.
     auto key = [](const CV_LIVE_BAR& b)
     { return std::make_pair(b.kind == CV_BARS::spectrum ? 0 : 1, b.order); };
@@ -282,19 +412,21 @@ void CV_LIVE_LAYERS::diffColumn(int column)
         const auto& b = was[(size_t)j++];
         if (a == b)
             continue;
-        if (a.kind != b.kind || a.colour.getNativeARGB() != b.colour.getNativeARGB())
+        if (a.kind != b.kind || a.colour.getNativeARGB() != b.colour.getNativeARGB() ||
+            a.inner != b.inner)
         {
             whole(a);
             whole(b);
             continue;
         }
-        // Only the rows where the two blends differ.
-        int edges[8] = {startRow(a), a.innerTop, a.innerBottom, a.endRow(),
-                        startRow(b), b.innerTop, b.innerBottom, b.endRow()};
-        std::sort(edges, edges + 8);
-        for (int k = 0; k + 1 < 8; ++k)
-            if (edges[k] < edges[k + 1] && a.opAt(edges[k]) != b.opAt(edges[k]))
-                rows.add(edges[k], edges[k + 1]);
+        // With the same inner blend the two differ only from the higher start to the lower
+        // inner top, and from the higher inner bottom to the lower end.
+        if (a.hasTop != b.hasTop || a.firstRow != b.firstRow || a.innerTop != b.innerTop ||
+            (a.hasTop && a.top != b.top))
+            rows.add(juce::jmin(a.startRow(), b.startRow()), juce::jmax(a.innerTop, b.innerTop));
+        if (a.hasBottom != b.hasBottom || a.innerBottom != b.innerBottom ||
+            (a.hasBottom && a.bottom != b.bottom))
+            rows.add(juce::jmin(a.innerBottom, b.innerBottom), juce::jmax(a.endRow(), b.endRow()));
     }
 }
 
@@ -313,79 +445,111 @@ void CV_LIVE_LAYERS::markColumns(int from, int to)
 void CV_LIVE_LAYERS::markRecompose(juce::Rectangle<int> deviceArea)
 {
     const auto area = deviceArea.getIntersection({0, 0, width, height});
-    for (int c = area.getX(); c < area.getRight(); ++c)
-        recompose[(size_t)c].add(area.getY(), area.getBottom());
+    if (!area.isEmpty())
+        recompose.add(area);
 }
 
 void CV_LIVE_LAYERS::redrawLive()
 {
+    // Column by column the colours of the dirty rows, as runs; then the runs written into live
+    // and frame row by row, a tile of columns at a time.
+    runs.clear();
     for (int c = 0; c < width; ++c)
-        if (dirty[(size_t)c].count > 0)
-            redrawColumn(c, dirty[(size_t)c]);
+    {
+        runStart[(size_t)c] = (int)runs.size();
+        auto& rows = dirty[(size_t)c];
+        if (rows.count > 0)
+        {
+            rows.clip(height);
+            shadeColumn(c);
+        }
+    }
+    runStart[(size_t)width] = (int)runs.size();
+    writeRuns();
 }
 
-namespace
+void CV_LIVE_LAYERS::shadeColumn(int column)
 {
-juce::PixelRGB* rgbAt(const juce::Image::BitmapData& d, int x, int y)
-{
-    return reinterpret_cast<juce::PixelRGB*>(d.getPixelPointer(x, y));
-}
+    // The dirty rows are clipped, in order and apart.
+    const auto& rows = dirty[(size_t)column];
+    const int spanFrom = rows.from[0], spanTo = rows.to[rows.count - 1];
+    for (int r = 0; r < rows.count; ++r)
+    {
+        rowMarks[(size_t)rows.from[r]] |= rowsBegin;
+        rowMarks[(size_t)rows.to[r]] |= rowsEnd;
+    }
+    auto mark = [this, spanFrom, spanTo](int row)
+    {
+        if (row > spanFrom && row < spanTo)
+            rowMarks[(size_t)row] |= coverageChanges;
+    };
 
-const juce::PixelARGB* argbAt(const juce::Image::BitmapData& d, int x, int y)
-{
-    return reinterpret_cast<const juce::PixelARGB*>(d.getPixelPointer(x, y));
-}
-
-// Two colours that stacked bars may share in one step: no channel more than a level or two
-// apart.
-bool nearlySame(juce::PixelARGB a, juce::PixelARGB b)
-{
-    return std::abs(a.getAlpha() - b.getAlpha()) <= 2 && std::abs(a.getRed() - b.getRed()) <= 2 &&
-           std::abs(a.getGreen() - b.getGreen()) <= 2 && std::abs(a.getBlue() - b.getBlue()) <= 2;
-}
-} // namespace
-
-void CV_LIVE_LAYERS::redrawColumn(int column, const CV_ROWS& rows)
-{
-    const juce::Image::BitmapData under(base, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out(live, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData upper(above(), juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData shown(frame, juce::Image::BitmapData::readWrite);
     const auto* list = bars[current].data() + offsets[current][(size_t)column];
     const int count = offsets[current][(size_t)column + 1] - offsets[current][(size_t)column];
     const bool lineHere = column >= centreLine.getX() && column < centreLine.getRight();
+    if (lineHere)
+    {
+        mark(centreLine.getY());
+        mark(centreLine.getBottom());
+    }
 
     // The corrolometer's two colours: one step per pixel for each while its bars share a
-    // colour and the other colour is not on the same row.
-    int stacked = 0, singles = 0;
+    // colour and the other colour is not on the same row. Other bars are blended one by one,
+    // in drawing order: the spectrum's first.
+    int singles = 0;
     bool uniform[2] = {true, true};
     juce::PixelARGB colourOf[2];
     bool seen[2] = {false, false};
-    // Rows where a single bar's blend changes, or the centre line begins or ends.
-    int edges[16];
-    int edgeCount = 0;
-    if (lineHere)
-    {
-        edges[edgeCount++] = centreLine.getY();
-        edges[edgeCount++] = centreLine.getBottom();
-    }
+    float logKeep[2] = {0.0f, 0.0f};
+    int covering[2] = {0, 0};
+    const float* logKeeps = ::logKeeps();
     for (int k = 0; k < count; ++k)
     {
         const auto& b = list[k];
         if (b.kind == CV_BARS::spectrum)
         {
             ++singles;
-            if (edgeCount + 4 <= 16)
-                for (const int e : {b.firstRow, b.innerTop, b.innerBottom, b.endRow()})
-                    edges[edgeCount++] = e;
+            mark(b.firstRow);
+            mark(b.innerTop);
+            mark(b.innerBottom);
+            mark(b.endRow());
             continue;
         }
-        ++stacked;
         const int side = b.kind == CV_BARS::inPhase ? 1 : 0;
         if (seen[side] && !nearlySame(colourOf[side], b.colour))
             uniform[side] = false;
         colourOf[side] = b.colour;
         seen[side] = true;
+        auto add = [&](int from, int to, const CV_LIVE_OP& o)
+        {
+            if (o.kind == CV_LIVE_OP::none || to <= spanFrom || from >= spanTo || to <= from)
+                return;
+            const float v = logKeeps[o.keeps(b.colour)];
+            if (from <= spanFrom)
+            {
+                logKeep[side] += v;
+                ++covering[side];
+            }
+            else
+            {
+                auto& change = rowChanges[(size_t)from];
+                change.logKeep[side] += v;
+                ++change.count[side];
+                rowMarks[(size_t)from] |= coverageChanges;
+            }
+            if (to < spanTo)
+            {
+                auto& change = rowChanges[(size_t)to];
+                change.logKeep[side] -= v;
+                --change.count[side];
+                rowMarks[(size_t)to] |= coverageChanges;
+            }
+        };
+        if (b.hasTop)
+            add(b.firstRow, b.firstRow + 1, b.top);
+        add(b.innerTop, b.innerBottom, b.inner);
+        if (b.hasBottom)
+            add(b.innerBottom, b.innerBottom + 1, b.bottom);
     }
     float target[2][3] = {};
     for (int side = 0; side < 2; ++side)
@@ -398,174 +562,201 @@ void CV_LIVE_LAYERS::redrawColumn(int column, const CV_ROWS& rows)
             target[side][2] = c.getBlue();
         }
 
-    for (int r = 0; r < rows.count; ++r)
-    {
-        const int y0 = juce::jmax(0, rows.from[r]), y1 = juce::jmin(height, rows.to[r]);
-        if (y1 <= y0)
-            continue;
-        const int span = y1 - y0;
-        for (int side = 0; side < 2 && stacked > 0; ++side)
-        {
-            std::fill(logSum[side].begin(), logSum[side].begin() + span + 1, 0.0);
-            std::fill(covered[side].begin(), covered[side].begin() + span + 1, 0);
-        }
-        int before[2] = {0, 0};
-        double sumBefore[2] = {0.0, 0.0};
-        for (int k = 0; k < count && stacked > 0; ++k)
-        {
-            const auto& b = list[k];
-            if (b.kind == CV_BARS::spectrum)
-                continue;
-            const int side = b.kind == CV_BARS::inPhase ? 1 : 0;
-            auto add = [&](int from, int to, const CV_LIVE_OP& o)
-            {
-                to = juce::jmin(to, y1);
-                if (to <= from || o.kind == CV_LIVE_OP::none || to <= y0)
-                    return;
-                const double v = std::log(juce::jmax(1.0e-6, (double)o.keeps(b.colour)));
-                if (from < y0)
-                {
-                    // Already covering the first row.
-                    sumBefore[side] += v;
-                    ++before[side];
-                }
-                else
-                {
-                    logSum[side][(size_t)(from - y0)] += v;
-                    ++covered[side][(size_t)(from - y0)];
-                }
-                logSum[side][(size_t)(to - y0)] -= v;
-                --covered[side][(size_t)(to - y0)];
-            };
-            if (b.hasTop)
-                add(b.firstRow, b.firstRow + 1, b.top);
-            add(b.innerTop, b.innerBottom, b.inner);
-            if (b.hasBottom)
-                add(b.innerBottom, b.innerBottom + 1, b.bottom);
-        }
-        double sum[2] = {sumBefore[0], sumBefore[1]};
-        int n[2] = {before[0], before[1]};
-        float keep[2] = {(float)std::exp(sum[0]), (float)std::exp(sum[1])};
+    // Base's colour changes where its runs begin.
+    const auto* baseRun = baseRuns.data() + baseStart[(size_t)column];
+    const auto* baseEnd = baseRuns.data() + baseStart[(size_t)column + 1];
+    while (baseRun + 1 < baseEnd && baseRun[1].row <= spanFrom)
+        ++baseRun;
+    for (const auto* r = baseRun + 1; r < baseEnd && r->row < spanTo; ++r)
+        mark(r->row);
 
-        auto* from = rgbAt(under, column, y0);
-        auto* to = rgbAt(out, column, y0);
-        const auto* up = argbAt(upper, column, y0);
-        auto* seenOut = rgbAt(shown, column, y0);
-        juce::PixelRGB lastIn, lastOut;
-        bool reuse = false;
-        for (int y = y0; y < y1; ++y)
+    auto shade = [&](int y)
+    {
+        while (baseRun + 1 < baseEnd && baseRun[1].row <= y)
+            ++baseRun;
+        const auto under = baseRun->colour;
+        juce::PixelRGB pixel;
+        pixel.setARGB(0xff, (juce::uint8)(under >> 16), (juce::uint8)(under >> 8),
+                      (juce::uint8)under);
+        for (int k = 0; k < singles; ++k)
+            list[k].opAt(y).apply(pixel, list[k].colour);
+        if (lineHere && y >= centreLine.getY() && y < centreLine.getBottom())
+            CV_LIVE_OP{255, CV_LIVE_OP::multiplied}.apply(pixel, centreColour);
+        if ((covering[0] > 0 && (covering[1] > 0 || !uniform[0])) ||
+            (covering[1] > 0 && !uniform[1]))
         {
-            const auto i = (size_t)(y - y0);
-            bool changes = y == y0;
-            if (stacked > 0 && (covered[0][i] != 0 || covered[1][i] != 0 || logSum[0][i] != 0.0 ||
-                                logSum[1][i] != 0.0))
-            {
-                changes = true;
-                for (int side = 0; side < 2; ++side)
-                    if (covered[side][i] != 0 || logSum[side][i] != 0.0)
-                    {
-                        sum[side] += logSum[side][i];
-                        n[side] += covered[side][i];
-                        keep[side] = (float)std::exp(sum[side]);
-                    }
-            }
-            for (int e = 0; e < edgeCount && !changes; ++e)
-                changes = edges[e] == y;
-            auto pixel = *from;
-            if (!changes && reuse && pixel.getNativeARGB() == lastIn.getNativeARGB())
-                pixel = lastOut;
-            else
-            {
-                lastIn = pixel;
-                for (int k = 0; k < singles; ++k)
-                    list[k].opAt(y).apply(pixel, list[k].colour);
-                if (lineHere && y >= centreLine.getY() && y < centreLine.getBottom())
-                    CV_LIVE_OP{255, CV_LIVE_OP::multiplied}.apply(pixel, centreColour);
-                const bool both = n[0] > 0 && n[1] > 0;
-                // Where both colours meet, or bars differ in colour, every bar's own blend in
-                // drawing order; elsewhere one step for a colour's stack.
-                if (both || (n[0] > 0 && !uniform[0]) || (n[1] > 0 && !uniform[1]))
-                {
-                    for (int k = singles; k < count; ++k)
-                        list[k].opAt(y).apply(pixel, list[k].colour);
-                }
-                else
-                    for (int side = 0; side < 2; ++side)
-                        if (n[side] > 0)
-                        {
-                            const float kp = keep[side];
-                            const float* t = target[side];
-                            auto mix = [kp](float c, int p) {
-                                return (juce::uint8)juce::jlimit(
-                                    0, 255, (int)(c + ((float)p - c) * kp + 0.5f));
-                            };
-                            pixel.setARGB(0xff, mix(t[0], pixel.getRed()),
-                                          mix(t[1], pixel.getGreen()), mix(t[2], pixel.getBlue()));
-                        }
-                lastOut = pixel;
-                reuse = true;
-            }
-            *to = pixel;
-            pixel.blend(*up);
-            *seenOut = pixel;
-            from = juce::addBytesToPointer(from, under.lineStride);
-            to = juce::addBytesToPointer(to, out.lineStride);
-            up = juce::addBytesToPointer(up, upper.lineStride);
-            seenOut = juce::addBytesToPointer(seenOut, shown.lineStride);
+            for (int k = singles; k < count; ++k)
+                list[k].opAt(y).apply(pixel, list[k].colour);
+            return pixel;
         }
+        for (int side = 0; side < 2; ++side)
+            if (covering[side] > 0)
+            {
+                const float kp = std::exp(logKeep[side]);
+                const float* t = target[side];
+                auto mix = [kp](float c, int p) {
+                    return (juce::uint8)juce::jlimit(0, 255, (int)(c + ((float)p - c) * kp + 0.5f));
+                };
+                pixel.setARGB(0xff, mix(t[0], pixel.getRed()), mix(t[1], pixel.getGreen()),
+                              mix(t[2], pixel.getBlue()));
+            }
+        return pixel;
+    };
+
+    // Down the span, stopping only where something changes; runs only in the dirty rows.
+    bool open = false;
+    juce::PixelRGB colour;
+    for (int y = spanFrom;;)
+    {
+        const auto marks = rowMarks[(size_t)y];
+        rowMarks[(size_t)y] = 0;
+        if ((marks & coverageChanges) != 0)
+        {
+            auto& change = rowChanges[(size_t)y];
+            logKeep[0] += change.logKeep[0];
+            logKeep[1] += change.logKeep[1];
+            covering[0] += change.count[0];
+            covering[1] += change.count[1];
+            change = {};
+        }
+        if ((marks & rowsEnd) != 0 && open)
+        {
+            runs.push_back({y, colour.getNativeARGB()});
+            open = false;
+        }
+        if (y >= spanTo)
+            break;
+        if ((marks & rowsBegin) != 0)
+        {
+            colour = shade(y);
+            open = true;
+        }
+        else if (open && (marks & coverageChanges) != 0)
+        {
+            const auto next = shade(y);
+            if (differs(next, colour))
+            {
+                runs.push_back({y, colour.getNativeARGB()});
+                colour = next;
+            }
+        }
+        // On to the next marked row, eight at a time where none is.
+        ++y;
+        while (y + 8 <= spanTo)
+        {
+            juce::uint64 eight;
+            std::memcpy(&eight, rowMarks.data() + y, sizeof(eight));
+            if (eight != 0)
+                break;
+            y += 8;
+        }
+        while (rowMarks[(size_t)y] == 0)
+            ++y;
+    }
+}
+
+void CV_LIVE_LAYERS::writeRuns()
+{
+    // Each column's dirty rows as bits of its tile on every row: first where they begin and end,
+    // then, running down, which are dirty.
+    const int tiles = tileCount();
+    for (int c = 0; c < width; ++c)
+    {
+        const auto& rows = dirty[(size_t)c];
+        if (runStart[(size_t)c] == runStart[(size_t)c + 1])
+            continue;
+        const auto bit = juce::uint64(1) << (c % tileColumns);
+        for (int r = 0; r < rows.count; ++r)
+        {
+            rowMasks[(size_t)(rows.from[r] * tiles + c / tileColumns)] ^= bit;
+            rowMasks[(size_t)(rows.to[r] * tiles + c / tileColumns)] ^= bit;
+        }
+        const auto* run = runs.data() + runStart[(size_t)c];
+        columnRuns[(size_t)c] = {run, run->row, run->colour};
+    }
+    for (int t = 0; t < tiles; ++t)
+    {
+        juce::uint64 active = 0;
+        for (int y = 0; y <= height; ++y)
+        {
+            auto& mask = rowMasks[(size_t)(y * tiles + t)];
+            active ^= mask;
+            mask = y < height ? active : 0;
+        }
+    }
+
+    // Row by row, every tile: the runs' colours into live.
+    const juce::Image::BitmapData liveData(live, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* masks = rowMasks.data() + (size_t)(y * tiles);
+        auto* row = liveData.getLinePointer(y);
+        for (int t = 0; t < tiles; ++t)
+            for (auto bits = masks[t]; bits != 0; bits &= bits - 1)
+            {
+                const int c = t * tileColumns + __builtin_ctzll(bits);
+                auto& column = columnRuns[(size_t)c];
+                if (y >= column.end)
+                {
+                    ++column.run;
+                    column.end = column.run->row;
+                    column.colour = column.run->colour;
+                }
+                // The low three bytes of a native colour are an RGB pixel.
+                std::memcpy(row + 3 * c, &column.colour, 3);
+            }
     }
 }
 
 void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
 {
+    // What is composed again: the dirty rows (still in the row masks) and the recomposed areas,
+    // each row from its first to its last column in a tile.
+    const int tiles = tileCount();
+    for (const auto& r : recompose)
+        for (int t = r.getX() / tileColumns; t <= (r.getRight() - 1) / tileColumns; ++t)
+        {
+            const int from = juce::jmax(r.getX() - t * tileColumns, 0);
+            const int to = juce::jmin(r.getRight() - t * tileColumns, tileColumns);
+            const auto bits = (to == 64 ? ~juce::uint64(0) : (juce::uint64(1) << to) - 1) &
+                              ~((juce::uint64(1) << from) - 1);
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                rowMasks[(size_t)(y * tiles + t)] |= bits;
+        }
+
     const juce::Image::BitmapData below(live, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData upper(above(), juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out(frame, juce::Image::BitmapData::readWrite);
-    // What changed, gathered in strips some columns wide: a repaint of few rectangles costs the
-    // renderer far less than one of many.
-    constexpr int strip = 64;
-    int stripFrom = height, stripTo = 0;
-    for (int c = 0; c < width; ++c)
+    const juce::Image::BitmapData out(frame, juce::Image::BitmapData::writeOnly);
+    std::fill(stripFrom.begin(), stripFrom.end(), height);
+    std::fill(stripTo.begin(), stripTo.end(), 0);
+    for (int y = 0; y < height; ++y)
     {
-        const auto& rows = recompose[(size_t)c];
-        for (int r = 0; r < rows.count; ++r)
+        auto* masks = rowMasks.data() + (size_t)(y * tiles);
+        for (int t = 0; t < tiles; ++t)
         {
-            const int y0 = juce::jmax(0, rows.from[r]), y1 = juce::jmin(height, rows.to[r]);
-            if (y1 <= y0)
+            const auto bits = masks[t];
+            if (bits == 0)
                 continue;
-            const auto* from = rgbAt(below, c, y0);
-            const auto* up = argbAt(upper, c, y0);
-            auto* to = rgbAt(out, c, y0);
-            for (int y = y0; y < y1; ++y)
-            {
-                auto pixel = *from;
-                pixel.blend(*up);
-                *to = pixel;
-                from = juce::addBytesToPointer(from, below.lineStride);
-                up = juce::addBytesToPointer(up, upper.lineStride);
-                to = juce::addBytesToPointer(to, out.lineStride);
-            }
-        }
-        if (areas == nullptr)
-            continue;
-        for (const CV_ROWS* list : {&rows, static_cast<const CV_ROWS*>(&dirty[(size_t)c])})
-            for (int r = 0; r < list->count; ++r)
-                if (list->to[r] > list->from[r])
-                {
-                    stripFrom = juce::jmin(stripFrom, juce::jmax(0, list->from[r]));
-                    stripTo = juce::jmax(stripTo, juce::jmin(height, list->to[r]));
-                }
-        if (c % strip == strip - 1 || c == width - 1)
-        {
-            if (stripTo > stripFrom)
-            {
-                const int x = c - c % strip;
-                areas->addWithoutMerging({x, stripFrom, c + 1 - x, stripTo - stripFrom});
-            }
-            stripFrom = height;
-            stripTo = 0;
+            masks[t] = 0;
+            const int from = t * tileColumns + __builtin_ctzll(bits);
+            const int to = t * tileColumns + 64 - __builtin_clzll(bits);
+            composeRow(rgbAt(below, from, y), argbAt(upper, from, y), rgbAt(out, from, y),
+                       to - from);
+            stripFrom[(size_t)t] = juce::jmin(stripFrom[(size_t)t], y);
+            stripTo[(size_t)t] = y + 1;
         }
     }
+    if (areas == nullptr)
+        return;
+    // What changed, in strips a tile wide: a repaint of few rectangles costs the renderer far
+    // less than one of many.
+    for (int t = 0; t < tiles; ++t)
+        if (stripTo[(size_t)t] > stripFrom[(size_t)t])
+        {
+            const int x = t * tileColumns;
+            areas->addWithoutMerging({x, stripFrom[(size_t)t], juce::jmin(tileColumns, width - x),
+                                      stripTo[(size_t)t] - stripFrom[(size_t)t]});
+        }
 }
 
 // ---- the curve editor's side ------------------------------------------------------------------
@@ -620,6 +811,7 @@ void CV_EDITOR::rebuildLiveLayers(float scale, bool sideChainView)
         g.addTransform(contentTransform());
         paintGrid(g);
     }
+    layers.baseChanged();
     layers.top.clear(layers.top.getBounds());
     {
         juce::Graphics g(layers.top);

@@ -25,20 +25,23 @@ struct CV_LIVE_OP
     bool operator==(const CV_LIVE_OP& o) const { return level == o.level && kind == o.kind; }
     bool operator!=(const CV_LIVE_OP& o) const { return !(*this == o); }
     void apply(juce::PixelRGB& pixel, juce::PixelARGB colour) const;
-    // The factor the pixel keeps of what was under it, 0..1.
-    float keeps(juce::PixelARGB colour) const;
+    // What the pixel keeps of what was under it, in 256ths.
+    int keeps(juce::PixelARGB colour) const;
 };
 
 // A bar's share of one device column: its top row, its inner rows and its bottom row, each with
-// the blend the renderer gives it there.
+// the blend the renderer gives it there. Compared byte for byte: no padding.
 struct CV_LIVE_BAR
 {
-    int order = 0, kind = 0;
-    juce::PixelARGB colour;
-    int firstRow = 0, innerTop = 0, innerBottom = 0;
+    juce::PixelARGB colour{0, 0, 0, 0};
+    int order = 0;
+    juce::int16 column = 0, firstRow = 0, innerTop = 0, innerBottom = 0;
+    juce::uint8 kind = 0;
     bool hasTop = false, hasBottom = false;
     CV_LIVE_OP top, inner, bottom;
+    juce::uint8 unused[3] = {};
 
+    int startRow() const { return hasTop ? firstRow : innerTop; }
     int endRow() const { return hasBottom ? innerBottom + 1 : innerBottom; }
     CV_LIVE_OP opAt(int row) const
     {
@@ -60,6 +63,8 @@ struct CV_ROWS
     int from[4] = {}, to[4] = {};
     void add(int a, int b);
     void clear() { count = 0; }
+    // Clipped to rows 0..rows, sorted, and merged where they overlap or touch.
+    void clip(int rows);
 };
 
 class CV_LIVE_LAYERS : public CV_BARS
@@ -82,6 +87,8 @@ class CV_LIVE_LAYERS : public CV_BARS
 
     void resize(int deviceWidth, int deviceHeight);
     const juce::Image& above() const { return spectrogram ? over : top; }
+    // Takes base's colours column by column; after every change of base.
+    void baseChanged();
 
     // Collecting a frame's bars: begin, the displays' bar calls, then finish.
     void beginBars();
@@ -90,35 +97,67 @@ class CV_LIVE_LAYERS : public CV_BARS
     // row of every column with whole).
     void finishBars(bool whole);
 
-    // Rows to redraw this frame, per column: dirty ones from the bars up, and recomposed ones
+    // Rows to redraw this frame from base and the bars, per column; and areas to compose again
     // only from live and what lies above it.
-    std::vector<CV_ROWS> dirty, recompose;
+    std::vector<CV_ROWS> dirty;
+    juce::RectangleList<int> recompose;
     void markRows(juce::Rectangle<int> deviceArea);
     void markColumns(int from, int to);
     void markRecompose(juce::Rectangle<int> deviceArea);
     // Redraws live, and frame over it, in the dirty rows of every column from base and the bars.
     void redrawLive();
-    // Composes frame from live and above in the recomposed rows, and adds what changed this
+    // Composes frame from live and above in the recomposed areas, and adds what changed this
     // frame to `areas` (device pixels) when given.
     void composeFrame(juce::RectangleList<int>* areas);
 
   private:
-    struct EMITTED
-    {
-        int column;
-        CV_LIVE_BAR bar;
-    };
-    std::vector<EMITTED> emitted;
+    std::vector<CV_LIVE_BAR> emitted;
     // This frame's bars and the last frame's, by column: column c holds [offsets[c],
     // offsets[c + 1]).
     std::vector<CV_LIVE_BAR> bars[2];
     std::vector<int> offsets[2];
     int current = 0;
     bool lastValid = false;
-    // Per row, while a column is redrawn: the coverage sums and counts of the two bar colours.
-    std::vector<double> logSum[2];
-    std::vector<int> covered[2];
+
+    // Rows of one colour down a column: from `row` on in base, up to `row` in a frame's runs.
+    struct RUN
+    {
+        int row;
+        juce::uint32 colour; // native ARGB
+    };
+    // Base's colours, column c in [baseStart[c], baseStart[c + 1]).
+    std::vector<RUN> baseRuns;
+    std::vector<int> baseStart;
+    // This frame's new colours of the dirty rows, column c in [runStart[c], runStart[c + 1]),
+    // one interval of rows after the other.
+    std::vector<RUN> runs;
+    std::vector<int> runStart;
+    // Per row, while a column is shaded: what changes there, and how the stacked bars' coverage
+    // (log of what they keep, and how many) changes.
+    struct ROW_CHANGE
+    {
+        float logKeep[2];
+        int count[2];
+    };
+    std::vector<ROW_CHANGE> rowChanges;
+    std::vector<juce::uint8> rowMarks;
+    // Where each column is in its runs while they are written.
+    struct COLUMN_RUN
+    {
+        const RUN* run = nullptr;
+        int end = 0;
+        juce::uint32 colour = 0;
+    };
+    std::vector<COLUMN_RUN> columnRuns;
+    // Columns are taken in tiles of 64, one bit each: per row and tile, the columns written or
+    // composed there this frame.
+    static constexpr int tileColumns = 64;
+    int tileCount() const { return (width + tileColumns - 1) / tileColumns; }
+    std::vector<juce::uint64> rowMasks;
+    // The rows composed per tile.
+    std::vector<int> stripFrom, stripTo;
 
     void diffColumn(int column);
-    void redrawColumn(int column, const CV_ROWS& rows);
+    void shadeColumn(int column);
+    void writeRuns();
 };
