@@ -283,7 +283,8 @@ class CV_EDITOR : public juce::Component
     void collectCorroOverlayAreas(juce::RectangleList<float>& always,
                                   juce::RectangleList<float>& overBars) const;
     void paintBandCorrelation(juce::Graphics& g);
-    void paintSpectrogram(juce::Graphics& g);
+    // Tinted as the view shows it, or opaque (for the kept layers, which tint it themselves).
+    void paintSpectrogram(juce::Graphics& g, bool tinted);
     void paintBandSplit(juce::Graphics& g);
     void paintCutoffBox(juce::Graphics& g);
     float norm(float hz) const;
@@ -368,8 +369,10 @@ class CV_EDITOR : public juce::Component
         int width = 0, height = 0, sourceWidth = 0;
         float zoomStart = 0.0f, zoomEnd = 0.0f;
         float left = 0.0f;
-        // Source rows averaged into each device row.
-        std::vector<int> rowFirst, rowEnd;
+        // Source rows averaged into each device row, the source column of each device column,
+        // and room to average a row of source columns.
+        std::vector<int> rowFirst, rowEnd, sourceColumn, sums;
+        std::vector<juce::PixelRGB> averages;
         bool matches(const CV_EDITOR& e, int source, float s, float z) const
         {
             return image.isValid() && width == e.width && height == e.height &&

@@ -132,26 +132,38 @@ bool differs(juce::PixelRGB a, juce::PixelRGB b)
     return a.getNativeARGB() != b.getNativeARGB();
 }
 
-// A row of pixels under what lies above them, as the renderer blends an ARGB pixel over an RGB
-// one, written channel by channel (both formats keep their colours in the same order) so that
-// the compiler can take several pixels at a time.
+// A row of frame: live under the spectrogram (when given, with its extra alpha), under top
+// (when given), blended as the renderer blends an ARGB pixel over an RGB one. Written channel by
+// channel in 16 bits (both formats keep their colours in the same order, and no product passes
+// 65535) so that the compiler can take many pixels at a time.
 __attribute__((target_clones("avx2", "ssse3", "default"))) void
-composeRow(const juce::PixelRGB* below, const juce::PixelARGB* upper, juce::PixelRGB* out,
-           int count)
+composeRow(const juce::uint8* __restrict below, const juce::uint8* __restrict spectrogram,
+           unsigned spectrogramAlpha, const juce::uint8* __restrict upper,
+           juce::uint8* __restrict out, int count)
 {
-    static_assert(sizeof(juce::PixelRGB) == 3 && sizeof(juce::PixelARGB) == 4);
-    const auto* __restrict l = reinterpret_cast<const juce::uint8*>(below);
-    const auto* __restrict a = reinterpret_cast<const juce::uint8*>(upper);
-    auto* __restrict o = reinterpret_cast<juce::uint8*>(out);
-    for (int i = 0; i < count; ++i)
+    using u16 = juce::uint16;
+    auto times = [](unsigned a, unsigned b) { return (u16)((u16)(a * b) >> 8); };
+    auto clamped = [](unsigned v) { return (juce::uint8)(v > 255u ? 255u : v); };
+    if (spectrogram != nullptr)
     {
-        const unsigned keep = 256u - a[4 * i + 3];
-        for (int k = 0; k < 3; ++k)
+        const auto extra = (u16)spectrogramAlpha;
+        for (int i = 0; i < count; ++i)
         {
-            const unsigned v = a[4 * i + k] + ((l[3 * i + k] * keep) >> 8);
-            o[3 * i + k] = (juce::uint8)(v > 255u ? 255u : v);
+            const auto keep = (u16)(256u - times(extra, spectrogram[4 * i + 3]));
+            for (int k = 0; k < 3; ++k)
+                out[3 * i + k] = clamped(
+                    (u16)(times(extra, spectrogram[4 * i + k]) + times(below[3 * i + k], keep)));
         }
     }
+    else
+        std::memcpy(out, below, 3 * (size_t)count);
+    if (upper != nullptr)
+        for (int i = 0; i < count; ++i)
+        {
+            const auto keep = (u16)(256u - upper[4 * i + 3]);
+            for (int k = 0; k < 3; ++k)
+                out[3 * i + k] = clamped((u16)(upper[4 * i + k] + times(out[3 * i + k], keep)));
+        }
 }
 
 // Two colours that stacked bars may share in one step: no channel more than a level or two
@@ -195,7 +207,7 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
         live = juce::Image(juce::Image::RGB, width, height, false);
         frame = juce::Image(juce::Image::RGB, width, height, false);
         top = juce::Image(juce::Image::ARGB, width, height, true);
-        over = {};
+        spectro = {};
         dirty.assign((size_t)width, {});
         for (auto& o : offsets)
             o.assign((size_t)width + 1, 0);
@@ -204,12 +216,13 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
         rowMarks.assign((size_t)height + 1, 0);
         columnRuns.assign((size_t)width, {});
         rowMasks.assign((size_t)((height + 1) * tileCount()), 0);
+        topMasks.assign((size_t)(height * tileCount()), 0);
         stripFrom.assign((size_t)tileCount(), 0);
         stripTo.assign((size_t)tileCount(), 0);
         lastValid = false;
     }
-    if (spectrogram && !over.isValid())
-        over = juce::Image(juce::Image::ARGB, width, height, true);
+    if (spectrogram && !spectro.isValid())
+        spectro = juce::Image(juce::Image::ARGB, width, height, true);
 }
 
 void CV_LIVE_LAYERS::baseChanged()
@@ -237,6 +250,21 @@ void CV_LIVE_LAYERS::baseChanged()
         for (int x = 0; x < width; ++x)
             if (y == 0 || differs(above[x], row[x]))
                 baseRuns[(size_t)next[(size_t)x]++] = {y, row[x].getNativeARGB()};
+    }
+}
+
+void CV_LIVE_LAYERS::topChanged()
+{
+    const juce::Image::BitmapData pixels(top, juce::Image::BitmapData::readOnly);
+    const int tiles = tileCount();
+    std::fill(topMasks.begin(), topMasks.end(), 0);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* row = argbAt(pixels, 0, y);
+        for (int x = 0; x < width; ++x)
+            if (row[x].getAlpha() != 0)
+                topMasks[(size_t)(y * tiles + x / tileColumns)] |= juce::uint64(1)
+                                                                   << (x % tileColumns);
     }
 }
 
@@ -725,12 +753,25 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
         }
 
     const juce::Image::BitmapData below(live, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData upper(above(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData upper(top, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out(frame, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData spectrogramData(spectrogram ? spectro : top,
+                                                  juce::Image::BitmapData::readOnly);
     std::fill(stripFrom.begin(), stripFrom.end(), height);
     std::fill(stripTo.begin(), stripTo.end(), 0);
     for (int y = 0; y < height; ++y)
     {
+        // Spans of a row, joined where only a few pixels lie between them.
+        int spanFrom = 0, spanTo = -width;
+        bool spanTop = false;
+        auto compose = [&]
+        {
+            if (spanTo > spanFrom)
+                composeRow(below.getPixelPointer(spanFrom, y),
+                           spectrogram ? spectrogramData.getPixelPointer(spanFrom, y) : nullptr,
+                           spectroAlpha, spanTop ? upper.getPixelPointer(spanFrom, y) : nullptr,
+                           out.getPixelPointer(spanFrom, y), spanTo - spanFrom);
+        };
         auto* masks = rowMasks.data() + (size_t)(y * tiles);
         for (int t = 0; t < tiles; ++t)
         {
@@ -738,13 +779,23 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
             if (bits == 0)
                 continue;
             masks[t] = 0;
-            const int from = t * tileColumns + __builtin_ctzll(bits);
-            const int to = t * tileColumns + 64 - __builtin_clzll(bits);
-            composeRow(rgbAt(below, from, y), argbAt(upper, from, y), rgbAt(out, from, y),
-                       to - from);
             stripFrom[(size_t)t] = juce::jmin(stripFrom[(size_t)t], y);
             stripTo[(size_t)t] = y + 1;
+            const int first = __builtin_ctzll(bits), last = 63 - __builtin_clzll(bits);
+            const auto span = (last == 63 ? ~juce::uint64(0) : (juce::uint64(2) << last) - 1) &
+                              ~((juce::uint64(1) << first) - 1);
+            const bool topHere = (topMasks[(size_t)(y * tiles + t)] & span) != 0;
+            const int from = t * tileColumns + first, to = t * tileColumns + last + 1;
+            if (from - spanTo > 8)
+            {
+                compose();
+                spanFrom = from;
+                spanTop = false;
+            }
+            spanTo = to;
+            spanTop = spanTop || topHere;
         }
+        compose();
     }
     if (areas == nullptr)
         return;
@@ -828,6 +879,9 @@ void CV_EDITOR::rebuildLiveLayers(float scale, bool sideChainView)
                 paintCurve(g);
         }
     }
+    layers.topChanged();
+    // The renderer blends an image drawn with a colour's alpha with that alpha plus one.
+    layers.spectroAlpha = juce::Colour(cvColours::spectrogramTint).getAlpha() + 1u;
     spectroWhole = true;
     liveStillKey = probeKey;
     liveKey = liveProbe;
@@ -864,7 +918,7 @@ void CV_EDITOR::drawLiveBars(bool full)
         advanceCorrolometer(layers);
     layers.finishBars(full);
 
-    // The spectrogram's new columns, with everything above it drawn over them again.
+    // The spectrogram's new columns.
     if (layers.spectrogram && (spectroWhole || !spectroChanged.isEmpty()))
     {
         juce::Rectangle<int> columns(0, 0, layers.width, layers.height);
@@ -880,16 +934,12 @@ void CV_EDITOR::drawLiveBars(bool full)
         }
         if (!columns.isEmpty())
         {
-            layers.over.clear(columns);
-            juce::Graphics g(layers.over);
+            layers.spectro.clear(columns);
+            juce::Graphics g(layers.spectro);
             g.reduceClipRegion(columns);
-            {
-                const juce::Graphics::ScopedSaveState content(g);
-                g.addTransform(juce::AffineTransform::scale(scale));
-                g.addTransform(contentTransform());
-                paintSpectrogram(g);
-            }
-            g.drawImageAt(layers.top, 0, 0);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.addTransform(contentTransform());
+            paintSpectrogram(g, false);
             layers.markRecompose(columns);
         }
     }

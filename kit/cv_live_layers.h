@@ -76,19 +76,22 @@ class CV_LIVE_LAYERS : public CV_BARS
     juce::AffineTransform toDevice;
 
     // base: background and grid; live: base with the bars and the corrolometer's overlays;
-    // top: everything drawn above the spectrogram, on transparency; over: the spectrogram with top
-    // over it (only while the spectrogram shows); frame: over composed on live.
-    juce::Image base, live, top, over, frame;
+    // spectro: the spectrogram, opaque, on transparency (only while it shows); top: everything
+    // drawn above the spectrogram, on transparency; frame: live under the spectrogram (at the
+    // tint's alpha) under top.
+    juce::Image base, live, spectro, top, frame;
     bool spectrogram = false;
+    juce::uint32 spectroAlpha = 256;
 
     // The centre line under the corrolometer's bars (a fill of whole device pixels), if shown.
     juce::Rectangle<int> centreLine;
     juce::PixelARGB centreColour;
 
     void resize(int deviceWidth, int deviceHeight);
-    const juce::Image& above() const { return spectrogram ? over : top; }
-    // Takes base's colours column by column; after every change of base.
+    // Takes base's colours column by column, and where top is not transparent; after every
+    // change of either.
     void baseChanged();
+    void topChanged();
 
     // Collecting a frame's bars: begin, the displays' bar calls, then finish.
     void beginBars();
@@ -150,10 +153,10 @@ class CV_LIVE_LAYERS : public CV_BARS
     };
     std::vector<COLUMN_RUN> columnRuns;
     // Columns are taken in tiles of 64, one bit each: per row and tile, the columns written or
-    // composed there this frame.
+    // composed there this frame, and the columns where top is not transparent.
     static constexpr int tileColumns = 64;
     int tileCount() const { return (width + tileColumns - 1) / tileColumns; }
-    std::vector<juce::uint64> rowMasks;
+    std::vector<juce::uint64> rowMasks, topMasks;
     // The rows composed per tile.
     std::vector<int> stripFrom, stripTo;
 

@@ -9,6 +9,7 @@
 #include "editor/editor.h"
 #include "kit/cv_editor_colours.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -541,6 +542,18 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
             view.rowFirst[(size_t)r] = a;
             view.rowEnd[(size_t)r] = juce::jmax(a + 1, (r + 1) * SPECTRO_COLUMN::rows / rows);
         }
+        // The source column each view column shows: the device column's centre back in the
+        // editor's x, then in the loop, then a column. It grows with the view column.
+        view.sourceColumn.resize((size_t)columns);
+        const double unitsPerPixel = (double)(e - s) / (double)width;
+        for (int i = 0; i < columns; ++i)
+        {
+            const double x = (double)view.left + ((double)i + 0.5) / paintScale;
+            view.sourceColumn[(size_t)i] = juce::jlimit(
+                0, sourceWidth - 1, (int)std::floor(((double)s + x * unitsPerPixel) * sourceWidth));
+        }
+        view.sums.resize(3 * (size_t)sourceWidth);
+        view.averages.resize((size_t)sourceWidth);
         view.width = width;
         view.height = height;
         view.sourceWidth = sourceWidth;
@@ -550,39 +563,49 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
     if (!whole && lastColumn < firstColumn)
         return;
 
+    // The view columns showing the changed source columns, one range of them.
+    const auto& shows = view.sourceColumn;
+    auto i0 = shows.begin(), i1 = shows.end();
+    if (!whole)
+    {
+        i0 = std::lower_bound(shows.begin(), shows.end(), firstColumn);
+        i1 = std::upper_bound(i0, shows.end(), lastColumn);
+    }
+    if (i1 <= i0)
+        return;
+    const int c0 = *i0, c1 = *(i1 - 1) + 1;
+    // Row by row: each source column's rows averaged once, then set into every view column
+    // that shows it.
     const juce::Image::BitmapData source(spectroImage, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData target(view.image, juce::Image::BitmapData::writeOnly);
-    const int rows = view.image.getHeight();
-    const double unitsPerPixel = (double)(e - s) / (double)width;
-    for (int i = 0; i < view.image.getWidth(); ++i)
+    auto* sums = view.sums.data();
+    auto* averages = view.averages.data();
+    for (int r = 0; r < view.image.getHeight(); ++r)
     {
-        // The device column's centre back in the editor's x, then in the loop, then a column.
-        const double x = (double)view.left + ((double)i + 0.5) / paintScale;
-        const int c = juce::jlimit(0, sourceWidth - 1,
-                                   (int)std::floor(((double)s + x * unitsPerPixel) * sourceWidth));
-        if (!whole && (c < firstColumn || c > lastColumn))
-            continue;
-        for (int r = 0; r < rows; ++r)
+        const int a = view.rowFirst[(size_t)r], b = view.rowEnd[(size_t)r];
+        std::fill(sums, sums + 3 * (c1 - c0), 0);
+        for (int k = a; k < b; ++k)
         {
-            const int a = view.rowFirst[(size_t)r], b = view.rowEnd[(size_t)r];
-            int red = 0, green = 0, blue = 0;
-            for (int k = a; k < b; ++k)
+            const auto* p = reinterpret_cast<const juce::PixelRGB*>(source.getPixelPointer(c0, k));
+            for (int c = 0; c < c1 - c0; ++c)
             {
-                const auto* p =
-                    reinterpret_cast<const juce::PixelRGB*>(source.getPixelPointer(c, k));
-                red += p->getRed();
-                green += p->getGreen();
-                blue += p->getBlue();
+                sums[3 * c] += p[c].getRed();
+                sums[3 * c + 1] += p[c].getGreen();
+                sums[3 * c + 2] += p[c].getBlue();
             }
-            const int n = b - a;
-            reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(i, r))
-                ->setARGB(0xff, (juce::uint8)(red / n), (juce::uint8)(green / n),
-                          (juce::uint8)(blue / n));
         }
+        const int n = b - a;
+        for (int c = 0; c < c1 - c0; ++c)
+            averages[c].setARGB(0xff, (juce::uint8)(sums[3 * c] / n),
+                                (juce::uint8)(sums[3 * c + 1] / n),
+                                (juce::uint8)(sums[3 * c + 2] / n));
+        auto* out = reinterpret_cast<juce::PixelRGB*>(target.getLinePointer(r));
+        for (auto i = i0; i < i1; ++i)
+            out[i - shows.begin()] = averages[*i - c0];
     }
 }
 
-void CV_EDITOR::paintSpectrogram(juce::Graphics& g)
+void CV_EDITOR::paintSpectrogram(juce::Graphics& g, bool tinted)
 {
     // The same test decides whether the curve editor can keep its still layers as a picture.
     if (!spectrogramShown())
@@ -591,8 +614,9 @@ void CV_EDITOR::paintSpectrogram(juce::Graphics& g)
     const float s = data->scopeZoom.start, e = data->scopeZoom.end;
     if (!(e - s > 0.0f))
         return;
-    const juce::Graphics::ScopedSaveState tinted(g);
-    g.setColour(Colour(cvColours::spectrogramTint));
+    const juce::Graphics::ScopedSaveState state(g);
+    const Colour tint(cvColours::spectrogramTint);
+    g.setColour(tinted ? tint : tint.withAlpha((juce::uint8)255));
     if (spectroView.matches(*this, spectroImage.getWidth(), s, e))
     {
         // Drawn back through the paint's scale: one device pixel per pixel, a plain blit.
