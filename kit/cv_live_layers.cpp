@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 // ---- blends -----------------------------------------------------------------------------------
 
@@ -187,14 +188,6 @@ const float* logKeeps()
     return table.data();
 }
 
-// What a row of a column holds while it is shaded.
-enum : juce::uint8
-{
-    coverageChanges = 1,
-    rowsBegin = 2,
-    rowsEnd = 4
-};
-
 } // namespace
 
 void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
@@ -213,7 +206,7 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
             o.assign((size_t)width + 1, 0);
         runStart.assign((size_t)width + 1, 0);
         rowChanges.assign((size_t)height + 1, {});
-        rowMarks.assign((size_t)height + 1, 0);
+        rowMarks.assign((size_t)height / 64 + 1, 0);
         columnRuns.assign((size_t)width, {});
         rowMasks.assign((size_t)((height + 1) * tileCount()), 0);
         topMasks.assign((size_t)(height * tileCount()), 0);
@@ -423,21 +416,19 @@ void CV_LIVE_LAYERS::diffColumn(int column)
     auto whole = [&](const CV_LIVE_BAR& b) { rows.add(b.startRow(), b.endRow()); };
     // Bars are kept in drawing order: the spectrum's, then the corrolometer's, each by order.
     auto key = [](const CV_LIVE_BAR& b)
-    { return std::make_pair(b.kind == CV_BARS::spectrum ? 0 : 1, b.order); };
-    while (i < iEnd || j < jEnd)
+    { return (juce::int64)(b.kind == CV_BARS::spectrum ? 0 : 1) << 32 | (juce::uint32)b.order; };
+    while (i < iEnd && j < jEnd)
     {
-        if (j >= jEnd || (i < iEnd && key(now[(size_t)i]) < key(was[(size_t)j])))
+        const auto& a = now[(size_t)i];
+        const auto& b = was[(size_t)j];
+        const auto keyA = key(a), keyB = key(b);
+        if (keyA != keyB)
         {
-            whole(now[(size_t)i++]);
+            whole(keyA < keyB ? now[(size_t)i++] : was[(size_t)j++]);
             continue;
         }
-        if (i >= iEnd || key(was[(size_t)j]) < key(now[(size_t)i]))
-        {
-            whole(was[(size_t)j++]);
-            continue;
-        }
-        const auto& a = now[(size_t)i++];
-        const auto& b = was[(size_t)j++];
+        ++i;
+        ++j;
         if (a == b)
             continue;
         if (a.kind != b.kind || a.colour.getNativeARGB() != b.colour.getNativeARGB() ||
@@ -447,8 +438,8 @@ void CV_LIVE_LAYERS::diffColumn(int column)
             whole(b);
             continue;
         }
-        // With the same inner blend the two differ only from the higher start to the lower
-        // inner top, and from the higher inner bottom to the lower end.
+        // With the same inner blend the two differ only from the earlier start to the later
+        // inner top, and from the earlier inner bottom to the later end.
         if (a.hasTop != b.hasTop || a.firstRow != b.firstRow || a.innerTop != b.innerTop ||
             (a.hasTop && a.top != b.top))
             rows.add(juce::jmin(a.startRow(), b.startRow()), juce::jmax(a.innerTop, b.innerTop));
@@ -456,6 +447,10 @@ void CV_LIVE_LAYERS::diffColumn(int column)
             (a.hasBottom && a.bottom != b.bottom))
             rows.add(juce::jmin(a.innerBottom, b.innerBottom), juce::jmax(a.endRow(), b.endRow()));
     }
+    while (i < iEnd)
+        whole(now[(size_t)i++]);
+    while (j < jEnd)
+        whole(was[(size_t)j++]);
 }
 
 void CV_LIVE_LAYERS::markRows(juce::Rectangle<int> deviceArea)
@@ -498,18 +493,25 @@ void CV_LIVE_LAYERS::redrawLive()
 
 void CV_LIVE_LAYERS::shadeColumn(int column)
 {
-    // The dirty rows are clipped, in order and apart.
+    // Rows where something changes are marked, one bit each; the dirty rows are clipped, in
+    // order and apart, and where they begin and end is marked too.
     const auto& rows = dirty[(size_t)column];
     const int spanFrom = rows.from[0], spanTo = rows.to[rows.count - 1];
+    auto* marks = rowMarks.data();
+    auto markAt = [marks](int row) { marks[row >> 6] |= juce::uint64(1) << (row & 63); };
+    int bounds[2 * 4 + 1];
     for (int r = 0; r < rows.count; ++r)
     {
-        rowMarks[(size_t)rows.from[r]] |= rowsBegin;
-        rowMarks[(size_t)rows.to[r]] |= rowsEnd;
+        bounds[2 * r] = rows.from[r];
+        bounds[2 * r + 1] = rows.to[r];
+        markAt(rows.from[r]);
+        markAt(rows.to[r]);
     }
-    auto mark = [this, spanFrom, spanTo](int row)
+    bounds[2 * rows.count] = std::numeric_limits<int>::max();
+    auto mark = [&markAt, spanFrom, spanTo](int row)
     {
         if (row > spanFrom && row < spanTo)
-            rowMarks[(size_t)row] |= coverageChanges;
+            markAt(row);
     };
 
     const auto* list = bars[current].data() + offsets[current][(size_t)column];
@@ -563,14 +565,14 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
                 auto& change = rowChanges[(size_t)from];
                 change.logKeep[side] += v;
                 ++change.count[side];
-                rowMarks[(size_t)from] |= coverageChanges;
+                markAt(from);
             }
             if (to < spanTo)
             {
                 auto& change = rowChanges[(size_t)to];
                 change.logKeep[side] -= v;
                 --change.count[side];
-                rowMarks[(size_t)to] |= coverageChanges;
+                markAt(to);
             }
         };
         if (b.hasTop)
@@ -631,55 +633,43 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
         return pixel;
     };
 
-    // Down the span, stopping only where something changes; runs only in the dirty rows.
+    // Down the span from marked row to marked row: the coverage changes there (by nothing where
+    // only a colour under the bars does), and runs of one colour are kept in the dirty rows.
+    int bound = 0;
     bool open = false;
     juce::PixelRGB colour;
-    for (int y = spanFrom;;)
+    for (int word = spanFrom >> 6; word <= spanTo >> 6; ++word)
     {
-        const auto marks = rowMarks[(size_t)y];
-        rowMarks[(size_t)y] = 0;
-        if ((marks & coverageChanges) != 0)
+        auto bits = marks[word];
+        marks[word] = 0;
+        for (; bits != 0; bits &= bits - 1)
         {
+            const int y = (word << 6) + __builtin_ctzll(bits);
             auto& change = rowChanges[(size_t)y];
             logKeep[0] += change.logKeep[0];
             logKeep[1] += change.logKeep[1];
             covering[0] += change.count[0];
             covering[1] += change.count[1];
             change = {};
-        }
-        if ((marks & rowsEnd) != 0 && open)
-        {
-            runs.push_back({y, colour.getNativeARGB()});
-            open = false;
-        }
-        if (y >= spanTo)
-            break;
-        if ((marks & rowsBegin) != 0)
-        {
-            colour = shade(y);
-            open = true;
-        }
-        else if (open && (marks & coverageChanges) != 0)
-        {
-            const auto next = shade(y);
-            if (differs(next, colour))
+            if (y == bounds[bound])
             {
-                runs.push_back({y, colour.getNativeARGB()});
-                colour = next;
+                // The dirty rows begin or end here.
+                if ((bound++ & 1) != 0)
+                    runs.push_back({y, colour.getNativeARGB()});
+                else
+                    colour = shade(y);
+                open = (bound & 1) != 0;
+            }
+            else if (open)
+            {
+                const auto next = shade(y);
+                if (differs(next, colour))
+                {
+                    runs.push_back({y, colour.getNativeARGB()});
+                    colour = next;
+                }
             }
         }
-        // On to the next marked row, eight at a time where none is.
-        ++y;
-        while (y + 8 <= spanTo)
-        {
-            juce::uint64 eight;
-            std::memcpy(&eight, rowMarks.data() + y, sizeof(eight));
-            if (eight != 0)
-                break;
-            y += 8;
-        }
-        while (rowMarks[(size_t)y] == 0)
-            ++y;
     }
 }
 

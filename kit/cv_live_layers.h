@@ -135,15 +135,15 @@ class CV_LIVE_LAYERS : public CV_BARS
     // one interval of rows after the other.
     std::vector<RUN> runs;
     std::vector<int> runStart;
-    // Per row, while a column is shaded: what changes there, and how the stacked bars' coverage
-    // (log of what they keep, and how many) changes.
+    // Per row, while a column is shaded: how the stacked bars' coverage (log of what they keep,
+    // and how many) changes there, and a bit for each row where anything changes.
     struct ROW_CHANGE
     {
         float logKeep[2];
         int count[2];
     };
     std::vector<ROW_CHANGE> rowChanges;
-    std::vector<juce::uint8> rowMarks;
+    std::vector<juce::uint64> rowMarks;
     // Where each column is in its runs while they are written.
     struct COLUMN_RUN
     {
