@@ -48,72 +48,6 @@ bool CV_LIVE_BAR::operator==(const CV_LIVE_BAR& o) const
     return std::memcmp(this, &o, sizeof(CV_LIVE_BAR)) == 0;
 }
 
-void CV_ROWS::add(int a, int b)
-{
-    if (b <= a)
-        return;
-    for (int i = 0; i < count; ++i)
-        if (a <= to[i] && b >= from[i])
-        {
-            from[i] = juce::jmin(from[i], a);
-            to[i] = juce::jmax(to[i], b);
-            // The grown interval may now reach others.
-            for (int j = count - 1; j >= 0; --j)
-                if (j != i && from[j] <= to[i] && to[j] >= from[i])
-                {
-                    from[i] = juce::jmin(from[i], from[j]);
-                    to[i] = juce::jmax(to[i], to[j]);
-                    from[j] = from[count - 1];
-                    to[j] = to[count - 1];
-                    if (i == count - 1)
-                        i = j;
-                    --count;
-                }
-            return;
-        }
-    if (count < 4)
-    {
-        from[count] = a;
-        to[count] = b;
-        ++count;
-        return;
-    }
-    // Full: widen the last interval to take this one too.
-    from[3] = juce::jmin(from[3], a);
-    to[3] = juce::jmax(to[3], b);
-    add(from[3], to[3]);
-}
-
-void CV_ROWS::clip(int rows)
-{
-    // Within 0..rows, in order, none empty, none touching another.
-    int kept = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const int a = juce::jmax(0, from[i]), b = juce::jmin(rows, to[i]);
-        if (b <= a)
-            continue;
-        int at = kept++;
-        for (; at > 0 && from[at - 1] > a; --at)
-        {
-            from[at] = from[at - 1];
-            to[at] = to[at - 1];
-        }
-        from[at] = a;
-        to[at] = b;
-    }
-    count = 0;
-    for (int i = 0; i < kept; ++i)
-        if (count > 0 && from[i] <= to[count - 1])
-            to[count - 1] = juce::jmax(to[count - 1], to[i]);
-        else
-        {
-            from[count] = from[i];
-            to[count] = to[i];
-            ++count;
-        }
-}
-
 // ---- the layers -------------------------------------------------------------------------------
 
 namespace
@@ -201,7 +135,9 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
         frame = juce::Image(juce::Image::RGB, width, height, false);
         top = juce::Image(juce::Image::ARGB, width, height, true);
         spectro = {};
-        dirty.assign((size_t)width, {});
+        rowWords = (height + 63) / 64;
+        dirtyRows.assign((size_t)(width * rowWords), 0);
+        spanStart.assign((size_t)width + 1, 0);
         for (auto& o : offsets)
             o.assign((size_t)width + 1, 0);
         runStart.assign((size_t)width + 1, 0);
@@ -265,8 +201,7 @@ void CV_LIVE_LAYERS::beginBars()
 {
     current ^= 1;
     emitted.clear();
-    for (auto& rows : dirty)
-        rows.clear();
+    std::fill(dirtyRows.begin(), dirtyRows.end(), 0);
     recompose.clear();
 }
 
@@ -412,8 +347,7 @@ void CV_LIVE_LAYERS::diffColumn(int column)
     const auto& was = bars[current ^ 1];
     int i = offsets[current][(size_t)column], iEnd = offsets[current][(size_t)column + 1];
     int j = offsets[current ^ 1][(size_t)column], jEnd = offsets[current ^ 1][(size_t)column + 1];
-    auto& rows = dirty[(size_t)column];
-    auto whole = [&](const CV_LIVE_BAR& b) { rows.add(b.startRow(), b.endRow()); };
+    auto whole = [&](const CV_LIVE_BAR& b) { markRows(column, b.startRow(), b.endRow()); };
     // Bars are kept in drawing order: the spectrum's, then the corrolometer's, each by order.
     auto key = [](const CV_LIVE_BAR& b)
     { return (juce::int64)(b.kind == CV_BARS::spectrum ? 0 : 1) << 32 | (juce::uint32)b.order; };
@@ -442,10 +376,12 @@ void CV_LIVE_LAYERS::diffColumn(int column)
         // inner top, and from the earlier inner bottom to the later end.
         if (a.hasTop != b.hasTop || a.firstRow != b.firstRow || a.innerTop != b.innerTop ||
             (a.hasTop && a.top != b.top))
-            rows.add(juce::jmin(a.startRow(), b.startRow()), juce::jmax(a.innerTop, b.innerTop));
+            markRows(column, juce::jmin(a.startRow(), b.startRow()),
+                     juce::jmax((int)a.innerTop, (int)b.innerTop));
         if (a.hasBottom != b.hasBottom || a.innerBottom != b.innerBottom ||
             (a.hasBottom && a.bottom != b.bottom))
-            rows.add(juce::jmin(a.innerBottom, b.innerBottom), juce::jmax(a.endRow(), b.endRow()));
+            markRows(column, juce::jmin((int)a.innerBottom, (int)b.innerBottom),
+                     juce::jmax(a.endRow(), b.endRow()));
     }
     while (i < iEnd)
         whole(now[(size_t)i++]);
@@ -453,11 +389,86 @@ void CV_LIVE_LAYERS::diffColumn(int column)
         whole(was[(size_t)j++]);
 }
 
+void CV_LIVE_LAYERS::markRows(int column, int from, int to)
+{
+    from = juce::jmax(0, from);
+    to = juce::jmin(height, to);
+    if (to <= from)
+        return;
+    auto* bits = dirtyRows.data() + column * rowWords;
+    const int first = from >> 6, last = (to - 1) >> 6;
+    const auto head = ~juce::uint64(0) << (from & 63);
+    const auto tail = ~juce::uint64(0) >> (63 - ((to - 1) & 63));
+    if (first == last)
+    {
+        bits[first] |= head & tail;
+        return;
+    }
+    bits[first] |= head;
+    for (int w = first + 1; w < last; ++w)
+        bits[w] = ~juce::uint64(0);
+    bits[last] |= tail;
+}
+
 void CV_LIVE_LAYERS::markRows(juce::Rectangle<int> deviceArea)
 {
     const auto area = deviceArea.getIntersection({0, 0, width, height});
     for (int c = area.getX(); c < area.getRight(); ++c)
-        dirty[(size_t)c].add(area.getY(), area.getBottom());
+        markRows(c, area.getY(), area.getBottom());
+}
+
+bool CV_LIVE_LAYERS::anyRowMarked(juce::Rectangle<int> deviceArea) const
+{
+    const auto area = deviceArea.getIntersection({0, 0, width, height});
+    if (area.isEmpty())
+        return false;
+    const int first = area.getY() >> 6, last = (area.getBottom() - 1) >> 6;
+    const auto head = ~juce::uint64(0) << (area.getY() & 63);
+    const auto tail = ~juce::uint64(0) >> (63 - ((area.getBottom() - 1) & 63));
+    for (int c = area.getX(); c < area.getRight(); ++c)
+    {
+        const auto* bits = dirtyRows.data() + c * rowWords;
+        for (int w = first; w <= last; ++w)
+            if ((bits[w] & (w == first ? head : ~juce::uint64(0)) &
+                 (w == last ? tail : ~juce::uint64(0))) != 0)
+                return true;
+    }
+    return false;
+}
+
+void CV_LIVE_LAYERS::collectSpans(int column)
+{
+    // Runs of marked rows, joined across gaps of fewer rows than this: each run costs a shading
+    // step and two toggles.
+    constexpr int shortestGap = 4;
+    const auto* bits = dirtyRows.data() + column * rowWords;
+    int from = 0, to = -shortestGap;
+    for (int w = 0; w < rowWords; ++w)
+        for (auto word = bits[w]; word != 0;)
+        {
+            const int start = __builtin_ctzll(word);
+            const auto rest = ~word & (~juce::uint64(0) << start);
+            const int end = rest == 0 ? 64 : __builtin_ctzll(rest);
+            word = end == 64 ? 0 : word & (~juce::uint64(0) << end);
+            const int runFrom = (w << 6) + start, runTo = (w << 6) + end;
+            if (runFrom - to < shortestGap)
+                to = runTo;
+            else
+            {
+                if (to > from)
+                {
+                    spans.push_back(from);
+                    spans.push_back(to);
+                }
+                from = runFrom;
+                to = runTo;
+            }
+        }
+    if (to > from)
+    {
+        spans.push_back(from);
+        spans.push_back(to);
+    }
 }
 
 void CV_LIVE_LAYERS::markColumns(int from, int to)
@@ -477,37 +488,31 @@ void CV_LIVE_LAYERS::redrawLive()
     // Column by column the colours of the dirty rows, as runs; then the runs written into live
     // and frame row by row, a tile of columns at a time.
     runs.clear();
+    spans.clear();
     for (int c = 0; c < width; ++c)
     {
         runStart[(size_t)c] = (int)runs.size();
-        auto& rows = dirty[(size_t)c];
-        if (rows.count > 0)
-        {
-            rows.clip(height);
+        spanStart[(size_t)c] = (int)spans.size();
+        collectSpans(c);
+        if ((int)spans.size() > spanStart[(size_t)c])
             shadeColumn(c);
-        }
     }
     runStart[(size_t)width] = (int)runs.size();
+    spanStart[(size_t)width] = (int)spans.size();
     writeRuns();
 }
 
 void CV_LIVE_LAYERS::shadeColumn(int column)
 {
-    // Rows where something changes are marked, one bit each; the dirty rows are clipped, in
-    // order and apart, and where they begin and end is marked too.
-    const auto& rows = dirty[(size_t)column];
-    const int spanFrom = rows.from[0], spanTo = rows.to[rows.count - 1];
+    // Rows where something changes are marked, one bit each, and where the dirty rows begin and
+    // end too.
+    const int* bounds = spans.data() + spanStart[(size_t)column];
+    const int boundCount = (int)spans.size() - spanStart[(size_t)column];
+    const int spanFrom = bounds[0], spanTo = bounds[boundCount - 1];
     auto* marks = rowMarks.data();
     auto markAt = [marks](int row) { marks[row >> 6] |= juce::uint64(1) << (row & 63); };
-    int bounds[2 * 4 + 1];
-    for (int r = 0; r < rows.count; ++r)
-    {
-        bounds[2 * r] = rows.from[r];
-        bounds[2 * r + 1] = rows.to[r];
-        markAt(rows.from[r]);
-        markAt(rows.to[r]);
-    }
-    bounds[2 * rows.count] = std::numeric_limits<int>::max();
+    for (int b = 0; b < boundCount; ++b)
+        markAt(bounds[b]);
     auto mark = [&markAt, spanFrom, spanTo](int row)
     {
         if (row > spanFrom && row < spanTo)
@@ -651,7 +656,7 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
             covering[0] += change.count[0];
             covering[1] += change.count[1];
             change = {};
-            if (y == bounds[bound])
+            if (bound < boundCount && y == bounds[bound])
             {
                 // The dirty rows begin or end here.
                 if ((bound++ & 1) != 0)
@@ -680,15 +685,11 @@ void CV_LIVE_LAYERS::writeRuns()
     const int tiles = tileCount();
     for (int c = 0; c < width; ++c)
     {
-        const auto& rows = dirty[(size_t)c];
         if (runStart[(size_t)c] == runStart[(size_t)c + 1])
             continue;
         const auto bit = juce::uint64(1) << (c % tileColumns);
-        for (int r = 0; r < rows.count; ++r)
-        {
-            rowMasks[(size_t)(rows.from[r] * tiles + c / tileColumns)] ^= bit;
-            rowMasks[(size_t)(rows.to[r] * tiles + c / tileColumns)] ^= bit;
-        }
+        for (int b = spanStart[(size_t)c]; b < spanStart[(size_t)c + 1]; ++b)
+            rowMasks[(size_t)(spans[(size_t)b] * tiles + c / tileColumns)] ^= bit;
         const auto* run = runs.data() + runStart[(size_t)c];
         columnRuns[(size_t)c] = {run, run->row, run->colour};
     }
@@ -952,14 +953,7 @@ void CV_EDITOR::drawLiveBars(bool full)
     for (const auto& area : overlayWhenChanged)
     {
         const auto device = toDevice(area);
-        bool redraw = full;
-        for (int c = device.getX(); c < device.getRight() && !redraw; ++c)
-        {
-            const auto& rows = layers.dirty[(size_t)c];
-            for (int r = 0; r < rows.count && !redraw; ++r)
-                redraw = rows.from[r] < device.getBottom() && rows.to[r] > device.getY();
-        }
-        if (redraw && !device.isEmpty())
+        if ((full || layers.anyRowMarked(device)) && !device.isEmpty())
             overlayRedraw.addWithoutMerging(device);
     }
     // Where overlays were drawn last and are not now (a settings change pending): the bars alone.

@@ -56,17 +56,6 @@ struct CV_LIVE_BAR
     bool operator==(const CV_LIVE_BAR& o) const;
 };
 
-// Rows of one column, as up to four intervals [from, to).
-struct CV_ROWS
-{
-    int count = 0;
-    int from[4] = {}, to[4] = {};
-    void add(int a, int b);
-    void clear() { count = 0; }
-    // Clipped to rows 0..rows, sorted, and merged where they overlap or touch.
-    void clip(int rows);
-};
-
 class CV_LIVE_LAYERS : public CV_BARS
 {
   public:
@@ -100,12 +89,12 @@ class CV_LIVE_LAYERS : public CV_BARS
     // row of every column with whole).
     void finishBars(bool whole);
 
-    // Rows to redraw this frame from base and the bars, per column; and areas to compose again
-    // only from live and what lies above it.
-    std::vector<CV_ROWS> dirty;
-    juce::RectangleList<int> recompose;
+    // Rows to redraw this frame from base and the bars; and areas to compose again only from
+    // live and what lies above it.
     void markRows(juce::Rectangle<int> deviceArea);
     void markColumns(int from, int to);
+    bool anyRowMarked(juce::Rectangle<int> deviceArea) const;
+    juce::RectangleList<int> recompose;
     void markRecompose(juce::Rectangle<int> deviceArea);
     // Redraws live, and frame over it, in the dirty rows of every column from base and the bars.
     void redrawLive();
@@ -121,6 +110,15 @@ class CV_LIVE_LAYERS : public CV_BARS
     std::vector<int> offsets[2];
     int current = 0;
     bool lastValid = false;
+
+    // The rows to redraw, a bit each: column c's in [c * rowWords, (c + 1) * rowWords); and
+    // this frame's as intervals [from, to) with short gaps closed, column c's pairs in
+    // [spanStart[c], spanStart[c + 1]).
+    int rowWords = 0;
+    std::vector<juce::uint64> dirtyRows;
+    std::vector<int> spans, spanStart;
+    void markRows(int column, int from, int to);
+    void collectSpans(int column);
 
     // Rows of one colour down a column: from `row` on in base, up to `row` in a frame's runs.
     struct RUN
