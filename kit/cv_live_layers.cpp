@@ -109,17 +109,31 @@ bool nearlySame(juce::PixelARGB a, juce::PixelARGB b)
            std::abs(a.getGreen() - b.getGreen()) <= 2 && std::abs(a.getBlue() - b.getBlue()) <= 2;
 }
 
-// The log of what a pixel keeps, by its 256ths.
+// The base-2 log of what a pixel keeps, by its 256ths.
 const float* logKeeps()
 {
     static const auto table = []
     {
         std::array<float, 257> t{};
         for (size_t i = 0; i < t.size(); ++i)
-            t[i] = (float)std::log(juce::jmax(1.0e-6, (double)i / 256.0));
+            t[i] = (float)std::log2(juce::jmax(1.0e-6, (double)i / 256.0));
         return t;
     }();
     return table.data();
+}
+
+// 2 to the power x, for x up to 0, within 1e-4: the whole part into the exponent, a cubic for
+// the rest.
+float exp2UpTo0(float x)
+{
+    if (!(x > -126.0f))
+        return 0.0f;
+    const float whole = std::floor(x), f = x - whole;
+    const float fraction = 1.0f + f * (0.6951079f + f * (0.2276867f + f * 0.0770285f));
+    const auto bits = (juce::uint32)((int)whole + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof(scale));
+    return fraction * scale;
 }
 
 } // namespace
@@ -143,6 +157,7 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
         runStart.assign((size_t)width + 1, 0);
         rowChanges.assign((size_t)height + 1, {});
         rowMarks.assign((size_t)height / 64 + 1, 0);
+        underChanges.assign(rowMarks.size(), 0);
         columnRuns.assign((size_t)width, {});
         rowMasks.assign((size_t)((height + 1) * tileCount()), 0);
         topMasks.assign((size_t)(height * tileCount()), 0);
@@ -513,10 +528,14 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
     auto markAt = [marks](int row) { marks[row >> 6] |= juce::uint64(1) << (row & 63); };
     for (int b = 0; b < boundCount; ++b)
         markAt(bounds[b]);
-    auto mark = [&markAt, spanFrom, spanTo](int row)
+    auto* underMarks = underChanges.data();
+    auto mark = [&markAt, underMarks, spanFrom, spanTo](int row)
     {
         if (row > spanFrom && row < spanTo)
+        {
             markAt(row);
+            underMarks[row >> 6] |= juce::uint64(1) << (row & 63);
+        }
     };
 
     const auto* list = bars[current].data() + offsets[current][(size_t)column];
@@ -605,18 +624,24 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
     for (const auto* r = baseRun + 1; r < baseEnd && r->row < spanTo; ++r)
         mark(r->row);
 
-    auto shade = [&](int y)
+    // The colour under the stacked bars (base, the spectrum's bars, the centre line) changes
+    // only on the rows marked in `changesUnder`.
+    juce::PixelRGB under;
+    auto takeUnder = [&](int y)
     {
         while (baseRun + 1 < baseEnd && baseRun[1].row <= y)
             ++baseRun;
-        const auto under = baseRun->colour;
-        juce::PixelRGB pixel;
-        pixel.setARGB(0xff, (juce::uint8)(under >> 16), (juce::uint8)(under >> 8),
-                      (juce::uint8)under);
+        const auto colour = baseRun->colour;
+        under.setARGB(0xff, (juce::uint8)(colour >> 16), (juce::uint8)(colour >> 8),
+                      (juce::uint8)colour);
         for (int k = 0; k < singles; ++k)
-            list[k].opAt(y).apply(pixel, list[k].colour);
+            list[k].opAt(y).apply(under, list[k].colour);
         if (lineHere && y >= centreLine.getY() && y < centreLine.getBottom())
-            CV_LIVE_OP{255, CV_LIVE_OP::multiplied}.apply(pixel, centreColour);
+            CV_LIVE_OP{255, CV_LIVE_OP::multiplied}.apply(under, centreColour);
+    };
+    auto shade = [&](int y)
+    {
+        auto pixel = under;
         if ((covering[0] > 0 && (covering[1] > 0 || !uniform[0])) ||
             (covering[1] > 0 && !uniform[1]))
         {
@@ -627,7 +652,7 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
         for (int side = 0; side < 2; ++side)
             if (covering[side] > 0)
             {
-                const float kp = std::exp(logKeep[side]);
+                const float kp = exp2UpTo0(logKeep[side]);
                 const float* t = target[side];
                 auto mix = [kp](float c, int p) {
                     return (juce::uint8)juce::jlimit(0, 255, (int)(c + ((float)p - c) * kp + 0.5f));
@@ -647,9 +672,14 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
     {
         auto bits = marks[word];
         marks[word] = 0;
+        auto underBits = underMarks[word];
+        underMarks[word] = 0;
         for (; bits != 0; bits &= bits - 1)
         {
-            const int y = (word << 6) + __builtin_ctzll(bits);
+            const int bit = __builtin_ctzll(bits);
+            const int y = (word << 6) + bit;
+            if (((underBits >> bit) & 1) != 0 || y == spanFrom)
+                takeUnder(y);
             auto& change = rowChanges[(size_t)y];
             logKeep[0] += change.logKeep[0];
             logKeep[1] += change.logKeep[1];

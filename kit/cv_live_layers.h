@@ -141,7 +141,7 @@ class CV_LIVE_LAYERS : public CV_BARS
         int count[2];
     };
     std::vector<ROW_CHANGE> rowChanges;
-    std::vector<juce::uint64> rowMarks;
+    std::vector<juce::uint64> rowMarks, underChanges;
     // Where each column is in its runs while they are written.
     struct COLUMN_RUN
     {
