@@ -780,8 +780,14 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
                                                   juce::Image::BitmapData::readOnly);
     std::fill(stripFrom.begin(), stripFrom.end(), height);
     std::fill(stripTo.begin(), stripTo.end(), 0);
+    // What changed is also gathered in bands of rows across the width, joined over gaps of
+    // fewer rows than this.
+    constexpr int bandGap = 16;
+    bands.clearQuick();
+    juce::Rectangle<int> band;
     for (int y = 0; y < height; ++y)
     {
+        int rowFrom = width, rowTo = 0;
         // Spans of a row, joined where only a few pixels lie between them.
         int spanFrom = 0, spanTo = -width;
         bool spanTop = false;
@@ -807,6 +813,8 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
                               ~((juce::uint64(1) << first) - 1);
             const bool topHere = (topMasks[(size_t)(y * tiles + t)] & span) != 0;
             const int from = t * tileColumns + first, to = t * tileColumns + last + 1;
+            rowFrom = juce::jmin(rowFrom, from);
+            rowTo = to;
             if (from - spanTo > 8)
             {
                 compose();
@@ -817,18 +825,37 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
             spanTop = spanTop || topHere;
         }
         compose();
+        if (rowTo <= rowFrom)
+            continue;
+        if (!band.isEmpty() && y - band.getBottom() < bandGap)
+            band = band.getUnion({rowFrom, y, rowTo - rowFrom, 1});
+        else
+        {
+            if (!band.isEmpty())
+                bands.add(band);
+            band = {rowFrom, y, rowTo - rowFrom, 1};
+        }
     }
+    if (!band.isEmpty())
+        bands.add(band);
     if (areas == nullptr)
         return;
-    // What changed, in strips a tile wide: a repaint of few rectangles costs the renderer far
-    // less than one of many.
+    // What changed, as few rectangles (the renderer repaints few at far less cost than many)
+    // and small: in strips a tile wide, or in those bands where they cover less.
+    strips.clearQuick();
+    int64_t stripArea = 0, bandArea = 0;
     for (int t = 0; t < tiles; ++t)
         if (stripTo[(size_t)t] > stripFrom[(size_t)t])
         {
             const int x = t * tileColumns;
-            areas->addWithoutMerging({x, stripFrom[(size_t)t], juce::jmin(tileColumns, width - x),
-                                      stripTo[(size_t)t] - stripFrom[(size_t)t]});
+            strips.add({x, stripFrom[(size_t)t], juce::jmin(tileColumns, width - x),
+                        stripTo[(size_t)t] - stripFrom[(size_t)t]});
+            stripArea += (int64_t)strips.getLast().getWidth() * strips.getLast().getHeight();
         }
+    for (const auto& r : bands)
+        bandArea += (int64_t)r.getWidth() * r.getHeight();
+    for (const auto& r : bandArea < stripArea ? bands : strips)
+        areas->addWithoutMerging(r);
 }
 
 // ---- the curve editor's side ------------------------------------------------------------------

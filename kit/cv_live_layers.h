@@ -155,8 +155,9 @@ class CV_LIVE_LAYERS : public CV_BARS
     static constexpr int tileColumns = 64;
     int tileCount() const { return (width + tileColumns - 1) / tileColumns; }
     std::vector<juce::uint64> rowMasks, topMasks;
-    // The rows composed per tile.
+    // The rows composed per tile, and what was composed as strips and as bands.
     std::vector<int> stripFrom, stripTo;
+    juce::Array<juce::Rectangle<int>> strips, bands;
 
     void diffColumn(int column);
     void shadeColumn(int column);
