@@ -502,17 +502,17 @@ void CV_LIVE_LAYERS::redrawLive()
 {
     // Column by column the colours of the dirty rows, as runs; then the runs written into live
     // and frame row by row, a tile of columns at a time.
-    runs.clear();
+    runCount = 0;
     spans.clear();
     for (int c = 0; c < width; ++c)
     {
-        runStart[(size_t)c] = (int)runs.size();
+        runStart[(size_t)c] = runCount;
         spanStart[(size_t)c] = (int)spans.size();
         collectSpans(c);
         if ((int)spans.size() > spanStart[(size_t)c])
             shadeColumn(c);
     }
-    runStart[(size_t)width] = (int)runs.size();
+    runStart[(size_t)width] = runCount;
     spanStart[(size_t)width] = (int)spans.size();
     writeRuns();
 }
@@ -690,7 +690,7 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
             {
                 // The dirty rows begin or end here.
                 if ((bound++ & 1) != 0)
-                    runs.push_back({y, colour.getNativeARGB()});
+                    addRun(y, colour.getNativeARGB());
                 else
                     colour = shade(y);
                 open = (bound & 1) != 0;
@@ -700,7 +700,7 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
                 const auto next = shade(y);
                 if (differs(next, colour))
                 {
-                    runs.push_back({y, colour.getNativeARGB()});
+                    addRun(y, colour.getNativeARGB());
                     colour = next;
                 }
             }

@@ -133,6 +133,16 @@ class CV_LIVE_LAYERS : public CV_BARS
     // one interval of rows after the other.
     std::vector<RUN> runs;
     std::vector<int> runStart;
+    int runCount = 0;
+    // Written in place: a run made on the stack and copied in stalls on its two halves.
+    void addRun(int row, juce::uint32 colour)
+    {
+        if (runCount == (int)runs.size())
+            runs.resize(juce::jmax((size_t)1024, 2 * runs.size()));
+        auto& run = runs[(size_t)runCount++];
+        run.row = row;
+        run.colour = colour;
+    }
     // Per row, while a column is shaded: how the stacked bars' coverage (log of what they keep,
     // and how many) changes there, and a bit for each row where anything changes.
     struct ROW_CHANGE
