@@ -362,7 +362,23 @@ void CV_LIVE_LAYERS::diffColumn(int column)
     const auto& was = bars[current ^ 1];
     int i = offsets[current][(size_t)column], iEnd = offsets[current][(size_t)column + 1];
     int j = offsets[current ^ 1][(size_t)column], jEnd = offsets[current ^ 1][(size_t)column + 1];
-    auto whole = [&](const CV_LIVE_BAR& b) { markRows(column, b.startRow(), b.endRow()); };
+    // Changed rows gathered while they overlap (or nearly: the gaps are closed later anyway).
+    int pendingFrom = 0, pendingTo = 0;
+    auto mark = [&](int from, int to)
+    {
+        if (to <= from)
+            return;
+        if (from <= pendingTo + 4 && to >= pendingFrom - 4 && pendingTo > pendingFrom)
+        {
+            pendingFrom = juce::jmin(pendingFrom, from);
+            pendingTo = juce::jmax(pendingTo, to);
+            return;
+        }
+        markRows(column, pendingFrom, pendingTo);
+        pendingFrom = from;
+        pendingTo = to;
+    };
+    auto whole = [&](const CV_LIVE_BAR& b) { mark(b.startRow(), b.endRow()); };
     // Bars are kept in drawing order: the spectrum's, then the corrolometer's, each by order.
     auto key = [](const CV_LIVE_BAR& b)
     { return (juce::int64)(b.kind == CV_BARS::spectrum ? 0 : 1) << 32 | (juce::uint32)b.order; };
@@ -391,17 +407,18 @@ void CV_LIVE_LAYERS::diffColumn(int column)
         // inner top, and from the earlier inner bottom to the later end.
         if (a.hasTop != b.hasTop || a.firstRow != b.firstRow || a.innerTop != b.innerTop ||
             (a.hasTop && a.top != b.top))
-            markRows(column, juce::jmin(a.startRow(), b.startRow()),
-                     juce::jmax((int)a.innerTop, (int)b.innerTop));
+            mark(juce::jmin(a.startRow(), b.startRow()),
+                 juce::jmax((int)a.innerTop, (int)b.innerTop));
         if (a.hasBottom != b.hasBottom || a.innerBottom != b.innerBottom ||
             (a.hasBottom && a.bottom != b.bottom))
-            markRows(column, juce::jmin((int)a.innerBottom, (int)b.innerBottom),
-                     juce::jmax(a.endRow(), b.endRow()));
+            mark(juce::jmin((int)a.innerBottom, (int)b.innerBottom),
+                 juce::jmax(a.endRow(), b.endRow()));
     }
     while (i < iEnd)
         whole(now[(size_t)i++]);
     while (j < jEnd)
         whole(was[(size_t)j++]);
+    markRows(column, pendingFrom, pendingTo);
 }
 
 void CV_LIVE_LAYERS::markRows(int column, int from, int to)
