@@ -18,6 +18,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DATA_MANAGER;
@@ -285,6 +286,10 @@ class CV_EDITOR : public juce::Component
     void paintBandCorrelation(juce::Graphics& g);
     // Tinted as the view shows it, or opaque (for the kept layers, which tint it themselves).
     void paintSpectrogram(juce::Graphics& g, bool tinted);
+    juce::AffineTransform spectrogramViewTransform() const;
+    // Where the renderer puts the spectrogram's view as a plain blit into an image drawn at
+    // this scale through the content transform; none when it draws it otherwise.
+    std::optional<juce::Point<int>> spectrogramBlitOrigin(float scale) const;
     void paintBandSplit(juce::Graphics& g);
     void paintCutoffBox(juce::Graphics& g);
     float norm(float hz) const;

@@ -67,21 +67,28 @@ bool differs(juce::PixelRGB a, juce::PixelRGB b)
     return a.getNativeARGB() != b.getNativeARGB();
 }
 
-// A row of frame: live under the spectrogram (when given, with its extra alpha), under top
-// (when given), blended as the renderer blends an ARGB pixel over an RGB one. Written channel by
-// channel in 16 bits (both formats keep their colours in the same order, and no product passes
-// 65535) so that the compiler can take many pixels at a time.
+// A row of frame: live under the spectrogram (when given, as ARGB or as RGB pixels, with its
+// extra alpha) under top (when given), blended as the renderer blends a pixel over an RGB one.
+// Written channel by channel in 16 bits (the formats keep their colours in the same order, and
+// no product passes 65535) so that the compiler can take many pixels at a time.
 __attribute__((target_clones("avx2", "ssse3", "default"))) void
 composeRow(const juce::uint8* __restrict below, const juce::uint8* __restrict spectrogram,
-           unsigned spectrogramAlpha, const juce::uint8* __restrict upper,
+           bool spectrogramIsRgb, unsigned spectrogramAlpha, const juce::uint8* __restrict upper,
            juce::uint8* __restrict out, int count)
 {
     using u16 = juce::uint16;
     auto times = [](unsigned a, unsigned b) { return (u16)((u16)(a * b) >> 8); };
     auto clamped = [](unsigned v) { return (juce::uint8)(v > 255u ? 255u : v); };
-    if (spectrogram != nullptr)
+    const auto extra = (u16)spectrogramAlpha;
+    if (spectrogram == nullptr)
+        std::memcpy(out, below, 3 * (size_t)count);
+    else if (spectrogramIsRgb)
     {
-        const auto extra = (u16)spectrogramAlpha;
+        const auto keep = (u16)(256u - times(extra, 255u));
+        for (int i = 0; i < 3 * count; ++i)
+            out[i] = clamped((u16)(times(extra, spectrogram[i]) + times(below[i], keep)));
+    }
+    else
         for (int i = 0; i < count; ++i)
         {
             const auto keep = (u16)(256u - times(extra, spectrogram[4 * i + 3]));
@@ -89,9 +96,6 @@ composeRow(const juce::uint8* __restrict below, const juce::uint8* __restrict sp
                 out[3 * i + k] = clamped(
                     (u16)(times(extra, spectrogram[4 * i + k]) + times(below[3 * i + k], keep)));
         }
-    }
-    else
-        std::memcpy(out, below, 3 * (size_t)count);
     if (upper != nullptr)
         for (int i = 0; i < count; ++i)
         {
@@ -165,7 +169,10 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
         stripTo.assign((size_t)tileCount(), 0);
         lastValid = false;
     }
-    if (spectrogram && !spectro.isValid())
+    // The spectrogram's own layer only where the renderer draws it other than as a plain blit.
+    if (!spectrogram || spectroBlit)
+        spectro = {};
+    else if (!spectro.isValid())
         spectro = juce::Image(juce::Image::ARGB, width, height, true);
 }
 
@@ -793,8 +800,15 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
     const juce::Image::BitmapData below(live, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData upper(top, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out(frame, juce::Image::BitmapData::writeOnly);
-    const juce::Image::BitmapData spectrogramData(spectrogram ? spectro : top,
-                                                  juce::Image::BitmapData::readOnly);
+    const bool blit = spectrogram && spectroBlit;
+    const juce::Image::BitmapData spectrogramData(
+        !spectrogram ? top : (blit ? spectroView : spectro), juce::Image::BitmapData::readOnly);
+    // Where the blitted view lies.
+    const auto blitArea =
+        blit ? juce::Rectangle<int>(spectroAt.x, spectroAt.y, spectroView.getWidth(),
+                                    spectroView.getHeight())
+                   .getIntersection({0, 0, width, height})
+             : juce::Rectangle<int>();
     std::fill(stripFrom.begin(), stripFrom.end(), height);
     std::fill(stripTo.begin(), stripTo.end(), 0);
     // What changed is also gathered in bands of rows across the width, joined over gaps of
@@ -808,13 +822,33 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
         // Spans of a row, joined where only a few pixels lie between them.
         int spanFrom = 0, spanTo = -width;
         bool spanTop = false;
+        auto composeSpan = [&](int from, int to, bool withSpectrogram)
+        {
+            if (to <= from)
+                return;
+            const juce::uint8* spectrogramPixels = nullptr;
+            if (withSpectrogram)
+                spectrogramPixels =
+                    blit ? spectrogramData.getPixelPointer(from - spectroAt.x, y - spectroAt.y)
+                         : spectrogramData.getPixelPointer(from, y);
+            composeRow(below.getPixelPointer(from, y), spectrogramPixels, blit, spectroAlpha,
+                       spanTop ? upper.getPixelPointer(from, y) : nullptr,
+                       out.getPixelPointer(from, y), to - from);
+        };
         auto compose = [&]
         {
-            if (spanTo > spanFrom)
-                composeRow(below.getPixelPointer(spanFrom, y),
-                           spectrogram ? spectrogramData.getPixelPointer(spanFrom, y) : nullptr,
-                           spectroAlpha, spanTop ? upper.getPixelPointer(spanFrom, y) : nullptr,
-                           out.getPixelPointer(spanFrom, y), spanTo - spanFrom);
+            if (spanTo <= spanFrom)
+                return;
+            if (!blit)
+                return composeSpan(spanFrom, spanTo, spectrogram);
+            if (y < blitArea.getY() || y >= blitArea.getBottom())
+                return composeSpan(spanFrom, spanTo, false);
+            // Outside the blitted view no spectrogram.
+            const int a = juce::jlimit(spanFrom, spanTo, blitArea.getX());
+            const int b = juce::jlimit(spanFrom, spanTo, blitArea.getRight());
+            composeSpan(spanFrom, a, false);
+            composeSpan(a, b, true);
+            composeSpan(b, spanTo, false);
         };
         auto* masks = rowMasks.data() + (size_t)(y * tiles);
         for (int t = 0; t < tiles; ++t)
@@ -915,6 +949,9 @@ void CV_EDITOR::rebuildLiveLayers(float scale, bool sideChainView)
     auto& layers = *liveLayers;
     const auto area = getLocalBounds() * scale;
     layers.spectrogram = spectrogramShown();
+    const auto blit = spectrogramBlitOrigin(scale);
+    layers.spectroBlit = blit.has_value();
+    layers.spectroAt = blit.value_or(juce::Point<int>());
     layers.resize(juce::jmax(1, area.getWidth()), juce::jmax(1, area.getHeight()));
     layers.scale = scale;
     layers.toDevice = scale == 1.0f
@@ -997,7 +1034,12 @@ void CV_EDITOR::drawLiveBars(bool full)
             const int from = (int)std::floor(x0) - 2, to = (int)std::ceil(x1) + 2;
             columns = columns.getIntersection({from, 0, to - from, layers.height});
         }
-        if (!columns.isEmpty())
+        if (!columns.isEmpty() && layers.spectroBlit)
+        {
+            layers.spectroView = spectroView.image;
+            layers.markRecompose(columns);
+        }
+        else if (!columns.isEmpty())
         {
             layers.spectro.clear(columns);
             juce::Graphics g(layers.spectro);

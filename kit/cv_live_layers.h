@@ -65,12 +65,17 @@ class CV_LIVE_LAYERS : public CV_BARS
     juce::AffineTransform toDevice;
 
     // base: background and grid; live: base with the bars and the corrolometer's overlays;
-    // spectro: the spectrogram, opaque, on transparency (only while it shows); top: everything
-    // drawn above the spectrogram, on transparency; frame: live under the spectrogram (at the
-    // tint's alpha) under top.
+    // spectro: the spectrogram, opaque, on transparency (only while it shows, and the renderer
+    // draws it other than as a plain blit); top: everything drawn above the spectrogram, on
+    // transparency; frame: live under the spectrogram (at the tint's alpha) under top.
     juce::Image base, live, spectro, top, frame;
     bool spectrogram = false;
     juce::uint32 spectroAlpha = 256;
+    // Where the renderer blits the spectrogram's own view, when it does: that view stands for
+    // spectro.
+    bool spectroBlit = false;
+    juce::Point<int> spectroAt;
+    juce::Image spectroView;
 
     // The centre line under the corrolometer's bars (a fill of whole device pixels), if shown.
     juce::Rectangle<int> centreLine;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include <limits>
 
@@ -605,6 +606,31 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
     }
 }
 
+juce::AffineTransform CV_EDITOR::spectrogramViewTransform() const
+{
+    return juce::AffineTransform::scale(1.0f / paintScale).translated(spectroView.left, 0.0f);
+}
+
+std::optional<juce::Point<int>> CV_EDITOR::spectrogramBlitOrigin(float scale) const
+{
+    const float s = data->scopeZoom.start, e = data->scopeZoom.end;
+    if (!spectrogramShown() || !(e - s > 0.0f) ||
+        !spectroView.matches(*this, spectroImage.getWidth(), s, e))
+        return std::nullopt;
+    // The device transform a context on an image builds from scale(scale) then the content
+    // transform, and the image's own on top: where the renderer blits it, when it blits it.
+    const auto content = scale == 1.0f
+                             ? contentTransform()
+                             : contentTransform().followedBy(juce::AffineTransform::scale(scale));
+    const auto t = spectrogramViewTransform().followedBy(content);
+    constexpr float tolerance = 0.002f;
+    if (!(std::abs(t.mat01) < tolerance && std::abs(t.mat10) < tolerance &&
+          std::abs(t.mat00 - 1.0f) < tolerance && std::abs(t.mat11 - 1.0f) < tolerance))
+        return std::nullopt;
+    const int x = (int)(t.getTranslationX() * 256.0f), y = (int)(t.getTranslationY() * 256.0f);
+    return juce::Point<int>((x + 128) >> 8, (y + 128) >> 8);
+}
+
 void CV_EDITOR::paintSpectrogram(juce::Graphics& g, bool tinted)
 {
     // The same test decides whether the curve editor can keep its still layers as a picture.
@@ -621,9 +647,7 @@ void CV_EDITOR::paintSpectrogram(juce::Graphics& g, bool tinted)
     {
         // Drawn back through the paint's scale: one device pixel per pixel, a plain blit.
         g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed(
-            spectroView.image,
-            juce::AffineTransform::scale(1.0f / paintScale).translated(spectroView.left, 0.0f));
+        g.drawImageTransformed(spectroView.image, spectrogramViewTransform());
         return;
     }
     const auto span = spectrogramSpan((float)width, s, e);
