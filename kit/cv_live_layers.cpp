@@ -148,7 +148,6 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
     {
         width = deviceWidth;
         height = deviceHeight;
-        base = juce::Image(juce::Image::RGB, width, height, false);
         live = juce::Image(juce::Image::RGB, width, height, false);
         frame = juce::Image(juce::Image::RGB, width, height, false);
         top = juce::Image(juce::Image::ARGB, width, height, true);
@@ -176,7 +175,7 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
         spectro = juce::Image(juce::Image::ARGB, width, height, true);
 }
 
-void CV_LIVE_LAYERS::baseChanged()
+void CV_LIVE_LAYERS::takeBase(const juce::Image& base)
 {
     // Row by row: first how many runs each column has, then the runs.
     const juce::Image::BitmapData pixels(base, juce::Image::BitmapData::readOnly);
@@ -525,18 +524,18 @@ void CV_LIVE_LAYERS::markRecompose(juce::Rectangle<int> deviceArea)
 void CV_LIVE_LAYERS::redrawLive()
 {
     // Column by column the colours of the dirty rows, as runs; then the runs written into live
-    // and frame row by row, a tile of columns at a time.
-    runCount = 0;
+    // row by row.
+    runs.clear();
     spans.clear();
     for (int c = 0; c < width; ++c)
     {
-        runStart[(size_t)c] = runCount;
+        runStart[(size_t)c] = (int)runs.size();
         spanStart[(size_t)c] = (int)spans.size();
         collectSpans(c);
         if ((int)spans.size() > spanStart[(size_t)c])
             shadeColumn(c);
     }
-    runStart[(size_t)width] = runCount;
+    runStart[(size_t)width] = (int)runs.size();
     spanStart[(size_t)width] = (int)spans.size();
     writeRuns();
 }
@@ -714,7 +713,7 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
             {
                 // The dirty rows begin or end here.
                 if ((bound++ & 1) != 0)
-                    addRun(y, colour.getNativeARGB());
+                    runs.push_back({y, colour.getNativeARGB()});
                 else
                     colour = shade(y);
                 open = (bound & 1) != 0;
@@ -724,7 +723,7 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
                 const auto next = shade(y);
                 if (differs(next, colour))
                 {
-                    addRun(y, colour.getNativeARGB());
+                    runs.push_back({y, colour.getNativeARGB()});
                     colour = next;
                 }
             }
@@ -775,7 +774,8 @@ void CV_LIVE_LAYERS::writeRuns()
                     column.end = column.run->row;
                     column.colour = column.run->colour;
                 }
-                // The low three bytes of a native colour are an RGB pixel.
+                // The low three bytes of a native colour are an RGB pixel here.
+                static_assert(JUCE_LITTLE_ENDIAN && sizeof(juce::PixelRGB) == 3);
                 std::memcpy(row + 3 * c, &column.colour, 3);
             }
     }
@@ -958,13 +958,17 @@ void CV_EDITOR::rebuildLiveLayers(float scale, bool sideChainView)
                           ? contentTransform()
                           : contentTransform().followedBy(juce::AffineTransform::scale(scale));
     {
-        juce::Graphics g(layers.base);
-        g.addTransform(juce::AffineTransform::scale(scale));
-        paintBackground(g);
-        g.addTransform(contentTransform());
-        paintGrid(g);
+        // Background and grid, kept only as each column's runs of one colour.
+        juce::Image base(juce::Image::RGB, layers.width, layers.height, false);
+        {
+            juce::Graphics g(base);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            paintBackground(g);
+            g.addTransform(contentTransform());
+            paintGrid(g);
+        }
+        layers.takeBase(base);
     }
-    layers.baseChanged();
     layers.top.clear(layers.top.getBounds());
     {
         juce::Graphics g(layers.top);

@@ -3,8 +3,13 @@
 // by itself. The bars of the spectrum and the corrolometer are taken by device column; a new
 // frame of the analysis rewrites only the rows whose bars changed, blending each bar as the
 // framework's software renderer blends a filled rectangle, so the pixels are the ones a full
-// paint draws. Stacked translucent bars of one colour are blended in one step per pixel (their
-// coverages multiplied), which a full paint reaches through one blend per bar.
+// paint draws. Stacked translucent bars of one colour are blended in one step (their coverages
+// multiplied), which a full paint reaches through one blend per bar.
+//
+// A frame's changed rows are shaded column by column, where the bars' coverage changes only, into
+// runs of one colour; the runs are then written row by row across the width (rows of the images
+// are contiguous), and the frame a paint copies is composed over them from what lies above, many
+// pixels at a time.
 
 #include "kit/cv_editor.h"
 
@@ -64,11 +69,11 @@ class CV_LIVE_LAYERS : public CV_BARS
     float scale = 1.0f;
     juce::AffineTransform toDevice;
 
-    // base: background and grid; live: base with the bars and the corrolometer's overlays;
+    // live: the background and grid (base) with the bars and the corrolometer's overlays;
     // spectro: the spectrogram, opaque, on transparency (only while it shows, and the renderer
     // draws it other than as a plain blit); top: everything drawn above the spectrogram, on
     // transparency; frame: live under the spectrogram (at the tint's alpha) under top.
-    juce::Image base, live, spectro, top, frame;
+    juce::Image live, spectro, top, frame;
     bool spectrogram = false;
     juce::uint32 spectroAlpha = 256;
     // Where the renderer blits the spectrogram's own view, when it does: that view stands for
@@ -82,9 +87,9 @@ class CV_LIVE_LAYERS : public CV_BARS
     juce::PixelARGB centreColour;
 
     void resize(int deviceWidth, int deviceHeight);
-    // Takes base's colours column by column, and where top is not transparent; after every
-    // change of either.
-    void baseChanged();
+    // Takes base's colours column by column (no more is kept of it), and where top is not
+    // transparent; after every change of either.
+    void takeBase(const juce::Image& base);
     void topChanged();
 
     // Collecting a frame's bars: begin, the displays' bar calls, then finish.
@@ -138,16 +143,6 @@ class CV_LIVE_LAYERS : public CV_BARS
     // one interval of rows after the other.
     std::vector<RUN> runs;
     std::vector<int> runStart;
-    int runCount = 0;
-    // Written in place: a run made on the stack and copied in stalls on its two halves.
-    void addRun(int row, juce::uint32 colour)
-    {
-        if (runCount == (int)runs.size())
-            runs.resize(juce::jmax((size_t)1024, 2 * runs.size()));
-        auto& run = runs[(size_t)runCount++];
-        run.row = row;
-        run.colour = colour;
-    }
     // Per row, while a column is shaded: how the stacked bars' coverage (log of what they keep,
     // and how many) changes there, and a bit for each row where anything changes.
     struct ROW_CHANGE
