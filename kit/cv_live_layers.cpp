@@ -230,7 +230,20 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::Colour colour, int o
 {
     // The renderer's own split of a rectangle into edge rows and columns with their coverage
     // (in 256ths), clipped to the image.
-    const auto r = area.transformedBy(toDevice);
+    juce::Rectangle<float> r;
+    const auto& t = toDevice;
+    if (t.mat01 == 0.0f && t.mat10 == 0.0f && t.mat00 > 0.0f && t.mat11 > 0.0f &&
+        area.getWidth() >= 0.0f && area.getHeight() >= 0.0f)
+    {
+        // A scale and a shift, as the transform of the rectangle's corners works them out.
+        const float x1 = t.mat00 * area.getX() + t.mat02;
+        const float x2 = t.mat00 * (area.getX() + area.getWidth()) + t.mat02;
+        const float y1 = t.mat11 * area.getY() + t.mat12;
+        const float y2 = t.mat11 * (area.getY() + area.getHeight()) + t.mat12;
+        r = {x1, y1, x2 - x1, y2 - y1};
+    }
+    else
+        r = area.transformedBy(toDevice);
     int left = juce::roundToInt(256.0f * r.getX()), topEdge = juce::roundToInt(256.0f * r.getY());
     int right = juce::roundToInt(256.0f * r.getRight());
     int bottomEdge = juce::roundToInt(256.0f * r.getBottom());
@@ -763,21 +776,29 @@ void CV_LIVE_LAYERS::writeRuns()
     {
         const auto* masks = rowMasks.data() + (size_t)(y * tiles);
         auto* row = liveData.getLinePointer(y);
-        for (int t = 0; t < tiles; ++t)
-            for (auto bits = masks[t]; bits != 0; bits &= bits - 1)
+        auto write = [&](int c)
+        {
+            auto& column = columnRuns[(size_t)c];
+            if (y >= column.end)
             {
-                const int c = t * tileColumns + __builtin_ctzll(bits);
-                auto& column = columnRuns[(size_t)c];
-                if (y >= column.end)
-                {
-                    ++column.run;
-                    column.end = column.run->row;
-                    column.colour = column.run->colour;
-                }
-                // The low three bytes of a native colour are an RGB pixel here.
-                static_assert(JUCE_LITTLE_ENDIAN && sizeof(juce::PixelRGB) == 3);
-                std::memcpy(row + 3 * c, &column.colour, 3);
+                ++column.run;
+                column.end = column.run->row;
+                column.colour = column.run->colour;
             }
+            // The low three bytes of a native colour are an RGB pixel here.
+            static_assert(JUCE_LITTLE_ENDIAN && sizeof(juce::PixelRGB) == 3);
+            std::memcpy(row + 3 * c, &column.colour, 3);
+        };
+        for (int t = 0; t < tiles; ++t)
+        {
+            const auto bits = masks[t];
+            if (bits == ~juce::uint64(0))
+                for (int c = t * tileColumns; c < (t + 1) * tileColumns; ++c)
+                    write(c);
+            else
+                for (auto left = bits; left != 0; left &= left - 1)
+                    write(t * tileColumns + __builtin_ctzll(left));
+        }
     }
 }
 
