@@ -42,7 +42,7 @@ struct Rig
         {
             d.fftSettings.isMono = false;
             d.spectrogram.showSpectro = true;
-            d.lfos.showTransport = 2;
+            d.lfos.showTransport = lfo_transport::fx;
             for (auto& c : d.curves)
                 c.isOn = true;
         }

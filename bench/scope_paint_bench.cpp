@@ -9,7 +9,7 @@
 // same size for comparison: the mid signal alone over one beat (120 bpm: 24,000 samples).
 
 #include "core/processor.h"
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "editor/editor.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -38,7 +38,7 @@ struct Rig
         {
             d.scopeSettings.syncChoice = kestrun_limits::syncRateCount - 1; // "4 bars"
             host.setCycleBeats(16.0);
-            d.scopeSettings.chanChoice = 4;
+            d.scopeSettings.chanChoice = scope_chan_mode::leftRight;
             d.scopeSettings.showMain = d.scopeSettings.showSc = d.scopeSettings.showSum = true;
         }
         d.sidechainAvailable = allTraces;

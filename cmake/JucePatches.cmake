@@ -35,10 +35,17 @@
 #    The window's colormap is freed when the window is destroyed (X then leaves the window
 #    without one for its last moments).
 #
+# 6. juce_gui_extra/native/juce_linux_XEmbedComponent.cpp (the hosting side: the tools and tests
+#    that show a plug-in's editor in a window): when the embedded window reports a new size and
+#    the host window may not follow it, the answer is posted to the message loop holding the
+#    host window's raw `this`; a window closed before the answer runs is read after being freed
+#    (AddressSanitizer stops there). The answer holds a safe pointer to the window instead and
+#    does nothing once it is gone.
+#
 # How a patched file takes effect:
 # - A header included by its module path (1): the copy's root goes first on the include path of
 #   the targets that need it.
-# - A source file included by its module's unit (2-5): the module is mirrored in the build tree,
+# - A source file included by its module's unit (2-6): the module is mirrored in the build tree,
 #   every entry a link to the installed one except the folders down to the patched file, and the
 #   module target's interface sources point at the mirror's unit. The unit's relative includes
 #   then find the patched copy, and everything else through the links.
@@ -198,6 +205,15 @@ function(kestrun_apply_juce_patches)
         "peer->clearWindowAssociation();"
         "peer->clearWindowAssociation(); { XWindowAttributes created {}; if (X11Symbols::getInstance()->xGetWindowAttributes (display, windowH, &created) != 0 && created.colormap != None) X11Symbols::getInstance()->xFreeColormap (display, created.colormap); }")
     kestrun_use_mirrored_sources(juce_gui_basics juce_gui_basics "${mirror}")
+
+    # 6. The embedded window's size answer after the window is gone.
+    set(xembed "native/juce_linux_XEmbedComponent.cpp")
+    kestrun_mirror_juce_module(juce_gui_extra "${mirror}" "${xembed}")
+    kestrun_write_patched_file("${JUCE_MODULES_DIR}/juce_gui_extra/${xembed}"
+        "${mirror}/juce_gui_extra/${xembed}"
+        "[this] {componentMovedOrResized (owner, true, true)"
+        "[safeOwner = Component::SafePointer<XEmbedComponent> (&owner)] { if (safeOwner != nullptr) safeOwner->pimpl->componentMovedOrResized (*safeOwner, true, true)")
+    kestrun_use_mirrored_sources(juce_gui_extra juce_gui_extra "${mirror}")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE AND DEFINED KESTRUN_PATCH_SOURCE)

@@ -13,7 +13,7 @@ function(kestrun_collect_build_folders folder result)
 endfunction()
 
 function(kestrun_make_own_warnings_errors)
-    set(own_folders core engine kit editor tests bench tools)
+    set(own_folders basics core engine kit editor tests bench tools)
     set(patterns)
     foreach(folder ${own_folders})
         list(APPEND patterns ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)

@@ -1,17 +1,18 @@
-# Engine sources: everything in engine/ plus the GUI-free part of core/.
-# App sources: the processor, its parameters, and (later) kit/ and editor/.
+# Engine sources: basics/ (what engine/ and core/ stand on), engine/ and the GUI-free part of
+# core/. App sources: the processor and its parameters, kit/ and editor/.
 set(KESTRUN_APP_CORE_FILES
     core/processor.cpp
     core/block_processing.cpp
     core/signal_chain.cpp)
 
 file(GLOB KESTRUN_CORE_ALL CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/core/*.cpp)
+file(GLOB KESTRUN_BASICS_DIR CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/basics/*.cpp)
 file(GLOB KESTRUN_ENGINE_DIR CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/engine/*.cpp)
 file(GLOB KESTRUN_KIT_DIR CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/kit/*.cpp)
 file(GLOB KESTRUN_EDITOR_DIR CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
 
 set(KESTRUN_APP_SOURCES ${KESTRUN_KIT_DIR} ${KESTRUN_EDITOR_DIR})
-set(KESTRUN_ENGINE_SOURCES ${KESTRUN_ENGINE_DIR})
+set(KESTRUN_ENGINE_SOURCES ${KESTRUN_BASICS_DIR} ${KESTRUN_ENGINE_DIR})
 foreach(f ${KESTRUN_CORE_ALL})
     file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${f})
     if(rel IN_LIST KESTRUN_APP_CORE_FILES)

@@ -272,7 +272,8 @@ void KestrunAudioProcessor::runTransientDetector(const juce::AudioBuffer<float>&
     auto& d = data;
     auto& tf = d.triggerFilter;
     const bool fromSidechain =
-        d.lfos.activeAudioSrc.load(std::memory_order_relaxed) == 0 && s.sidechain;
+        d.lfos.activeAudioSrc.load(std::memory_order_relaxed) == lfo_audio_src::sidechain &&
+        s.sidechain;
     const int first = fromSidechain ? 2 : 0;
 
     tf.analysis.setSize(1, s.n, false, false, true);

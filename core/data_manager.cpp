@@ -1,6 +1,6 @@
 #include "core/data_manager.h"
 #include <juce_events/juce_events.h>
-#include "core/numeric.h"
+#include "basics/numeric.h"
 #include <cmath>
 
 bool isStandaloneApplication()

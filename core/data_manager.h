@@ -4,11 +4,11 @@
 // Its members are defined in core/data_manager.cpp (construction, wiring, prepare, tilt table)
 // and core/data_manager_tables.cpp (the curve-table builds).
 
-#include "core/constants.h"
+#include "basics/constants.h"
 #include "core/gui_links.h"
-#include "core/mouse_tracker.h"
+#include "basics/mouse_tracker.h"
 #include "core/pgm_manager.h"
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "core/switcher_state.h"
 #include "engine/clocks.h"
 #include "engine/corro.h"

@@ -3,7 +3,7 @@
 // per-bin maths is engine/curve_tables.cpp's.
 
 #include "core/data_manager.h"
-#include "core/numeric.h"
+#include "basics/numeric.h"
 #include <algorithm>
 #include <cstring>
 
@@ -147,7 +147,7 @@ float DATA_MANAGER::takeCutoffShift(int fftSize)
     // threads: a build may run here while the audio thread rewrites their blocks.
     const float e = (float)(modMatrix.getFirstValue(MOD_CUTOFF) * 0.5);
     const int hop = juce::jmax(1, fftSize / juce::jmax(1, stft.getOverlap()));
-    modHistory[MOD_CUTOFF].pushConstant(clampSafe(e + 0.5f, 0.0f, 1.0f), hop);
+    modHistory[MOD_CUTOFF].pushConstant(clamp01(e + 0.5f), hop);
     fs.cutoffShift.store(e, std::memory_order_relaxed);
     return (float)(-(e + fs.cutoffFader.load(std::memory_order_relaxed)) * 0.5);
 }

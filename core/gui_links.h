@@ -14,6 +14,7 @@ class ABOUT;
 class RECORDER;
 class BOTMX;
 class BOT_LFO_RATES;
+class KIT_FONTS;
 
 struct GUI_LINKS
 {
@@ -33,6 +34,8 @@ struct GUI_LINKS
     BOTMX* botmx = nullptr;
     BOT_LFO_RATES* botLfoRates = nullptr;
     ZOOM_H* zoom2 = nullptr;
+    // The open editor's shared fonts (kitFont).
+    const KIT_FONTS* fonts = nullptr;
 
     // The engine knows no components: the app installs the function that repaints them.
     static inline void (*repaintLinked)(GUI_LINKS&) = nullptr;

@@ -1,6 +1,6 @@
 #include "core/pgm_manager.h"
 #include "core/data_manager.h"
-#include "core/state_io.h"
+#include "basics/state_io.h"
 #include <juce_events/juce_events.h>
 
 PGM_MANAGER::Entry::Entry(PGM_MANAGER& m) : manager(m)
@@ -104,7 +104,9 @@ void PGM_MANAGER::storeSections(juce::ValueTree& mainNode, int kind)
             d.curves[i].save(curvesNode.getOrCreateChildWithName(KEYS::cv[(size_t)i], um), um);
     }
     if (full || kind == KIND_LFO1 || kind == KIND_LFO2)
-        d.lfos.save(section(KEYS::lfos), um, full ? 2 : (kind == KIND_LFO1 ? 0 : 1));
+        d.lfos.save(section(KEYS::lfos), um,
+                    full ? lfo_pick::both
+                         : (kind == KIND_LFO1 ? lfo_pick::first : lfo_pick::second));
     if (full || kind == KIND_PHASE)
     {
         d.firPhase.save(section(KEYS::phase), um);
@@ -196,6 +198,9 @@ void PGM_MANAGER::loadState(int kind, int slot)
     d.flashCount = 1;
     raise(d.programLoaded);
     raise(d.lfoPanelDirty);
+    // The scope keeps its picture and redraws only the new audio: a load, which may bring other
+    // scope settings, gradients or envelopes to show, redraws all of it.
+    raise(d.scopeFullRepaint);
     d.modMatrix.refresh();
     raise(d.parametersStale);
     if (!audioThreadLoad)

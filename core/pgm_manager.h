@@ -2,8 +2,8 @@
 // The state manager: moves the engine's settings into the program tree and back, by kind,
 // with undo and redo.
 
-#include "core/constants.h"
-#include "core/state_kind.h"
+#include "basics/constants.h"
+#include "basics/state_kind.h"
 #include <juce_data_structures/juce_data_structures.h>
 
 class DATA_MANAGER;

@@ -98,10 +98,19 @@ void KestrunAudioProcessor::createParameters()
 
     createCurveParameters();
 
+    // A modulation source switched on or off joins or leaves the matrix's route lists at once.
     addBoolParameter(recorderOnParam, "recorder_on",
-                     [d](float v) { d->recorder.on = isOnValue(v); });
+                     [d](float v)
+                     {
+                         d->recorder.on = isOnValue(v);
+                         d->modMatrix.refresh();
+                     });
     addBoolParameter(envFollowerOnParam, "env_follower_on",
-                     [d](float v) { d->envFollower.on = isOnValue(v); });
+                     [d](float v)
+                     {
+                         d->envFollower.on = isOnValue(v);
+                         d->modMatrix.refresh();
+                     });
     addFloatParameter(cutoffParam, "cutoff", -1.0f, 1.0f, 0.0f,
                       [d](float v)
                       {
@@ -142,6 +151,13 @@ void KestrunAudioProcessor::createCurveParameters()
                              d->curves[i].isOn = isOnValue(v);
                              if (rebuild)
                                  d->updateCurveTables(i, DATA_MANAGER::noSlot);
+                             // An LFO is a modulation source as well.
+                             if (curve_role::isLfo(i))
+                                 d->modMatrix.refresh();
+                             // The scope, which keeps its picture, shows the dynamics' level
+                             // while they are on.
+                             if (i == curve_role::dyna)
+                                 raise(d->scopeFullRepaint);
                          });
     }
 }

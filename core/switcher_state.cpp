@@ -1,5 +1,5 @@
 #include "core/switcher_state.h"
-#include "core/state_io.h"
+#include "basics/state_io.h"
 
 void SWITCHER_STATE::initSlots()
 {

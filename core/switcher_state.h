@@ -5,7 +5,7 @@
 // The slot operations (store, load, clear, rename) are PGM_MANAGER's guarded entries, in
 // core/program_slots.cpp with the MIDI switch.
 
-#include "core/constants.h"
+#include "basics/constants.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
 

@@ -2,6 +2,7 @@
 #include "core/data_manager.h"
 #include "editor/toolbar_colours.h"
 #include "editor/update_check.h"
+#include "kit/fitted_label.h"
 
 namespace
 {
@@ -40,12 +41,11 @@ void ABOUT::paint(juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     g.fillAll(juce::Colour(aboutColours::background));
     g.setColour(juce::Colour(aboutColours::text));
-    g.setFont(noticeFont);
-    g.drawText(vstNotice, 0, 10, w, juce::jmax(h - 20, 0), juce::Justification::bottomLeft, true);
-    g.setFont(titleFont);
-    g.drawMultiLineText(productLine, 10, 25, (int)(0.5f * (float)w), juce::Justification::left);
-    g.setFont(buildFont);
-    g.drawMultiLineText(buildText, 10, 60, (int)(0.5f * (float)w), juce::Justification::left);
+    drawFittedLabel(g, vstNotice, juce::Rectangle<int>(0, 10, w, juce::jmax(h - 20, 0)), noticeFont,
+                    juce::Justification::bottomLeft);
+    const int lineWidth = (int)(0.5f * (float)w);
+    drawWrappedText(g, productLine, 10, 25, lineWidth, titleFont, juce::Justification::left, true);
+    drawWrappedText(g, buildText, 10, 60, lineWidth, buildFont, juce::Justification::left, true);
 }
 
 void ABOUT::onCheckForUpdates()

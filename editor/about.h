@@ -15,6 +15,7 @@ class ABOUT : public juce::Component
         "  VST PlugIn Interface Technology by Steinberg Media Technologies GmbH";
 
     ABOUT();
+    void attach(DATA_MANAGER& dm) { data = &dm; }
     ~ABOUT() override;
 
     void paint(juce::Graphics& g) override;

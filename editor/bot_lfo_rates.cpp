@@ -1,15 +1,17 @@
 #include "editor/bot_lfo_rates.h"
 #include "core/data_manager.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "core/processor.h"
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "editor/botmx.h"
 #include "editor/cv_selector.h"
-#include "editor/editor.h"
 #include "editor/forward_help_text.h"
 #include "editor/panel_menu.h"
 #include "editor/recorder_panel.h"
 #include "editor/right_colours.h"
+#include "kit/cv_editor.h"
+#include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
@@ -134,6 +136,10 @@ void BOT_LFO_RATES::toggleSource(int i)
     auto& gui = data->gui;
     if (gui.cvSelector != nullptr)
         gui.cvSelector->repaint();
+    // An LFO's switch is its curve's: the curve editor veils a curve that is off (and the
+    // refresh repaints it only while it is on).
+    if (gui.cvEditor != nullptr && i < recorderColumn)
+        gui.cvEditor->repaint();
     if (gui.recorder != nullptr)
         gui.recorder->repaint();
     if (gui.botmx != nullptr)
@@ -172,7 +178,7 @@ void BOT_LFO_RATES::repaintHistories()
 void BOT_LFO_RATES::paint(juce::Graphics& g)
 {
     g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
-    g.setFont(editorFont(data, 0));
+    const auto font = kitFont(data, font_role::plain);
     for (int i = 0; i < numSources; ++i)
     {
         const auto column = (size_t)i;
@@ -191,18 +197,22 @@ void BOT_LFO_RATES::paint(juce::Graphics& g)
                        : juce::Colour(stripColours::box));
         g.fillRect(onOffArea[column]);
         g.setColour(juce::Colour(stripColours::text));
-        g.drawText(modSourceNames[i], onOffArea[column], juce::Justification::centred, true);
+        drawFittedLabel(g, modSourceNames[i], onOffArea[column].reduced(labelMargin, 0.0f), font,
+                        juce::Justification::centred);
 
         if (on)
             paintLfoShape(source->history, g, snapped(historyArea[column]), i, true, historyPath);
 
         g.setColour(juce::Colour(stripColours::text));
         if (i == envColumn)
-            g.drawText(envSettingsLabel, settingsArea[column], juce::Justification::centred, true);
+            drawFittedLabel(g, envSettingsLabel, settingsArea[column].reduced(labelMargin, 0.0f),
+                            font, juce::Justification::centred);
         else if (source != nullptr)
-            g.drawText(syncRateNames[juce::jlimit(0, kestrun_limits::syncRateCount - 1,
-                                                  source->getRate())],
-                       settingsArea[column], juce::Justification::centred, true);
+            drawFittedLabel(g,
+                            syncRateNames[juce::jlimit(0, kestrun_limits::syncRateCount - 1,
+                                                       source->getRate())],
+                            settingsArea[column].reduced(labelMargin, 0.0f), font,
+                            juce::Justification::centred);
     }
 }
 
@@ -216,9 +226,17 @@ KIT_MENU BOT_LFO_RATES::buildSyncMenu(int source)
     std::atomic<int>* syncIndex = source == recorderColumn
                                       ? &data->recorder.syncIndex
                                       : &data->lfos.lfo[(size_t)source].syncIndex;
+    // The recorder's rate sets how many points its loop holds: the recorder panel draws them
+    // anew, all of them (its refresh repaints only around the play head).
+    auto* recorderPanel = source == recorderColumn ? data->gui.recorder : nullptr;
     auto& grid = kit.add<zub_mx>(menuWidth, syncGridHeight, true, " Sync: ", syncIndex,
                                  syncRateNames, syncColumns, syncRows, false,
-                                 [mods](int chosen) { mods->setRate(chosen); });
+                                 [mods, recorderPanel](int chosen)
+                                 {
+                                     mods->setRate(chosen);
+                                     if (recorderPanel != nullptr)
+                                         recorderPanel->repaint();
+                                 });
     grid.firstIndex = fastestRate;
     setHelp(grid, forwardHelpText(*this, *data), "Sync values, the speed/duration of the curve");
     auto* pgm = &data->pgm;
@@ -294,31 +312,35 @@ KIT_MENU BOT_LFO_RATES::buildEnvFollowerMenu()
     return kit;
 }
 
-void BOT_LFO_RATES::showMenuBelow(KIT_MENU& kit, int column)
+void BOT_LFO_RATES::showMenuBelow(KIT_MENU built, int column)
 {
-    kit.show(menuBelow(*this, snapped(settingsArea[(size_t)column]), data));
-    repaint();
+    auto kit = std::make_shared<KIT_MENU>(std::move(built));
+    juce::Component::SafePointer<BOT_LFO_RATES> alive(this);
+    kit->show(menuBelow(*this, snapped(settingsArea[(size_t)column])), kit,
+              [alive](int)
+              {
+                  // The editor may have closed while the menu was open.
+                  if (alive != nullptr)
+                      alive->repaint();
+              });
 }
 
 void BOT_LFO_RATES::showLfoSyncMenu(int n)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    auto kit = buildLfoSyncMenu(n);
-    showMenuBelow(kit, juce::jlimit(0, 1, n));
+    showMenuBelow(buildLfoSyncMenu(n), juce::jlimit(0, 1, n));
 }
 
 void BOT_LFO_RATES::showRecorderSyncMenu()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    auto kit = buildRecorderSyncMenu();
-    showMenuBelow(kit, recorderColumn);
+    showMenuBelow(buildRecorderSyncMenu(), recorderColumn);
 }
 
 void BOT_LFO_RATES::showEnvFollowerMenu()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    auto kit = buildEnvFollowerMenu();
-    showMenuBelow(kit, envColumn);
+    showMenuBelow(buildEnvFollowerMenu(), envColumn);
 }
 
 void paintLfoShape(MOD_HISTORY& history, juce::Graphics& g, juce::Rectangle<int> r, int index,

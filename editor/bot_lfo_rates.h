@@ -35,6 +35,8 @@ class BOT_LFO_RATES : public juce::Component
     KIT_MENU buildRecorderSyncMenu();
     // The envelope follower's settings: source, pre-filter, listen, times, gain, inversion.
     KIT_MENU buildEnvFollowerMenu();
+    // Each shows its menu below the column's settings box and returns at once; the strip
+    // repaints once the menu has closed.
     void showLfoSyncMenu(int n);
     void showRecorderSyncMenu();
     void showEnvFollowerMenu();
@@ -51,7 +53,7 @@ class BOT_LFO_RATES : public juce::Component
 
   private:
     KIT_MENU buildSyncMenu(int source);
-    void showMenuBelow(KIT_MENU& kit, int column);
+    void showMenuBelow(KIT_MENU built, int column);
 
     // The thumbnails share one path, reserved once.
     juce::Path historyPath;

@@ -1,13 +1,15 @@
 #include "editor/botmx.h"
 #include "core/data_manager.h"
-#include "core/keys.h"
-#include "core/roles.h"
+#include "basics/keys.h"
+#include "basics/roles.h"
 #include "editor/bot_lfo_rates.h"
-#include "editor/editor.h"
 #include "editor/panel_menu.h"
 #include "editor/right_colours.h"
+#include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -55,6 +57,27 @@ BOTMX::BOTMX()
     // Room for every cell and box, so the per-frame rebuild never allocates.
     liveRects.ensureStorageAllocated((int)cells.size() + numDestinations);
     historyPath.preallocateSpace(MOD_HISTORY::ringSize * 3 + 16);
+}
+
+void BOTMX::attach(DATA_MANAGER& dm)
+{
+    data = &dm;
+    auto& matrix = dm.modMatrix;
+    for (int s = 0; s < numSources; ++s)
+    {
+        Tmods* source = s < matrix.numSources ? matrix.sources[(size_t)s] : nullptr;
+        if (source == nullptr)
+            continue;
+        for (int d = 0; d < numDestinations; ++d)
+        {
+            auto& cell = cells[(size_t)(s * numDestinations + d)];
+            auto& route = source->route(d);
+            cell.vmin = &route.vmin;
+            cell.vmax = &route.vmax;
+            cell.affects = &route.affects;
+        }
+    }
+    collectActiveCells();
 }
 
 bool BOTMX::sourceIsOn(int source) const
@@ -182,7 +205,15 @@ void BOTMX::mouseDown(const juce::MouseEvent& e)
     if (data == nullptr || !cell.isBound())
         return;
 
-    data->pgm.storeUndoStep(sourceUndoKinds[(size_t)cell.source]);
+    // The second press of a double click continues the first click's gesture: the state before
+    // the first press is already stored, and a double click is one undo step. Should the press
+    // turn out to be no double click, its drag or release stores the step.
+    undoDeferred = e.getNumberOfClicks() > 1;
+    if (!undoDeferred)
+    {
+        data->pgm.storeUndoStep(sourceUndoKinds[(size_t)cell.source]);
+        keepRoutesBeforeClicks();
+    }
     startMin = cell.vmin->load(std::memory_order_relaxed);
     startMax = cell.vmax->load(std::memory_order_relaxed);
 
@@ -214,6 +245,7 @@ void BOTMX::mouseDrag(const juce::MouseEvent& e)
     if (data == nullptr || target == nullptr || !cell.isBound())
         return;
 
+    storeDeferredUndoStep(cell);
     suppressToggle = e.mods.isLeftButtonDown() || e.mods.isMiddleButtonDown();
     lastMouse = e.position;
     const float y = e.position.y;
@@ -266,6 +298,9 @@ void BOTMX::mouseUp(const juce::MouseEvent& e)
     if (data == nullptr)
         return;
     auto& cell = cells[(size_t)cellAt(e)];
+    // A release that a double click follows leaves the step to it.
+    if (e.getNumberOfClicks() < 2)
+        storeDeferredUndoStep(cell);
     if (pressMods.isLeftButtonDown() && !suppressToggle && cell.isBound())
     {
         data->pgm.storeUndoStep(KIND_GLOBALS);
@@ -283,8 +318,17 @@ void BOTMX::mouseUp(const juce::MouseEvent& e)
 void BOTMX::mouseDoubleClick(const juce::MouseEvent& e)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // The double click ends the gesture its clicks began: all of it is one undo step.
+    const bool afterClicks = std::exchange(undoDeferred, false);
     if (!e.mods.isCtrlDown() || data == nullptr)
         return;
+    // The clear is undone in one step back to the routes before the first click: the clicks' own
+    // switching is taken back, and every source's section is stored as it stands (what earlier
+    // gestures left in the other columns stays their own step) before the clear.
+    if (afterClicks)
+        restoreRoutesBeforeClicks();
+    for (const int kind : sourceUndoKinds)
+        data->pgm.storeUndoStep(kind);
     for (auto& cell : cells)
     {
         if (!cell.isBound())
@@ -297,9 +341,34 @@ void BOTMX::mouseDoubleClick(const juce::MouseEvent& e)
         history.clearRing();
     routesSwitchedOff();
     data->updateCurveTables(curve_role::freq, -1);
-    // A release that follows must not switch the pressed route back on.
-    suppressToggle = true;
     repaint();
+}
+
+void BOTMX::keepRoutesBeforeClicks()
+{
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].isBound())
+            routesBeforeClicks[i] = {cells[i].affects->load(std::memory_order_relaxed),
+                                     cells[i].vmin->load(std::memory_order_relaxed),
+                                     cells[i].vmax->load(std::memory_order_relaxed)};
+}
+
+void BOTMX::restoreRoutesBeforeClicks()
+{
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].isBound())
+        {
+            const auto& kept = routesBeforeClicks[i];
+            cells[i].affects->store(kept.affects, std::memory_order_relaxed);
+            cells[i].vmin->store(kept.vmin, std::memory_order_relaxed);
+            cells[i].vmax->store(kept.vmax, std::memory_order_relaxed);
+        }
+}
+
+void BOTMX::storeDeferredUndoStep(const MATRIX_CELL& cell)
+{
+    if (std::exchange(undoDeferred, false))
+        data->pgm.storeUndoStep(sourceUndoKinds[(size_t)cell.source]);
 }
 
 void BOTMX::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -388,9 +457,9 @@ void BOTMX::paintCell(juce::Graphics& g, const MATRIX_CELL& cell, juce::Rectangl
             return;
         const auto edited = editsMin ? minBar : maxBar;
         g.setColour(juce::Colour(gridColours::liveValue));
-        g.setFont(readoutFont);
-        g.drawText(readoutText, juce::Rectangle<float>(50.0f, 20.0f).withCentre(edited.getCentre()),
-                   juce::Justification::centred, false);
+        drawFittedLabel(g, readoutText,
+                        juce::Rectangle<float>(50.0f, 20.0f).withCentre(edited.getCentre()),
+                        readoutFont, juce::Justification::centred);
     }
 
     if (on && data != nullptr)
@@ -437,18 +506,18 @@ void BOTMX::paint(juce::Graphics& g)
     {
         // Rebuilt only when the window's scale changed.
         nameFontScale = data->uiScale;
-        nameFont = editorFont(data, 4).withHeight(
-            juce::jlimit(0.1f, 10000.0f, nameFontHeight * nameFontScale));
+        nameFont = kitFont(data, font_role::boldItalic)
+                       .withHeight(juce::jlimit(0.1f, 10000.0f, nameFontHeight * nameFontScale));
     }
-    g.setFont(nameFont);
     g.setColour(juce::Colour(gridColours::destinationName));
     const int envColumn = 3 * numDestinations;
     for (int d = 0; d < numDestinations; ++d)
     {
         if (pressed && selectedCell == envColumn + d)
             continue;
-        g.drawText(modDestNames[d], cells[(size_t)(envColumn + d)].area.translated(-2.0f, 0.0f),
-                   juce::Justification::topRight, false);
+        drawFittedLabel(g, modDestNames[d],
+                        cells[(size_t)(envColumn + d)].area.translated(-2.0f, 0.0f), nameFont,
+                        juce::Justification::topRight);
     }
 
     if (!pressed && hovering && !hoverCell.isEmpty())

@@ -34,6 +34,9 @@ class BOTMX : public juce::Component
 
     BOTMX();
 
+    // Binds the engine's data and each cell to its source's route, then gathers the live cells.
+    void attach(DATA_MANAGER& dm);
+
     // The cell under the event's mouse-down position; the history column counts as Env's.
     int cellAt(const juce::MouseEvent& e) const;
     // The cell at a position of the grid, by the same rule.
@@ -86,9 +89,23 @@ class BOTMX : public juce::Component
     void routesSwitchedOff();
     void paintCell(juce::Graphics& g, const MATRIX_CELL& cell, juce::Rectangle<float>& hoverHalf,
                    juce::Rectangle<float>& hoverCell);
+    // The routes as the first press of a double click found them, and putting them back.
+    void keepRoutesBeforeClicks();
+    void restoreRoutesBeforeClicks();
+    // Stores the undo step a double click's second press put off, when it turned into a gesture
+    // of its own.
+    void storeDeferredUndoStep(const MATRIX_CELL& cell);
 
     // The button that started the gesture (a release event may not carry it).
     juce::ModifierKeys pressMods;
+    // The press is a double click's second: its undo step waits (see mouseDown).
+    bool undoDeferred = false;
+    struct ROUTE_VALUES
+    {
+        bool affects = false;
+        float vmin = -1.0f, vmax = 1.0f;
+    };
+    std::array<ROUTE_VALUES, numSources * numDestinations> routesBeforeClicks;
     // Built outside paint: the edited value's readout, the names' font for the window's scale.
     juce::String readoutText;
     juce::Font readoutFont{11.0f};

@@ -1,8 +1,13 @@
 #include "editor/cv_selector.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "core/processor.h"
-#include "editor/editor.h"
+#include "kit/kit_window.h"
+#include "kit/seg_editor.h"
+#include "editor/botmx.h"
 #include "editor/selector_colours.h"
+#include "kit/cv_editor.h"
+#include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 
 #include <cmath>
 #include <utility>
@@ -114,6 +119,12 @@ void CV_SELECTOR::resized()
                        lampSide * h};
         menuIconArea[t] = {x + (fifth - iconWidth * h) / 2.0f + 5.0f, iconTop * h, iconWidth * h,
                            iconHeight * h};
+        // The icon's lines start 4 px left of its area (paintTabs).
+        const float iconRight = menuIconArea[t].getRight() - 4.0f;
+        const float centre = cellArea[t].getCentreX();
+        const float half =
+            juce::jmax(0.0f, juce::jmin(centre - iconRight, lampArea[t].getX() - centre));
+        nameArea[t] = cellArea[t].withX(centre - half).withWidth(2.0f * half);
     }
     // Built whatever the gradient setting, so switching it on needs no new layout.
     gradient = juce::ColourGradient(selectorColours::gradientTop, 0.0f, 0.0f,
@@ -133,10 +144,15 @@ void CV_SELECTOR::recordCurveUndoStep()
 
 void CV_SELECTOR::repaintCurveEditors()
 {
-    if (auto* curveEditor = data->gui.cvEditor)
-        curveEditor->repaint();
+    repaintCurveEditor();
     if (auto* segEditor = data->gui.segEditor)
         segEditor->repaint();
+}
+
+void CV_SELECTOR::repaintCurveEditor()
+{
+    if (auto* curveEditor = data->gui.cvEditor)
+        curveEditor->repaint();
 }
 
 void CV_SELECTOR::repaintTab(int tab)
@@ -153,10 +169,17 @@ void CV_SELECTOR::repaintFaderMark(int tab)
         repaint(repaintArea(faderArea[(size_t)tab]));
 }
 
-int CV_SELECTOR::editorHeight() const
+void CV_SELECTOR::repaintFaders()
 {
-    if (data != nullptr && data->gui.editor != nullptr)
-        return data->gui.editor->getHeight();
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    for (int tab = 0; tab < numTabs; ++tab)
+        repaintFaderMark(tab);
+}
+
+int CV_SELECTOR::editorHeight()
+{
+    if (auto* window = editorWindowOf(*this))
+        return window->getHeight();
     if (auto* top = getTopLevelComponent())
         return top->getHeight();
     return height;
@@ -221,10 +244,18 @@ void CV_SELECTOR::toggleModule(int tab)
         // An LFO switched off no longer scales anything.
         if (!on)
             curve.modAmount.store(1.0f, std::memory_order_relaxed);
+        // The LFO is a modulation source: the source strip and the grid show its state, and
+        // the grid's live cells are gathered again.
         raise(data->lfoPanelDirty);
+        raise(data->programLoaded);
+        data->modMatrix.refresh();
+        if (auto* grid = data->gui.botmx)
+            grid->repaint();
     }
-    if (auto* curveEditor = data->gui.cvEditor)
-        curveEditor->repaint();
+    // The scope shows the dynamics' level while they are on.
+    if (tab == curve_role::dyna)
+        raise(data->scopeFullRepaint);
+    repaintCurveEditor();
     repaint();
     reportOn(tab);
 }
@@ -278,9 +309,13 @@ void CV_SELECTOR::mouseDown(const juce::MouseEvent& e)
     pressValue = displayedAmount(tab);
     const int previous = data->currentCurveIndex.load(std::memory_order_relaxed);
     selectTab(tab);
-    // Whatever the press hits, the curve editors show the chosen curve at once.
+    // Whatever the press hits, the curve editors show the chosen curve at once, and the scope
+    // the chosen module's envelope (an LFO's trigger, the dynamics' level).
     if (tab != previous)
+    {
         repaintCurveEditors();
+        raise(data->scopeFullRepaint);
+    }
 
     if (lampArea[t].contains(at))
     {
@@ -371,7 +406,7 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
 {
     const int current =
         data != nullptr ? data->currentCurveIndex.load(std::memory_order_relaxed) : -1;
-    const auto plain = editorFont(data, 0), bold = editorFont(data, 3);
+    const auto plain = kitFont(data, font_role::plain), bold = kitFont(data, font_role::bold);
     for (int i = 0; i < numTabs; ++i)
     {
         const auto t = (size_t)i;
@@ -384,9 +419,9 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
         else
             g.fillRoundedRectangle(cell, 4.0f);
 
-        g.setFont(selected ? bold : plain);
         g.setColour(selected ? selectorColours::selectedName : selectorColours::name);
-        g.drawText(tabNames[i], cell, juce::Justification::centred, true);
+        drawFittedLabel(g, tabNames[i], nameArea[t], selected ? bold : plain,
+                        juce::Justification::centred);
 
         if (hovering && i == hoveredTab && !hoverLower)
         {
@@ -428,11 +463,10 @@ void CV_SELECTOR::paintTabs(juce::Graphics& g)
             first.getX(), first.getY(), last.getRight(), (float)height);
         g.setColour(selectorColours::spectralVeil);
         g.fillRect(veil);
-        g.setFont(plain);
         g.setColour(selectorColours::spectralVeilText);
         // Lifted a little: the font's descenders would meet the component's bottom edge.
-        g.drawText(spectralDisabledText, veil.withTrimmedBottom(0.06f * veil.getHeight()),
-                   juce::Justification::centredBottom, false);
+        drawFittedLabel(g, spectralDisabledText, veil.withTrimmedBottom(0.06f * veil.getHeight()),
+                        plain, juce::Justification::centredBottom);
     }
 }
 
@@ -465,7 +499,7 @@ void CV_SELECTOR::paintDryWetValue(juce::Graphics& g)
 {
     if (!pressed || !valueChanged)
         return;
-    g.setFont(editorFont(data, 0));
     g.setColour(selectorColours::dragValue);
-    g.drawText(dragValueText, cellArea[(size_t)pressedTab], juce::Justification::bottomLeft, false);
+    drawFittedLabel(g, dragValueText, cellArea[(size_t)pressedTab], kitFont(data, font_role::plain),
+                    juce::Justification::bottomLeft);
 }

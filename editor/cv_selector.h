@@ -5,7 +5,7 @@
 // click for 100 %); the icon or a right click opens the module's option menu. Message thread
 // only.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "kit/kit_menu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,6 +13,7 @@
 #include <functional>
 
 class DATA_MANAGER;
+class OPTION_MENU_ROWS;
 class zub_slider;
 
 class CV_SELECTOR : public juce::Component
@@ -23,9 +24,9 @@ class CV_SELECTOR : public juce::Component
     static constexpr const char* helpText = "Lpart: show menu, Rpart: toggle on-off, bottom fader "
                                             "dragY or wheel for dry/wet Rclic: dft";
 
-    // Shows a built menu and returns its result once it has closed; replaceable, so tests can
-    // stand in for the modal show and drive the items meanwhile.
-    using MENU_SHOW = std::function<int(KIT_MENU&, const juce::PopupMenu::Options&)>;
+    // Stands in for the framework's show of a built menu (KIT_MENU::PRESENTER), so tests can
+    // drive the items and say when the menu closes; empty: the framework shows it.
+    using MENU_SHOW = KIT_MENU::PRESENTER;
 
     CV_SELECTOR();
 
@@ -40,12 +41,15 @@ class CV_SELECTOR : public juce::Component
 
     // The option menu of a tab, built but not shown (an index outside 0..6 builds nothing).
     KIT_MENU buildOptionsMenu(int tab);
-    // Builds the menu and shows it above the tab; returns when it has closed. A call while a kit
-    // menu is open only closes that menu (a second click on the tab).
+    // Builds the menu and shows it above the tab; returns at once. A call while a kit menu is
+    // open only closes that menu (a second click on the tab).
     void showOptionsMenu(int tab);
 
     // The per-frame refresh's mark of a modulated tab: its fader grown by 2 px on every side.
     void repaintFaderMark(int tab);
+    // Every tab's fader, as repaintFaderMark: they show the global dry/wet too, which bypass
+    // and the toolbar change.
+    void repaintFaders();
 
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseEnter(const juce::MouseEvent& e) override;
@@ -65,6 +69,8 @@ class CV_SELECTOR : public juce::Component
     juce::Point<float> lastMouse;
     juce::ColourGradient gradient;
     std::array<juce::Rectangle<float>, numTabs> faderArea{}, cellArea{}, lampArea{}, menuIconArea{};
+    // Where each tab's name may go: centred in its cell, clear of the menu icon and the lamp.
+    std::array<juce::Rectangle<float>, numTabs> nameArea{};
     bool pressed = false, hovering = false, valueChanged = false;
     float pressValue = 0.0f;
     int pressedTab = 0, hoveredTab = 0, lastHelpTab = 0;
@@ -91,9 +97,12 @@ class CV_SELECTOR : public juce::Component
     void beginDryWetGesture(int tab);
     void endDryWetGesture();
     void repaintCurveEditors();
+    // The curve editor shows some of the option menus' settings whether its curve is on or
+    // not; the refresh repaints it only while it is on.
+    void repaintCurveEditor();
     void repaintTab(int tab);
     // The editor window's height, which scales the fader's drag.
-    int editorHeight() const;
+    int editorHeight();
 
     void paintTabs(juce::Graphics& g);
     void paintDryWetFader(juce::Graphics& g, int tab);
@@ -101,12 +110,17 @@ class CV_SELECTOR : public juce::Component
 
     // The sections of the option menus, one per tab (cv_selector_menus*.cpp).
     void addPhaseSection(KIT_MENU& kit);
+    // The Phase tab's all-pass rows; the "Q" item is active while the type is "IIR".
+    void addIirShifterRows(OPTION_MENU_ROWS& rows, int h);
     void addFreqSection(KIT_MENU& kit);
     void addCorrelatorSection(KIT_MENU& kit);
     void addDynamicsSection(KIT_MENU& kit);
     void addShaperSection(KIT_MENU& kit);
     void addLfoSection(KIT_MENU& kit, int lfoIndex);
-    // The trigger-mode rule: the menu is shown again for the same tab once its show returned.
+    // What the LFO tabs' menus show on the scope and the curve editor: trigger view, smoothing,
+    // look-ahead, transport style.
+    void addLfoViewRows(OPTION_MENU_ROWS& rows);
+    // The trigger-mode rule: the menu is shown again for the same tab once it has closed.
     void reopenAfterShow(int tab);
 
     // The tab whose menu a trigger-mode change asked to show again, or -1.

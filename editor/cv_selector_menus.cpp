@@ -3,7 +3,7 @@
 
 #include "core/data_manager.h"
 #include "editor/cv_selector.h"
-#include "editor/editor.h"
+#include "kit/kit_window.h"
 #include "editor/option_menu_rows.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
@@ -76,6 +76,65 @@ class BAND_EDGE_SLIDER : public zub_slider
     const int edge;
     int moving;
 };
+
+// The Phase tab's polarity rows: each side's switch, and both at once.
+void addPolarityRows(OPTION_MENU_ROWS& rows, int h)
+{
+    auto& phase = rows.data.firPhase;
+    auto& invert = rows.add<zub_dual_bool>(h, none, "Pre-phase invert polarity", "Inv L", "Inv R",
+                                           &phase.invertL, &phase.invertR, nullptr);
+    rows.add<zub_button_cb>(h, none, "Toggle state of both L and R polarities", "Toggle",
+                            [&phase, &invert]
+                            {
+                                phase.invertL.store(!phase.invertL.load());
+                                phase.invertR.store(!phase.invertR.load());
+                                invert.refresh();
+                            });
+}
+
+// The Phase tab's spectral rows: on/off, the broadband rotation of each side and the curve's
+// depth.
+void addFirPhaseRows(OPTION_MENU_ROWS& rows, int h)
+{
+    auto& phase = rows.data.firPhase;
+    rows.add<zub_bool_onoff>(h, none, "If will process using the fir/fft filter.", "FIR Spectral",
+                             &phase.firOn, nullptr);
+    auto& link = rows.add<zub_bool_2_names>(
+        h, noUndo, "If linked general phase rotation is same for L and R.", "Link",
+        bindAccessors<bool>([&phase] { return phase.lrLink.load(); },
+                            [&phase](bool v) { phase.setLink(v); }),
+        nullptr);
+    link.offText = "LR individual";
+    auto& left =
+        rows.slider("L degrees",
+                    bindAccessors<float>([&phase] { return phase.generalL.load(); },
+                                         [&phase](float v) { phase.setGeneralL(v); }),
+                    -180.0f, 180.0f, 0.0f, bipolar, 25,
+                    "Global L phase offset applied broadband / equally  on all the spectrum");
+    auto& right =
+        rows.slider("R degrees", &phase.generalR, -180.0f, 180.0f, 0.0f, bipolar, 25,
+                    "Global R phase offset applied broadband / equally  on all the spectrum");
+    right.activeFlag = &phase.lrLink;
+    right.activeInverted = true;
+    // The link rule: while linked, R follows L (the engine's setters copy it).
+    link.onChange = [&right](bool) { right.refresh(); };
+    left.onChange = [&right] { right.refresh(); };
+    rows.slider("Curve Depth", &phase.depthMult, 1.0f, 1000.0f, 1.0f, logarithmic, 25,
+                "Max depth multiplier. Final = broadband + (perFreq curve * depth )");
+}
+
+void addOctaverRows(OPTION_MENU_ROWS& rows, int h)
+{
+    auto& d = rows.data;
+    auto& phase = d.firPhase;
+    rows.add<zub_bool_onoff>(
+        h, none, "Brings pseudo-octave up using phase vocoder shifting amplitudes technique.",
+        "RT Octaver", &phase.octaverOn, [&d](bool) { d.stft.clearSpectra(); });
+    rows.slider("Octave  ", &phase.octaveLevel, 0.0f, 1.0f, 0.5f, bipolar, h,
+                "Level of octave up signal.");
+    rows.slider("Base  ", &phase.baseLevel, 0.0f, 1.0f, 0.5f, bipolar, h,
+                "Level of base normal signal.");
+}
 } // namespace
 
 KIT_MENU CV_SELECTOR::buildOptionsMenu(int tab)
@@ -123,42 +182,32 @@ void CV_SELECTOR::showOptionsMenu(int tab)
     if (!isTab(tab) || data == nullptr)
         return;
 
+    reopenRequested = -1;
+    auto kit = std::make_shared<KIT_MENU>(buildOptionsMenu(tab));
+    if (auto* top = getTopLevelComponent())
+        top->giveAwayKeyboardFocus();
+    const auto options =
+        juce::PopupMenu::Options()
+            .withTargetScreenArea(
+                localAreaToGlobal(cellArea[(size_t)tab]).getSmallestIntegerContainer())
+            .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::upwards)
+            .withParentComponent(editorWindowOf(*this));
     juce::Component::SafePointer<CV_SELECTOR> alive(this);
-    for (;;)
-    {
-        reopenRequested = -1;
+    kit->show(
+        options, kit,
+        [alive, tab](int)
         {
-            auto kit = buildOptionsMenu(tab);
-            kitMenuOpen = true;
-            if (auto* top = getTopLevelComponent())
-                top->giveAwayKeyboardFocus();
-            juce::Component* parent = data->gui.editor;
-            if (parent == nullptr)
-                parent = findParentComponentOfClass<juce::AudioProcessorEditor>();
-            const auto options =
-                juce::PopupMenu::Options()
-                    .withTargetScreenArea(
-                        localAreaToGlobal(cellArea[(size_t)tab]).getSmallestIntegerContainer())
-                    .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::upwards)
-                    .withParentComponent(parent);
-            if (showMenu)
-                showMenu(kit, options);
-            else
-                kit.show(options);
-        }
-        // The editor may have closed while the menu was open.
-        if (alive == nullptr)
-            return;
-        kitMenuOpen = false;
-        if (reopenRequested != tab)
-            return;
-    }
+            // The editor may have closed while the menu was open.
+            if (alive != nullptr && alive->reopenRequested == tab)
+                alive->showOptionsMenu(tab);
+        },
+        showMenu);
 }
 
 void CV_SELECTOR::reopenAfterShow(int tab)
 {
-    // Rebuilding inside the item's handler would stack a modal loop per change and replace the
-    // items of the menu being shown: the shown menu closes, and showOptionsMenu shows the new one.
+    // Rebuilding inside the item's handler would replace the items of the menu being shown: the
+    // shown menu closes, and once it has, showOptionsMenu shows the new one.
     if (!kitMenuOpen)
         return;
     reopenRequested = tab;
@@ -168,23 +217,22 @@ void CV_SELECTOR::reopenAfterShow(int tab)
 void CV_SELECTOR::addPhaseSection(KIT_MENU& kit)
 {
     auto& d = *data;
-    auto& shifter = d.iirShifter;
-    auto& phase = d.firPhase;
     OPTION_MENU_ROWS rows(kit, d, KIND_PHASE, forwardHelpText(*this, d), menuItemWidth);
     const int h = menuItemHeight;
 
     rows.separator();
-    auto& invert = rows.add<zub_dual_bool>(h, none, "Pre-phase invert polarity", "Inv L", "Inv R",
-                                           &phase.invertL, &phase.invertR, nullptr);
-    rows.add<zub_button_cb>(h, none, "Toggle state of both L and R polarities", "Toggle",
-                            [&phase, &invert]
-                            {
-                                phase.invertL.store(!phase.invertL.load());
-                                phase.invertR.store(!phase.invertR.load());
-                                invert.refresh();
-                            });
+    addPolarityRows(rows, h);
     rows.separator();
+    addIirShifterRows(rows, h);
+    rows.separator();
+    addFirPhaseRows(rows, h);
+    rows.separator();
+    addOctaverRows(rows, h);
+}
 
+void CV_SELECTOR::addIirShifterRows(OPTION_MENU_ROWS& rows, int h)
+{
+    auto& shifter = rows.data.iirShifter;
     rows.add<zub_bool_onoff>(h, none, "If will process using the iir filter.", "IIR Shifter",
                              &shifter.isOn, nullptr);
     auto& type = rows.add<zub_combobox>(
@@ -218,41 +266,6 @@ void CV_SELECTOR::addPhaseSection(KIT_MENU& kit)
                        &shifter.useDryWet, nullptr);
     rows.add<zub_bool>(h, none, "If will process even if spectral engine is off.",
                        "even if spectra off", &shifter.evenIfSpectralOff, nullptr);
-    rows.separator();
-
-    rows.add<zub_bool_onoff>(h, none, "If will process using the fir/fft filter.", "FIR Spectral",
-                             &phase.firOn, nullptr);
-    auto& link = rows.add<zub_bool_2_names>(
-        h, noUndo, "If linked general phase rotation is same for L and R.", "Link",
-        bindAccessors<bool>([&phase] { return phase.lrLink.load(); },
-                            [&phase](bool v) { phase.setLink(v); }),
-        nullptr);
-    link.offText = "LR individual";
-    auto& left =
-        rows.slider("L degrees",
-                    bindAccessors<float>([&phase] { return phase.generalL.load(); },
-                                         [&phase](float v) { phase.setGeneralL(v); }),
-                    -180.0f, 180.0f, 0.0f, bipolar, 25,
-                    "Global L phase offset applied broadband / equally  on all the spectrum");
-    auto& right =
-        rows.slider("R degrees", &phase.generalR, -180.0f, 180.0f, 0.0f, bipolar, 25,
-                    "Global R phase offset applied broadband / equally  on all the spectrum");
-    right.activeFlag = &phase.lrLink;
-    right.activeInverted = true;
-    // The link rule: while linked, R follows L (the engine's setters copy it).
-    link.onChange = [&right](bool) { right.refresh(); };
-    left.onChange = [&right] { right.refresh(); };
-    rows.slider("Curve Depth", &phase.depthMult, 1.0f, 1000.0f, 1.0f, logarithmic, 25,
-                "Max depth multiplier. Final = broadband + (perFreq curve * depth )");
-    rows.separator();
-
-    rows.add<zub_bool_onoff>(
-        h, none, "Brings pseudo-octave up using phase vocoder shifting amplitudes technique.",
-        "RT Octaver", &phase.octaverOn, [&d](bool) { d.stft.clearSpectra(); });
-    rows.slider("Octave  ", &phase.octaveLevel, 0.0f, 1.0f, 0.5f, bipolar, h,
-                "Level of octave up signal.");
-    rows.slider("Base  ", &phase.baseLevel, 0.0f, 1.0f, 0.5f, bipolar, h,
-                "Level of base normal signal.");
 }
 
 void CV_SELECTOR::addFreqSection(KIT_MENU& kit)
@@ -266,12 +279,13 @@ void CV_SELECTOR::addFreqSection(KIT_MENU& kit)
     auto& lower = rows.add<BAND_EDGE_SLIDER>(25, none, {}, "Bass-Mids", bands, 0);
     auto& upper = rows.add<BAND_EDGE_SLIDER>(25, none, {}, "Mids-Hi", bands, 1);
     // The band rule: the edges stay in ascending order, "Bass-Mids" showing the lower and
-    // "Mids-Hi" the higher of the two.
-    auto sortBands = [&bands, &lower, &upper]
+    // "Mids-Hi" the higher of the two. The curve editor draws the edges over the spectrum.
+    auto sortBands = [this, &bands, &lower, &upper]
     {
         bands.sortEdges();
         lower.refresh();
         upper.refresh();
+        repaintCurveEditor();
     };
     lower.onChange = sortBands;
     upper.onChange = sortBands;
@@ -288,7 +302,11 @@ void CV_SELECTOR::addFreqSection(KIT_MENU& kit)
                 [&d] { d.updateCurveTables(curve_role::freq, -1); });
     rows.header("Screen");
     // The display reads the range as gains too.
-    auto screenRange = [&fft] { fft.updateDerivedGains(); };
+    auto screenRange = [this, &fft]
+    {
+        fft.updateDerivedGains();
+        repaintCurveEditor();
+    };
     rows.slider("Max dB", &fft.maxScreenDb, -24.0f, 24.0f, 0.0f, bipolar, 25,
                 "Range Maximum dB value (at top left of screen) Rclic: dft: (0 dB).", screenRange);
     rows.slider("Min dB", &fft.minScreenDb, -120.0f, -24.0f, -80.0f, linear, 25,
@@ -297,11 +315,12 @@ void CV_SELECTOR::addFreqSection(KIT_MENU& kit)
     auto& tilt = rows.add<zub_slider_Tilt>(
         25, linear, "Tilt factor. Rclic: dft (0.5 = -3 dB/oct constant power = flat pink noise).",
         "Tilt", &fft.tiltFactor, 0.0f, 1.0f, 0.5f, false,
-        [&fft]
+        [this, &fft]
         {
             fft.tiltChanged.store(true);
             if (fft.onTiltChange)
                 fft.onTiltChange();
+            repaintCurveEditor();
         });
     tilt.bipolar = true;
     tilt.refresh();
@@ -337,16 +356,19 @@ void CV_SELECTOR::addCorrelatorSection(KIT_MENU& kit)
                 "Visual average for slower speed.");
     rows.add<zub_bool>(25, none,
                        "Different viewing mode. if on, green: in phase, orange: out of phase.",
-                       "Sym view type", &corro.viewTypeSym, nullptr);
-    auto& subMax = rows.slider(
-        "Sub max Hz", &corro.subMaxHz, 30.0f, 800.0f, 200.0f, logarithmic, 25,
-        "Fader max sub bass Hz to inspect to, so it will average from 0 to defined Hz.");
+                       "Sym view type", &corro.viewTypeSym, [this](bool) { repaintCurveEditor(); });
+    auto& subMax =
+        rows.slider("Sub max Hz", &corro.subMaxHz, 30.0f, 800.0f, 200.0f, logarithmic, 25,
+                    "Fader max sub bass Hz to inspect to, so it will average from 0 to defined Hz.",
+                    [this] { repaintCurveEditor(); });
     subMax.decimals = 0;
     subMax.refresh();
     rows.separator();
+    // The curve editor shows the side-chain view and its message.
     rows.add<zub_bool_2_names>(25, none,
                                "If off L vs R. if on compares (sound Vs Sidechain) monos for "
                                "phases correllation among the spectrum",
-                               "SC vs Input monos", &corro.analyseSc, nullptr)
+                               "SC vs Input monos", &corro.analyseSc,
+                               [this](bool) { repaintCurveEditor(); })
         .offText = "L vs R";
 }

@@ -1,16 +1,15 @@
 #include "editor/editor.h"
 #include "core/processor.h"
+#include "kit/fitted_label.h"
+#include "kit/kit_dialog.h"
 #include "kit/zub_item_base.h"
 #include "editor/editor_colours.h"
-#include "editor/forward_help_text.h"
 
 #include <cmath>
 
 namespace
 {
-// Base height of the shared fonts at a 768-pixel-high window, and the two size factors.
-constexpr float largeFontFactor = 1.2f;
-constexpr float smallFontFactor = 0.9f;
+// The window height at which the shared fonts have their base height.
 constexpr float referenceHeight = 768.0f;
 
 // The layout's fractions of the window: the left column's width, the row of the switcher and of
@@ -91,6 +90,24 @@ KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& 
     const int openWidth = standalone ? 800 : data->lastSizeX.load(std::memory_order_relaxed);
     const int openHeight = standalone ? 600 : data->lastSizeY.load(std::memory_order_relaxed);
 
+    setUpWindow();
+    cvContainer.attach(*data);
+    toolbar.attach(*data, potHostReports());
+    switcher.attach(*data);
+    linkComponents();
+    about.attach(*data);
+    scope.attach(*data, cvContainer.zoom);
+    scopeOverlay.attach(*data, cvContainer.zoom);
+    right.attach(*data);
+    addPanels();
+
+    sized = true;
+    setSizeWithinLimits(openWidth, openHeight);
+    connectToEngine();
+}
+
+void KestrunAudioProcessorEditor::setUpWindow()
+{
     setOpaque(true);
     addMouseListener(&mouseFeed, true);
     // Focus follows "Keystrokes" at every click (MOUSE_FEED::mouseDown); the framework's own
@@ -98,34 +115,29 @@ KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& 
     setMouseClickGrabsKeyboardFocus(false);
     setWantsKeyboardFocus(data->keystrokes);
 
+    // Lays the window out once, before any panel is in or bound.
     setResizable(true, true);
     setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+}
 
+POT_HOST_REPORTS KestrunAudioProcessorEditor::potHostReports()
+{
+    POT_HOST_REPORTS reports;
+    reports.inputMute = [this](float v) { notifyHostInputMute(v); };
+    reports.inputVolume = [this](float v) { notifyHostInputVolume(v); };
+    reports.outputMute = [this](float v) { notifyHostOutputMute(v); };
+    reports.outputVolume = [this](float v) { notifyHostOutputVolume(v); };
+    reports.inputGesture = [this](bool starting)
+    { editorGesture(kestrunProcessor.inputVolParam, starting); };
+    reports.outputGesture = [this](bool starting)
+    { editorGesture(kestrunProcessor.outputVolParam, starting); };
+    return reports;
+}
+
+void KestrunAudioProcessorEditor::addPanels()
+{
+    // In this order from the back: the scope's overlay lies over the scope.
     addAndMakeVisible(right);
-
-    cvContainer.data = data;
-    cvContainer.selector.data = data;
-    cvContainer.editor.data = data;
-    cvContainer.segEditor.data = data;
-    cvContainer.zoom.tracker = &data->mouseTracker;
-    cvContainer.editor.zoom = &cvContainer.zoom;
-    cvContainer.segEditor.zoom = &cvContainer.zoom;
-    cvContainer.editor.segPressedPoint = &cvContainer.segEditor.pressedPoint;
-    cvContainer.editor.segPressedSegment = &cvContainer.segEditor.pressedSegment;
-    cvContainer.editor.segPicked = &cvContainer.segEditor.picked;
-
-    toolbar.data = data;
-    switcher.data = data;
-    switcher.state = &data->switcher;
-    switcher.cells.selected = &data->switcher.selectedId;
-    linkComponents();
-
-    about.data = data;
-    scope.data = data;
-    scope.zoomBar = data->gui.zoom2;
-    scopeOverlay.data = data;
-    scopeOverlay.zoomBar = data->gui.zoom2;
-
     scope.setComponentID("scope");
     addAndMakeVisible(scope);
     scopeOverlay.setComponentID("scope_overlay");
@@ -144,57 +156,11 @@ KestrunAudioProcessorEditor::KestrunAudioProcessorEditor(KestrunAudioProcessor& 
     toolbar.setComponentID("toolbar");
     switcher.setComponentID("switcher");
     right.setComponentID("right");
-    right.recorder.setComponentID("recorder");
-    right.rates.setComponentID("bot_lfo_rates");
-    right.botmx.setComponentID("botmx");
     about.setComponentID("about");
+}
 
-    right.data = data;
-    right.recorder.data = data;
-    auto bindPot = [this](Tzub_pot& pot, GAIN_STAGE& stage)
-    {
-        pot.data = data;
-        pot.value = &stage.volume;
-        pot.clipLevel = &stage.peakReadout;
-        pot.mute = &stage.mute;
-    };
-    bindPot(toolbar.outputPot, data->masterGain);
-    bindPot(toolbar.inputPot, data->inputGain);
-    toolbar.inputPot.onMuteChange = [this](float v) { notifyHostInputMute(v); };
-    toolbar.inputPot.onValueChange = [this](float v) { notifyHostInputVolume(v); };
-    toolbar.outputPot.onMuteChange = [this](float v) { notifyHostOutputMute(v); };
-    toolbar.outputPot.onValueChange = [this](float v) { notifyHostOutputVolume(v); };
-    toolbar.inputPot.onGesture = [this](bool starting)
-    { editorGesture(kestrunProcessor.inputVolParam, starting); };
-    toolbar.outputPot.onGesture = [this](bool starting)
-    { editorGesture(kestrunProcessor.outputVolParam, starting); };
-
-    auto& grid = right.botmx;
-    grid.data = data;
-    auto& matrix = data->modMatrix;
-    for (int s = 0; s < BOTMX::numSources; ++s)
-    {
-        Tmods* source = s < matrix.numSources ? matrix.sources[(size_t)s] : nullptr;
-        if (source == nullptr)
-            continue;
-        for (int d = 0; d < BOTMX::numDestinations; ++d)
-        {
-            auto& cell = grid.cells[(size_t)(s * BOTMX::numDestinations + d)];
-            auto& route = source->route(d);
-            cell.vmin = &route.vmin;
-            cell.vmax = &route.vmax;
-            cell.affects = &route.affects;
-        }
-    }
-    grid.collectActiveCells();
-
-    right.rates.data = data;
-
-    cvContainer.zoom.onHelp = forwardHelpText(*this, *data);
-
-    sized = true;
-    setSizeWithinLimits(openWidth, openHeight);
-
+void KestrunAudioProcessorEditor::connectToEngine()
+{
     // Installed by the shared look already; telling every window again is harmless and covers
     // windows that appeared while another editor was open.
     juce::Desktop::getInstance().setDefaultLookAndFeel(&look->look);
@@ -228,8 +194,10 @@ KestrunAudioProcessorEditor::~KestrunAudioProcessorEditor()
     if (kestrunProcessor.updateCheck != nullptr)
         kestrunProcessor.updateCheck->cancel();
 
-    // A kit menu or dialog still open would outlive the items and panels it points into.
+    // A menu or dialog still open would outlive the items and panels it points into. The menus'
+    // callbacks still run later and find their panels gone; the dialogs go at once.
     closeAllMenus();
+    closeDialogsOf(*this);
     presetChooser.reset();
     removeMouseListener(&mouseFeed);
 }
@@ -245,6 +213,7 @@ void KestrunAudioProcessorEditor::linkComponents()
     gui.switcher = &switcher;
     gui.toolbar = &toolbar;
     gui.editor = this;
+    gui.fonts = &fonts;
     gui.cvContainer = &cvContainer;
     gui.about = &about;
     gui.recorder = &right.recorder;
@@ -344,32 +313,16 @@ void KestrunAudioProcessorEditor::resized()
 
     data->uiScale = (float)height / referenceHeight;
     layoutFonts();
+    const auto versionFont =
+        fittedLabelFont(fonts[font_role::small], versionLine, (float)statusArea.getWidth());
+    helpTextArea = statusArea.toFloat().withTrimmedRight(juce::jmin(
+        (float)statusArea.getWidth(), versionFont.getStringWidthFloat(versionLine) + labelMargin));
     raise(data->scopeFullRepaint);
 }
 
 void KestrunAudioProcessorEditor::layoutFonts()
 {
-    const float base = data->fontSize * data->uiScale;
-    const auto& name = data->fontName;
-    const int bold = juce::Font::bold, italic = juce::Font::italic;
-    fonts[0] = juce::Font(name, base, juce::Font::plain);
-    fonts[1] = juce::Font(name, base * largeFontFactor, juce::Font::plain);
-    fonts[2] = juce::Font(name, base, italic);
-    fonts[3] = juce::Font(name, base, bold);
-    fonts[4] = juce::Font(name, base, bold | italic);
-    fonts[5] = juce::Font(name, base * smallFontFactor, bold | italic);
-}
-
-const juce::Font& KestrunAudioProcessorEditor::font(int index) const
-{
-    return fonts[(size_t)juce::jlimit(0, numFonts - 1, index)];
-}
-
-juce::Font editorFont(const DATA_MANAGER* data, int index)
-{
-    if (data != nullptr && data->gui.editor != nullptr)
-        return data->gui.editor->font(index);
-    return juce::Font();
+    fonts.layout(data->fontName, data->fontSize * data->uiScale);
 }
 
 void KestrunAudioProcessorEditor::paint(juce::Graphics& g)
@@ -388,10 +341,13 @@ void KestrunAudioProcessorEditor::paint(juce::Graphics& g)
     g.drawRect(statusArea, 1);
 
     g.setColour(juce::Colour(editorColours::statusText));
-    g.setFont(fonts[5]);
-    g.drawText(statusText, statusArea, juce::Justification::centredLeft, true);
-    if (showsVersionLine())
-        g.drawText(versionLine, statusArea, juce::Justification::centredRight, true);
+    // The help text gives way to the version line: its ellipsis comes before the two meet.
+    const bool version = showsVersionLine();
+    drawShortenedText(g, statusText, version ? helpTextArea : statusArea.toFloat(),
+                      fonts[font_role::small], juce::Justification::centredLeft);
+    if (version)
+        drawFittedLabel(g, versionLine, statusArea, fonts[font_role::small],
+                        juce::Justification::centredRight);
 }
 
 void KestrunAudioProcessorEditor::parentHierarchyChanged()

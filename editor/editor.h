@@ -10,7 +10,8 @@
 #include "editor/scope.h"
 #include "editor/scope_overlay.h"
 #include "editor/switcher.h"
-#include "kit/cv_container.h"
+#include "editor/cv_container.h"
+#include "kit/kit_fonts.h"
 #include "kit/zub_look.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,7 +31,6 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     static constexpr const char* versionLine = "ZR61 Kestrun 1.1.04  ";
     // Display callbacks closer than this to the last accepted one are ignored.
     static constexpr int64_t minFrameIntervalMs = 8;
-    static constexpr int numFonts = 6;
 
     explicit KestrunAudioProcessorEditor(KestrunAudioProcessor& owner);
     ~KestrunAudioProcessorEditor() override;
@@ -65,9 +65,8 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     bool showsVersionLine() const;
     const juce::String& getStatusText() const { return statusText; }
     juce::Rectangle<int> getStatusArea() const { return statusArea; }
-    // The six shared fonts, scaled with the window: plain, large plain, italic, bold,
-    // bold-italic, small bold-italic.
-    const juce::Font& font(int index) const;
+    // The shared fonts, scaled with the window, by font_role.
+    const juce::Font& font(int role) const { return fonts[role]; }
 
     void paint(juce::Graphics& g) override;
     // The load flash's fading frame and the FPS counter, over every panel.
@@ -117,6 +116,14 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     std::unique_ptr<juce::FileChooser> presetChooser;
 
   private:
+    // The window's own set-up: opaque, the mouse feed, keyboard focus and the resize limits.
+    void setUpWindow();
+    // The toolbar pots' reports to the host's parameters.
+    POT_HOST_REPORTS potHostReports();
+    // Adds the panels in their order from the back, with their IDs.
+    void addPanels();
+    // Installs the editor's callbacks in DATA_MANAGER and lets the display writer run.
+    void connectToEngine();
     void linkComponents();
     void feedMeters();
     void advanceLoadFlash();
@@ -127,8 +134,10 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     void layoutFonts();
 
     juce::Rectangle<int> statusArea;
+    // The status line left of the version line, where help texts go while it shows.
+    juce::Rectangle<float> helpTextArea;
     juce::String statusText;
-    std::array<juce::Font, numFonts> fonts;
+    KIT_FONTS fonts;
     // The FPS counter as the last refresh laid it out, and whether it is on screen.
     juce::GlyphArrangement fpsGlyphs;
     juce::String fpsLaidOut;
@@ -140,6 +149,8 @@ class KestrunAudioProcessorEditor : public juce::AudioProcessorEditor
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestrunAudioProcessorEditor)
 };
 
-// A shared font of the open editor, for panels that draw text; the framework's default font
-// while no editor is linked (a panel painted on its own). [message]
-juce::Font editorFont(const DATA_MANAGER* data, int index);
+// kitFont under its former name, for the callers not yet moved to it. [message]
+inline juce::Font editorFont(const DATA_MANAGER* data, int role)
+{
+    return kitFont(data, role);
+}

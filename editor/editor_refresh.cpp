@@ -4,7 +4,8 @@
 
 #include "editor/editor.h"
 #include "core/processor.h"
-#include "core/roles.h"
+#include "basics/roles.h"
+#include "kit/fitted_label.h"
 
 #include <chrono>
 #include <cmath>
@@ -76,15 +77,29 @@ void KestrunAudioProcessorEditor::refreshFromEngine()
     if (frameCount <= fullRepaintFrames)
         repaint();
 
-    if (takeFlag(data->hostParamChanged))
+    const bool hostChanged = takeFlag(data->hostParamChanged);
+    if (hostChanged)
         data->gui.repaintAll();
+    // The play state switches bypass when "Auto Bypass" is on: the Bypass box and the module
+    // faders, which show the applied global dry/wet, change with it.
     if (takeFlag(data->playheadChanged))
+    {
         toolbar.repaintBypassBox();
+        cvContainer.selector.repaintFaders();
+    }
     // The right-hand column: the held peak, the grid's live cells, the running sources'
     // histories and the recorder's playhead.
     if (takeFlag(data->masterGain.peakHoldChanged))
         right.refreshPeakReadout();
+    // A load, or a source switched by the strip, a module tab or the host: the grid's live
+    // cells are gathered again. A load may also bring another scope scale, which the overlay's
+    // level readout divides by.
     if (takeFlag(data->programLoaded))
+    {
+        right.botmx.collectActiveCells();
+        scopeOverlay.refreshReadout();
+    }
+    else if (hostChanged)
         right.botmx.collectActiveCells();
     right.botmx.repaintLiveRects();
     right.rates.repaintHistories();
@@ -219,6 +234,6 @@ void KestrunAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
         g.setColour(fpsBoxColour);
         g.fillRect(fpsRect);
         g.setColour(fpsTextColour);
-        fpsGlyphs.draw(g);
+        drawLaidOutLabel(g, fpsGlyphs, fpsLaidOut, fpsLaidOutIn.toFloat(), fpsFont());
     }
 }

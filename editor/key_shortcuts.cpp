@@ -98,10 +98,7 @@ void KEY_SHORTCUTS::run(int entry, DATA_MANAGER& data) const
     case toggleDrawMode:
         data.drawMode = !data.drawMode;
         if (editor != nullptr)
-        {
-            editor->repaint();
             editor->updateMouseCursor();
-        }
         break;
     case selectAll:
         if (editor != nullptr)
@@ -130,6 +127,13 @@ void KEY_SHORTCUTS::run(int entry, DATA_MANAGER& data) const
                 curve->setSegType(CV_CURVE::mainPointIndex(hovered), entry - firstShape);
         }
         break;
+    }
+    // What the command changed shows in the curve editor and the segment strip; the refresh
+    // redraws the curve editor only while the curve is on, and the strip never.
+    if (editor != nullptr && entry != copyCurve)
+    {
+        editor->repaint();
+        editor->repaintSegEditor();
     }
 }
 

@@ -1,10 +1,10 @@
 #include "editor/library_menu.h"
 #include "core/data_manager.h"
 #include "core/preset_files.h"
+#include "editor/forward_help_text.h"
+#include "kit/kit_window.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
@@ -48,12 +48,12 @@ void changeFolder(DATA_MANAGER& dm, LIBRARY_REQUEST& request, const juce::File& 
     closeAllMenus();
 }
 
+// Outside an editor (a toolbar shown on its own) the target's own window holds the menu: a shown
+// menu without a parent may close at once.
 juce::Component& menuParentOf(juce::Component& target)
 {
-    if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*>(&target))
-        return *editor;
-    if (auto* editor = target.findParentComponentOfClass<juce::AudioProcessorEditor>())
-        return *editor;
+    if (auto* window = editorWindowOf(target))
+        return *window;
     return *target.getTopLevelComponent();
 }
 
@@ -67,6 +67,78 @@ int menuWidthLimit(const juce::Component& target)
 juce::String moreNote(int hidden, const char* what)
 {
     return juce::String(hidden) + " more " + what + ": open them with Load";
+}
+
+// Close, back to the top folder, Load, up one folder.
+void addLibraryButtons(KIT_MENU& kit, DATA_MANAGER& dm, LIBRARY_REQUEST& request,
+                       const juce::File& folder, const HELP_FORWARDER& help)
+{
+    auto& close = kit.add<zub_button>(buttonWidth, buttonHeight, false, "Close",
+                                      &request.closePressed, [] { closeAllMenus(); });
+    setHelp(close, help, "Close the library.");
+    kit.menu.addSeparator();
+
+    auto& library = kit.add<zub_button>(
+        buttonWidth, buttonHeight, false, "Library", &request.libraryPressed,
+        [&dm, &request] { changeFolder(dm, request, dm.pgm.presetRoot(false)); });
+    setHelp(library, help, "Back to the top folder of the preset library.");
+
+    auto& load = kit.add<zub_button_cb>(buttonWidth, buttonHeight, true, "Load",
+                                        [&request] { request.chooseFile = true; });
+    setHelp(load, help, "Load program from disk in a different tree folder.");
+
+    auto& up = kit.add<zub_button>(buttonWidth, buttonHeight, false, "<<", &request.upPressed,
+                                   [&dm, &request, folder]
+                                   { changeFolder(dm, request, folder.getParentDirectory()); });
+    setHelp(up, help, "Up one folder.");
+}
+
+// The sub-folders, as many as the columns hold.
+void addFolderGrid(KIT_MENU& kit, DATA_MANAGER& dm, LIBRARY_REQUEST& request,
+                   const juce::File& folder, int columns, const HELP_FORWARDER& help)
+{
+    auto& pgm = dm.pgm;
+    pgm.selectedFolderIndex = -1;
+    juce::StringArray shown(pgm.presetFolders);
+    shown.removeRange(columns * folderRows, shown.size());
+    auto& grid =
+        kit.add<zub_mx_folder>(libraryColumnWidth * columns, folderGridHeight, false,
+                               " Dir: ", &pgm.selectedFolderIndex, shown, columns, folderRows, true,
+                               [&dm, &request, folder, shown](int k)
+                               { changeFolder(dm, request, folder.getChildFile(shown[k])); });
+    grid.justification = juce::Justification::centredLeft;
+    setHelp(grid, help, "Open a folder of presets.");
+    if (const int hidden = pgm.presetFolders.size() - shown.size(); hidden > 0)
+        kit.menu.addSectionHeader(moreNote(hidden, "folders"));
+}
+
+// The folder's presets, as many as the columns hold.
+void addPresetGrid(KIT_MENU& kit, DATA_MANAGER& dm, const juce::File& folder, int columns,
+                   const HELP_FORWARDER& help)
+{
+    auto& pgm = dm.pgm;
+    pgm.presetIndex = juce::jmax(0, pgm.presetFiles.indexOf(pgm.presetName));
+    juce::StringArray shown(pgm.presetFiles);
+    shown.removeRange(columns * fileRows, shown.size());
+    auto& grid = kit.add<zub_mx_files>(
+        libraryColumnWidth * columns, fileGridHeight, false, " Preset: ", &pgm.presetIndex, shown,
+        columns, fileRows, true,
+        [&dm, folder, shown](int k)
+        {
+            auto& p = dm.pgm;
+            const auto result =
+                p.loadPresetFile(folder.getChildFile(shown[k] + presets::extension));
+            if (result.failed())
+            {
+                // The grid marks the program that is loaded, not the file that failed.
+                p.presetIndex = juce::jmax(0, p.presetFiles.indexOf(p.presetName));
+                showFailure(dm, result);
+            }
+        });
+    grid.justification = juce::Justification::centredLeft;
+    setHelp(grid, help, "Load a preset.");
+    if (const int hidden = pgm.presetFiles.size() - shown.size(); hidden > 0)
+        kit.menu.addSectionHeader(moreNote(hidden, "presets"));
 }
 } // namespace
 
@@ -100,76 +172,22 @@ KIT_MENU buildLibraryMenu(DATA_MANAGER& dm, LIBRARY_REQUEST& request, int maxMen
                                        juce::jmax(1, columnBudget - folderColumns));
 
     KIT_MENU kit;
-    auto& close = kit.add<zub_button>(buttonWidth, buttonHeight, false, "Close",
-                                      &request.closePressed, [] { closeAllMenus(); });
-    setHelp(close, help, "Close the library.");
-    kit.menu.addSeparator();
-
-    auto& library = kit.add<zub_button>(
-        buttonWidth, buttonHeight, false, "Library", &request.libraryPressed,
-        [&dm, &request] { changeFolder(dm, request, dm.pgm.presetRoot(false)); });
-    setHelp(library, help, "Back to the top folder of the preset library.");
-
-    auto& load = kit.add<zub_button_cb>(buttonWidth, buttonHeight, true, "Load",
-                                        [&request] { request.chooseFile = true; });
-    setHelp(load, help, "Load program from disk in a different tree folder.");
-
-    auto& up = kit.add<zub_button>(buttonWidth, buttonHeight, false, "<<", &request.upPressed,
-                                   [&dm, &request, folder]
-                                   { changeFolder(dm, request, folder.getParentDirectory()); });
-    setHelp(up, help, "Up one folder.");
+    addLibraryButtons(kit, dm, request, folder, help);
 
     kit.menu.addSectionHeader(folderPathTail(path, 1));
     kit.menu.addSeparator();
-
     if (folderColumns > 0)
-    {
-        pgm.selectedFolderIndex = -1;
-        juce::StringArray shown(pgm.presetFolders);
-        shown.removeRange(folderColumns * folderRows, shown.size());
-        auto& grid = kit.add<zub_mx_folder>(
-            libraryColumnWidth * folderColumns, folderGridHeight, false,
-            " Dir: ", &pgm.selectedFolderIndex, shown, folderColumns, folderRows, true,
-            [&dm, &request, folder, shown](int k)
-            { changeFolder(dm, request, folder.getChildFile(shown[k])); });
-        grid.justification = juce::Justification::centredLeft;
-        setHelp(grid, help, "Open a folder of presets.");
-        if (const int hidden = pgm.presetFolders.size() - shown.size(); hidden > 0)
-            kit.menu.addSectionHeader(moreNote(hidden, "folders"));
-    }
+        addFolderGrid(kit, dm, request, folder, folderColumns, help);
     kit.menu.addColumnBreak();
 
     kit.menu.addSectionHeader(folderPathTail(path, 2));
     kit.menu.addSeparator();
-
     if (pgm.presetFiles.isEmpty())
     {
         kit.menu.addSectionHeader("No presets in folder..");
         return kit;
     }
-
-    pgm.presetIndex = juce::jmax(0, pgm.presetFiles.indexOf(pgm.presetName));
-    juce::StringArray shown(pgm.presetFiles);
-    shown.removeRange(fileColumns * fileRows, shown.size());
-    auto& grid = kit.add<zub_mx_files>(
-        libraryColumnWidth * fileColumns, fileGridHeight, false, " Preset: ", &pgm.presetIndex,
-        shown, fileColumns, fileRows, true,
-        [&dm, folder, shown](int k)
-        {
-            auto& p = dm.pgm;
-            const auto result =
-                p.loadPresetFile(folder.getChildFile(shown[k] + presets::extension));
-            if (result.failed())
-            {
-                // The grid marks the program that is loaded, not the file that failed.
-                p.presetIndex = juce::jmax(0, p.presetFiles.indexOf(p.presetName));
-                showFailure(dm, result);
-            }
-        });
-    grid.justification = juce::Justification::centredLeft;
-    setHelp(grid, help, "Load a preset.");
-    if (const int hidden = pgm.presetFiles.size() - shown.size(); hidden > 0)
-        kit.menu.addSectionHeader(moreNote(hidden, "presets"));
+    addPresetGrid(kit, dm, folder, fileColumns, help);
     return kit;
 }
 
@@ -177,30 +195,33 @@ void showLibraryMenu(DATA_MANAGER& dm, juce::Component& target,
                      std::unique_ptr<juce::FileChooser>& chooser)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    juce::Component::SafePointer<juce::Component> alive(&target);
-    for (;;)
+    // The request the items fill in lives with them until the menu has closed.
+    struct SHOWN_LIBRARY
     {
         LIBRARY_REQUEST request;
+        KIT_MENU kit;
+    };
+    auto shown = std::make_shared<SHOWN_LIBRARY>();
+    shown->kit = buildLibraryMenu(dm, shown->request, menuWidthLimit(target));
+    const auto area = target.getScreenBounds().translated(target.getWidth() / 4, 5);
+    juce::Component::SafePointer<juce::Component> alive(&target);
+    const auto* request = &shown->request;
+    shown->kit.show(
+        juce::PopupMenu::Options()
+            .withTargetScreenArea(area)
+            .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::upwards)
+            .withParentComponent(&menuParentOf(target)),
+        shown,
+        [alive, &dm, &chooser, request](int)
         {
-            auto kit = buildLibraryMenu(dm, request, menuWidthLimit(target));
-            const auto area = target.getScreenBounds().translated(target.getWidth() / 4, 5);
-            kit.show(
-                juce::PopupMenu::Options()
-                    .withTargetScreenArea(area)
-                    .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::upwards)
-                    .withParentComponent(&menuParentOf(target)));
-        }
-        // The editor may have closed while the menu was open.
-        if (alive == nullptr)
-            return;
-        if (request.chooseFile)
-        {
-            choosePresetFile(dm, menuParentOf(target), chooser);
-            return;
-        }
-        if (!request.reopen)
-            return;
-    }
+            // The editor, which owns the chooser, may have closed while the menu was open.
+            if (alive == nullptr)
+                return;
+            if (request->chooseFile)
+                choosePresetFile(dm, menuParentOf(*alive), chooser);
+            else if (request->reopen)
+                showLibraryMenu(dm, *alive, chooser);
+        });
 }
 
 void loadChosenPresetFile(DATA_MANAGER& dm, const juce::File& chosen)

@@ -28,9 +28,10 @@ inline constexpr int libraryColumnWidth = 150;
 // Builds the menu for the current folder (scanning it when its lists are empty or it has gone).
 KIT_MENU buildLibraryMenu(DATA_MANAGER& dm, LIBRARY_REQUEST& request, int maxMenuWidth);
 
-// Shows the menu above target (normally the toolbar) and returns when it is closed for good:
-// folder actions show it again for the new folder, "Load" then opens the file dialog. The dialog
-// is kept in chooser, which must outlive target; its owner destroys it to close the dialog.
+// Shows the menu above target (normally the toolbar) and returns at once. Once it has closed,
+// a folder action shows it again for the new folder and "Load" opens the file dialog, while
+// target exists. The dialog is kept in chooser, which must outlive target; its owner destroys it
+// to close the dialog.
 void showLibraryMenu(DATA_MANAGER& dm, juce::Component& target,
                      std::unique_ptr<juce::FileChooser>& chooser);
 

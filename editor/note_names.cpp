@@ -1,5 +1,5 @@
 #include "editor/note_names.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 
 #include <cmath>
 #include <limits>

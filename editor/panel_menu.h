@@ -4,19 +4,17 @@
 // embed it).
 
 #include "core/data_manager.h"
-#include "editor/editor.h"
+#include "kit/kit_window.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // [message]
-inline juce::PopupMenu::Options menuBelow(const juce::Component& owner, juce::Rectangle<int> area,
-                                          const DATA_MANAGER* data)
+inline juce::PopupMenu::Options menuBelow(juce::Component& owner, juce::Rectangle<int> area)
 {
-    juce::Component* parent = data != nullptr ? data->gui.editor : nullptr;
     return juce::PopupMenu::Options()
         .withTargetScreenArea(owner.localAreaToGlobal(area))
         .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards)
-        .withParentComponent(parent);
+        .withParentComponent(editorWindowOf(owner));
 }
 
 // Sends a help text to the status line while an editor has installed its setter. [message]

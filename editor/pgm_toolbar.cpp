@@ -1,12 +1,15 @@
 #include "editor/pgm_toolbar.h"
 #include "core/processor.h"
 #include "editor/about.h"
-#include "editor/curve_area_calls.h"
 #include "editor/cv_selector.h"
 #include "editor/editor.h"
 #include "editor/editor_colours.h"
 #include "editor/library_menu.h"
+#include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
+#include "kit/kit_dialog.h"
 #include "kit/seg_editor.h"
+#include "kit/zoom_h.h"
 
 #include <cmath>
 
@@ -16,8 +19,7 @@ constexpr float cornerRadius = 5.0f;
 constexpr float bypassOutlineWidth = 1.5f;
 // The name box's text starts this far right of the box.
 constexpr int nameTextIndent = 30;
-// Font indices of the editor's shared fonts.
-constexpr int nameFont = 0, boxFont = 3;
+constexpr int nameFont = font_role::plain, boxFont = font_role::bold;
 
 constexpr const char* bypassHelp = "Lclic to bypass, DragY to set global dry/wet.";
 constexpr const char* monoHelp = "Process mono single channel to save CPU.";
@@ -47,14 +49,14 @@ int BUTTON_ROW::cellAt(float x) const
 
 void BUTTON_ROW::paint(juce::Graphics& g, const juce::Font& font) const
 {
-    g.setFont(font);
     for (size_t i = 0; i < cells.size(); ++i)
     {
         const auto& cell = cells[i];
         g.setColour(cell.fillColour);
         g.fillRoundedRectangle(cell.area.reduced(1.0f), cornerRadius);
         g.setColour(cell.textColour);
-        g.drawText(cell.label, cell.area, juce::Justification::centred, true);
+        drawFittedLabel(g, cell.label, cell.area.reduced(labelMargin, 0.0f), font,
+                        juce::Justification::centred);
         g.setColour(cell.outlineColour);
         g.drawRoundedRectangle(cell.area, cornerRadius, 1.0f);
         if ((int)i == hovered)
@@ -85,6 +87,19 @@ PGM_TOOLBAR::PGM_TOOLBAR()
         buttons.cells[i].label = labels[(int)i];
         buttons.cells[i].textColour = juce::Colour(toolbarColours::buttonLabel);
     }
+}
+
+void PGM_TOOLBAR::attach(DATA_MANAGER& dm, POT_HOST_REPORTS reports)
+{
+    data = &dm;
+    outputPot.attach(dm, dm.masterGain);
+    inputPot.attach(dm, dm.inputGain);
+    inputPot.onMuteChange = std::move(reports.inputMute);
+    inputPot.onValueChange = std::move(reports.inputVolume);
+    outputPot.onMuteChange = std::move(reports.outputMute);
+    outputPot.onValueChange = std::move(reports.outputVolume);
+    inputPot.onGesture = std::move(reports.inputGesture);
+    outputPot.onGesture = std::move(reports.outputGesture);
 }
 
 PGM_TOOLBAR::~PGM_TOOLBAR() = default;
@@ -177,9 +192,9 @@ void PGM_TOOLBAR::paint(juce::Graphics& g)
     g.setColour(juce::Colour(toolbarColours::nameBoxFill));
     g.fillRoundedRectangle(nameBox, cornerRadius);
     g.setColour(juce::Colour(toolbarColours::nameText));
-    g.setFont(editorFont(data, nameFont));
-    g.drawText(shownName, nameBox.translated((float)nameTextIndent, 0.0f),
-               juce::Justification::centredLeft, true);
+    // Shortened within the box, not under the buttons beside it.
+    drawShortenedText(g, shownName, nameBox.withTrimmedLeft((float)nameTextIndent),
+                      kitFont(data, nameFont), juce::Justification::centredLeft);
 
     g.setColour(juce::Colour(toolbarColours::band));
     g.fillRect(band);
@@ -187,21 +202,25 @@ void PGM_TOOLBAR::paint(juce::Graphics& g)
     const bool bypassed = data->bypass.load(std::memory_order_relaxed);
     const bool mono = data->mono.load(std::memory_order_relaxed);
     const juce::Colour text(toolbarColours::boxText), engaged(toolbarColours::engaged);
-    g.setFont(editorFont(data, boxFont));
+    const auto boxes = kitFont(data, boxFont);
     for (auto* box : {&bypassBox, &setupBox, &monoBox, &aboutBox})
     {
         g.setColour(juce::Colour(toolbarColours::boxFill));
         g.fillRoundedRectangle(*box, cornerRadius);
     }
     g.setColour(text);
-    g.drawText("Setup", setupBox, juce::Justification::centred, true);
-    g.drawText("About", aboutBox, juce::Justification::centred, true);
+    auto label = [&](const char* name, const juce::Rectangle<float>& box) {
+        drawFittedLabel(g, name, box.reduced(labelMargin, 0.0f), boxes,
+                        juce::Justification::centred);
+    };
+    label("Setup", setupBox);
+    label("About", aboutBox);
     g.setColour(bypassed ? engaged : text);
-    g.drawText("Bypass", bypassBox, juce::Justification::centred, true);
+    label("Bypass", bypassBox);
     if (bypassed)
         g.drawRoundedRectangle(bypassBox, cornerRadius, bypassOutlineWidth);
     g.setColour(mono ? engaged : text);
-    g.drawText(mono ? "Mono" : "Stereo", monoBox, juce::Justification::centred, true);
+    label(mono ? "Mono" : "Stereo", monoBox);
 
     // The global dry/wet amount as a bar in the lower part of the Bypass box.
     const float H = (float)getHeight();
@@ -216,7 +235,7 @@ void PGM_TOOLBAR::paint(juce::Graphics& g)
     g.setColour(juce::Colour(toolbarColours::dryWetFill));
     g.fillRect(bar.withWidth(bar.getWidth() * amount));
 
-    buttons.paint(g, editorFont(data, boxFont));
+    buttons.paint(g, boxes);
 
     if (gradients)
     {
@@ -290,7 +309,6 @@ void PGM_TOOLBAR::mouseDown(const juce::MouseEvent& e)
     if (setupBox.contains(at))
     {
         showSetupMenu();
-        repaint();
         return;
     }
     if (buttons.area.contains(at))
@@ -362,6 +380,13 @@ void PGM_TOOLBAR::setDryWet(float amount, bool notifyHost)
         if (auto* p = processor())
             tellHost(p->globalDwParam, p->globalDwParam->convertTo0to1(clamped));
     repaintBypassBox();
+    repaintModuleFaders();
+}
+
+void PGM_TOOLBAR::repaintModuleFaders() const
+{
+    if (auto* selector = data->gui.cvSelector)
+        selector->repaintFaders();
 }
 
 void PGM_TOOLBAR::dryWetGesture(bool starting)
@@ -389,6 +414,7 @@ void PGM_TOOLBAR::toggleBypass()
     if (auto* p = processor())
         tellHost(p->globalBypassParam, bypassed ? 1.0f : 0.0f);
     repaint();
+    repaintModuleFaders();
 }
 
 void PGM_TOOLBAR::toggleMono()
@@ -405,6 +431,9 @@ void PGM_TOOLBAR::toggleMono()
     if (auto* p = processor())
         tellHost(p->monoParam, mono ? 1.0f : 0.0f);
     repaint();
+    // The correlation view says when mono processing bypasses it, its curve on or off.
+    if (auto* curveEditor = data->gui.cvEditor)
+        curveEditor->repaint();
 }
 
 void PGM_TOOLBAR::toggleAbout()
@@ -432,7 +461,7 @@ void PGM_TOOLBAR::runButton(int i)
         break;
     case writeButton:
         askAndWriteProgram();
-        break;
+        return;
     case initButton:
         pgm.initProgram();
         break;
@@ -455,7 +484,8 @@ void PGM_TOOLBAR::resetZoomAndRepaint()
 {
     if (auto* segEditor = data->gui.segEditor)
         segEditor->repaint();
-    showWholeCurve(data->gui.zoom2);
+    if (auto* zoom = data->gui.zoom2)
+        zoom->showWholeCurve();
     repaint();
 }
 
@@ -491,26 +521,44 @@ juce::Result PGM_TOOLBAR::writeProgram(const juce::String& name)
 
 void PGM_TOOLBAR::askAndWriteProgram()
 {
-    auto window = makeWriteDialog();
-    window->setVisible(true);
-    if (auto* entry = window->getTextEditor("name"))
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    juce::Component::SafePointer<PGM_TOOLBAR> alive(this);
+    showDialog(
+        *this, makeWriteDialog(),
+        [alive](int result, juce::AlertWindow& window)
+        {
+            if (alive == nullptr)
+                return;
+            if (result == 1)
+                alive->writeUnlessDeclined(window.getTextEditorContents("name"));
+            else
+                alive->resetZoomAndRepaint();
+        },
+        "name");
+}
+
+void PGM_TOOLBAR::writeUnlessDeclined(const juce::String& name)
+{
+    if (!writeWouldReplace(name))
     {
-        entry->selectAll();
-        entry->grabKeyboardFocus();
-    }
-    if (window->runModalLoop() != 1)
+        writeProgram(name);
+        resetZoomAndRepaint();
         return;
-    const auto name = window->getTextEditorContents("name");
-    window.reset();
-    if (writeWouldReplace(name))
-    {
-        const auto file = data->pgm.presetFileForName(name).getFileName();
-        juce::AlertWindow confirm("Write program", "\"" + file + "\" exists. Replace it?",
-                                  juce::MessageBoxIconType::QuestionIcon, getTopLevelComponent());
-        confirm.addButton("Replace", 1, juce::KeyPress(juce::KeyPress::returnKey));
-        confirm.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-        if (confirm.runModalLoop() != 1)
-            return;
     }
-    writeProgram(name);
+    const auto file = data->pgm.presetFileForName(name).getFileName();
+    auto confirm = std::make_unique<juce::AlertWindow>(
+        "Write program", "\"" + file + "\" exists. Replace it?",
+        juce::MessageBoxIconType::QuestionIcon, getTopLevelComponent());
+    confirm->addButton("Replace", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    confirm->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    juce::Component::SafePointer<PGM_TOOLBAR> alive(this);
+    showDialog(*this, std::move(confirm),
+               [alive, name](int result, juce::AlertWindow&)
+               {
+                   if (alive == nullptr)
+                       return;
+                   if (result == 1)
+                       alive->writeProgram(name);
+                   alive->resetZoomAndRepaint();
+               });
 }

@@ -9,6 +9,7 @@
 #include "kit/volume_pot.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class DATA_MANAGER;
@@ -44,6 +45,14 @@ struct BUTTON_ROW
     juce::Rectangle<float> area;
 };
 
+// What the pots' edits tell the host: a changed mute (1 or 0) or normalised volume, and a
+// gesture's start (true) and end. The window installs them: it holds the host's parameters.
+struct POT_HOST_REPORTS
+{
+    std::function<void(float)> inputMute, inputVolume, outputMute, outputVolume;
+    std::function<void(bool)> inputGesture, outputGesture;
+};
+
 class PGM_TOOLBAR : public juce::Component
 {
   public:
@@ -65,6 +74,9 @@ class PGM_TOOLBAR : public juce::Component
     PGM_TOOLBAR();
     ~PGM_TOOLBAR() override;
 
+    // Binds the engine's data, each pot to its gain stage, and the pots' reports to the host.
+    void attach(DATA_MANAGER& dm, POT_HOST_REPORTS reports);
+
     void resized() override;
     void paint(juce::Graphics& g) override;
     void mouseMove(const juce::MouseEvent& e) override;
@@ -78,13 +90,14 @@ class PGM_TOOLBAR : public juce::Component
     void toggleBypass();
     void toggleMono();
     void toggleAbout();
-    // Runs program button i, then resets the zoom to the whole curve and repaints.
+    // Runs program button i, then resets the zoom to the whole curve and repaints ("W": once its
+    // dialogs have closed).
     void runButton(int i);
     // The per-frame refresh's repaint of the Bypass box (the play state may have changed it).
     void repaintBypassBox();
 
-    // The Setup menu: built apart from being shown; the show returns when the menu closes and
-    // leaves kitMenuOpen set unless "Close" cleared it.
+    // The Setup menu: built apart from being shown; the show returns at once, and the toolbar
+    // repaints once the menu has closed.
     SETUP_MENU buildSetupMenu();
     void showSetupMenu();
     void onFftSizeChosen(int choice);
@@ -94,7 +107,8 @@ class PGM_TOOLBAR : public juce::Component
     void onKeystrokesChanged();
 
     // "W": asks for the preset's name (prefilled with the current one) and whether to replace a
-    // file of that name, then writes it. The dialog and its outcome are split for tests.
+    // file of that name, then writes it; returns at once, the dialogs decide later. The dialog and
+    // its outcome are split for tests.
     void askAndWriteProgram();
     std::unique_ptr<juce::AlertWindow> makeWriteDialog() const;
     // True when writing under this name would replace an existing file.
@@ -128,10 +142,15 @@ class PGM_TOOLBAR : public juce::Component
     void showStatus(const juce::String& text) const;
     void showFailure(const juce::Result& result) const;
     void setDryWet(float amount, bool tellHost);
+    // The module selector's faders show each tab's dry/wet times the applied global one, which
+    // bypass and the global dry/wet set.
+    void repaintModuleFaders() const;
     // Opens or ends the host's gesture of the global dry/wet, which a drag of the Bypass box
     // holds open from its first step to the release.
     void dryWetGesture(bool starting);
     void resetZoomAndRepaint();
+    // The end of "W" once the name is given: asks before replacing a file, then writes.
+    void writeUnlessDeclined(const juce::String& name);
     // The hop index of size, or -1.
     static int hopIndexOf(int size);
 

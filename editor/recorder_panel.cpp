@@ -2,6 +2,7 @@
 #include "core/data_manager.h"
 #include "editor/panel_menu.h"
 #include "editor/right_colours.h"
+#include "kit/fitted_label.h"
 
 #include <cmath>
 
@@ -247,9 +248,8 @@ void RECORDER::paintFrames(juce::Graphics& g, bool recording)
 void RECORDER::paintOff(juce::Graphics& g)
 {
     paintFrames(g, false);
-    g.setFont(labelFont);
     g.setColour(juce::Colour(recorderColours::offLabel));
-    g.drawText(offLabel, drawArea, juce::Justification::centred, true);
+    drawFittedLabel(g, offLabel, drawArea, labelFont, juce::Justification::centred);
 }
 
 float RECORDER::valueToY(float v) const

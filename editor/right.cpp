@@ -1,9 +1,10 @@
 #include "editor/right.h"
 #include "core/data_manager.h"
-#include "editor/editor.h"
 #include "editor/forward_help_text.h"
 #include "editor/panel_menu.h"
 #include "editor/right_colours.h"
+#include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_sliders.h"
@@ -26,11 +27,22 @@ RIGHT::RIGHT()
 {
     setOpaque(true);
     setTitle("Master limiter and modulation");
+    recorder.setComponentID("recorder");
+    rates.setComponentID("bot_lfo_rates");
+    botmx.setComponentID("botmx");
     addAndMakeVisible(recorder);
     addAndMakeVisible(rates);
     addAndMakeVisible(botmx);
     peakReadoutText = peakText(0.0f);
     peakReadoutColour = juce::Colour(rightColours::active);
+}
+
+void RIGHT::attach(DATA_MANAGER& dm)
+{
+    data = &dm;
+    recorder.data = &dm;
+    botmx.attach(dm);
+    rates.data = &dm;
 }
 
 void RIGHT::resized()
@@ -51,6 +63,10 @@ void RIGHT::resized()
     const int settingsX = (int)(0.8f * (float)aw);
     limiterSettingsArea = {settingsX, 2, aw - settingsX, juce::jmax(ah - 4, 0)};
     peakArea = {aw + 4, 0, juce::jmax(width - aw - 4, 0), ah};
+    const float centre = limiterArea.toFloat().getCentreX();
+    const float half =
+        juce::jmax(0.0f, juce::jmin(centre, (float)settingsX - centre) - labelMargin);
+    limiterLabelArea = limiterArea.toFloat().withX(centre - half).withWidth(2.0f * half);
     refreshPeakReadout();
 }
 
@@ -85,21 +101,23 @@ void RIGHT::refreshPeakReadout()
 void RIGHT::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(rightColours::background));
-    g.setFont(editorFont(data, 0));
+    const auto font = kitFont(data, font_role::plain);
 
     g.setColour(juce::Colour(rightColours::frame));
     g.drawRect(peakArea, 1);
     g.drawRect(limiterArea, 1);
     g.drawRect(limiterSettingsArea, 1);
-    g.drawText(plusLabel, limiterSettingsArea, juce::Justification::centred, false);
+    drawFittedLabel(g, plusLabel, limiterSettingsArea.toFloat().reduced(labelMargin, 0.0f), font,
+                    juce::Justification::centred);
 
     g.setColour(peakReadoutColour);
-    g.drawText(peakReadoutText, peakArea, juce::Justification::centredLeft, true);
+    drawFittedLabel(g, peakReadoutText, peakArea.toFloat().withTrimmedRight(labelMargin), font,
+                    juce::Justification::centredLeft);
 
     const bool limiterOn =
         data != nullptr && data->masterGain.lmIsOn.load(std::memory_order_relaxed);
     g.setColour(juce::Colour(limiterOn ? rightColours::active : rightColours::frame));
-    g.drawText(limiterLabel, limiterArea, juce::Justification::centred, false);
+    drawFittedLabel(g, limiterLabel, limiterLabelArea, font, juce::Justification::centred);
 }
 
 void RIGHT::mouseMove(const juce::MouseEvent& e)
@@ -119,10 +137,12 @@ void RIGHT::mouseDown(const juce::MouseEvent& e)
     if (data == nullptr || !limiterArea.contains(at))
         return;
     if (limiterSettingsArea.contains(at))
+    {
         showLimiterMenu();
-    else
-        data->masterGain.lmIsOn.store(!data->masterGain.lmIsOn.load(std::memory_order_relaxed),
-                                      std::memory_order_relaxed);
+        return;
+    }
+    data->masterGain.lmIsOn.store(!data->masterGain.lmIsOn.load(std::memory_order_relaxed),
+                                  std::memory_order_relaxed);
     repaint();
 }
 
@@ -142,8 +162,14 @@ KIT_MENU RIGHT::buildLimiterMenu()
                                             &limiterMenuClosePressed, [] { closeAllMenus(); });
     setHelp(close, forwardHelpText(*this, *data), "Close FFT options menu.");
 
-    auto& onOff = kit.add<zub_bool_onoff>(menuWidth, itemHeight, false, "Limiter On",
-                                          &master.lmIsOn, [takeSettings](bool) { takeSettings(); });
+    // The column's "Limiter" label shows the switch, beside the open menu.
+    auto& onOff =
+        kit.add<zub_bool_onoff>(menuWidth, itemHeight, false, "Limiter On", &master.lmIsOn,
+                                [this, takeSettings](bool)
+                                {
+                                    takeSettings();
+                                    repaint(limiterArea);
+                                });
     onOff.onMouseDown = recordUndo;
 
     struct SLIDER_ROW
@@ -172,6 +198,13 @@ KIT_MENU RIGHT::buildLimiterMenu()
 void RIGHT::showLimiterMenu()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    auto kit = buildLimiterMenu();
-    kit.show(menuBelow(*this, limiterSettingsArea, data));
+    auto kit = std::make_shared<KIT_MENU>(buildLimiterMenu());
+    juce::Component::SafePointer<RIGHT> alive(this);
+    kit->show(menuBelow(*this, limiterSettingsArea), kit,
+              [alive](int)
+              {
+                  // The editor may have closed while the menu was open.
+                  if (alive != nullptr)
+                      alive->repaint();
+              });
 }

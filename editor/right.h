@@ -14,6 +14,8 @@ class RIGHT : public juce::Component
 {
   public:
     RIGHT();
+    // Binds the engine's data to the column and each of its panels.
+    void attach(DATA_MANAGER& dm);
 
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
@@ -23,7 +25,8 @@ class RIGHT : public juce::Component
     // The limiter's settings: close, on/off, threshold, attack and release, each edit one undo
     // step of the master stage and taken by the limiter at its next block.
     KIT_MENU buildLimiterMenu();
-    // Builds the menu and shows it below the "+" box; returns when it has closed.
+    // Builds the menu and shows it below the "+" box; returns at once, and the panel repaints
+    // once the menu has closed.
     void showLimiterMenu();
 
     // Takes the master stage's held peak into the readout's text and colour and repaints the
@@ -45,6 +48,8 @@ class RIGHT : public juce::Component
     juce::Rectangle<int> limiterArea;
     // The "+" box at the right end of limiterArea.
     juce::Rectangle<int> limiterSettingsArea;
+    // Where the limiter's label may go: centred in limiterArea, clear of the "+" box.
+    juce::Rectangle<float> limiterLabelArea;
     // Raised by the menu's close button; cleared at every build.
     bool limiterMenuClosePressed = false;
     RECORDER recorder;

@@ -1,5 +1,5 @@
 #include "editor/scope.h"
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "editor/scope_colours.h"
 
 #include <cmath>
@@ -90,6 +90,12 @@ SCOPE::SCOPE()
     tracePath.preallocateSpace(reservedPathValues);
     dots.ensureStorageAllocated(reservedDots);
     refLineColour = juce::Colour(scopeColours::fullScaleLine);
+}
+
+void SCOPE::attach(DATA_MANAGER& dm, ZOOM_H& curveZoomBar)
+{
+    data = &dm;
+    zoomBar = &curveZoomBar;
 }
 
 void SCOPE::resized()
@@ -304,7 +310,13 @@ void SCOPE::paintTraces(juce::Graphics& g)
     // Nothing new is visible, or no loop to draw.
     if (stripOffScreen || !loopIsDrawable())
         return;
+    resetTraceStyle();
+    paintSignalTraces(g);
+    paintEnvelopeTraces(g);
+}
 
+void SCOPE::resetTraceStyle()
+{
     const auto& settings = data->scopeSettings;
     traceCycleSamples = loopSamples;
     traceZoomSize = data->scopeZoom.size;
@@ -318,7 +330,11 @@ void SCOPE::paintTraces(juce::Graphics& g)
     drawStroke = drawFill = true;
     strokeThickness = 1.25f;
     refLineColour = juce::Colour(scopeColours::fullScaleLine);
+}
 
+void SCOPE::paintSignalTraces(juce::Graphics& g)
+{
+    const auto& settings = data->scopeSettings;
     const int mode = juce::jlimit(0, 5, settings.chanChoice);
     const bool pair = mode >= 4;
     const int firstOffset = mode == 4 ? 0 : (mode == 5 ? 2 : mode);
@@ -342,28 +358,30 @@ void SCOPE::paintTraces(juce::Graphics& g)
     if (settings.showMain)
         drawSection(scope_channel::mainLeft, scopeColours::traceMain,
                     withFillAlpha(scopeColours::traceMain));
-    if (data->sidechainAvailable.load(relaxed))
+    if (!data->sidechainAvailable.load(relaxed))
+        return;
+    if (settings.showSum)
     {
-        if (settings.showSum)
-        {
-            drawFill = false;
-            drawSection(scope_channel::sumLeft, scopeColours::traceSum,
-                        withFillAlpha(scopeColours::traceSum));
-        }
-        if (settings.showSc)
-        {
-            drawFill = true;
-            drawSection(scope_channel::scLeft, scopeColours::traceSidechain,
-                        withFillAlpha(scopeColours::traceSidechain));
-        }
+        drawFill = false;
+        drawSection(scope_channel::sumLeft, scopeColours::traceSum,
+                    withFillAlpha(scopeColours::traceSum));
     }
+    if (settings.showSc)
+    {
+        drawFill = true;
+        drawSection(scope_channel::scLeft, scopeColours::traceSidechain,
+                    withFillAlpha(scopeColours::traceSidechain));
+    }
+}
 
-    // The envelopes the curve editor shows: the LFO trigger's, the dynamics' level.
+void SCOPE::paintEnvelopeTraces(juce::Graphics& g)
+{
     const int shown = data->currentCurveIndex;
     const bool dynamics =
         shown == curve_role::dyna && data->curves[curve_role::dyna].isOn.load(relaxed);
     if (!data->lfos.visualizeEnv.load(relaxed) && !dynamics)
         return;
+    const auto& history = data->scopeHistory;
     g.setColour(juce::Colour(scopeColours::envelopeVeil));
     g.fillRect(bounds);
     const auto sc = scopeColours::traceSidechain;

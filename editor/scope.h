@@ -30,6 +30,8 @@ class SCOPE : public juce::Component
     static constexpr int contextColumns = 5;
 
     SCOPE();
+    // Binds the engine's data and the curve editor's zoom bar.
+    void attach(DATA_MANAGER& dm, ZOOM_H& curveZoomBar);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -102,6 +104,12 @@ class SCOPE : public juce::Component
     void chooseDirtyArea(bool optimised);
     void paintQuarterMarks(juce::Graphics& g);
     void paintTransportLine(juce::Graphics& g, bool optimised);
+    // The style every paint starts from: the loop and zoom it maps through, the main colours.
+    void resetTraceStyle();
+    // The signals shown: main, and with a side-chain the sum and the side-chain.
+    void paintSignalTraces(juce::Graphics& g);
+    // The envelopes the curve editor shows, over a veil: the LFO trigger's, the dynamics' level.
+    void paintEnvelopeTraces(juce::Graphics& g);
     // The image follows the physical pixel scale it is shown at; a new image is redrawn whole.
     void matchImageScale(float physicalScale);
     void createImage();

@@ -1,12 +1,13 @@
 #include "editor/scope_overlay.h"
 #include "kit/zoom_h.h"
 #include "core/data_manager.h"
-#include "core/roles.h"
-#include "editor/editor.h"
+#include "basics/roles.h"
+#include "kit/kit_window.h"
 #include "editor/forward_help_text.h"
 #include "editor/note_names.h"
 #include "editor/scope_colours.h"
 #include "editor/scope_zoom.h"
+#include "kit/fitted_label.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_combobox.h"
@@ -25,6 +26,12 @@ SCOPE_OVERLAY::SCOPE_OVERLAY()
     setTitle("Scope zoom and options");
     setHelpText(helpText);
     setMouseClickGrabsKeyboardFocus(false);
+}
+
+void SCOPE_OVERLAY::attach(DATA_MANAGER& dm, ZOOM_H& curveZoomBar)
+{
+    data = &dm;
+    zoomBar = &curveZoomBar;
 }
 
 void SCOPE_OVERLAY::resized()
@@ -56,6 +63,15 @@ void SCOPE_OVERLAY::updateReadout()
         std::abs(1.0f - 2.0f * (float)mouseY / (float)height) / data->scopeSettings.scale;
     const float db = 20.0f * std::log10(level);
     readoutText = std::isfinite(db) ? juce::String(db, 2) : juce::String("-inf");
+}
+
+void SCOPE_OVERLAY::refreshReadout()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    const auto shown = readoutText;
+    updateReadout();
+    if (hovered && readoutText != shown)
+        repaint(readoutBox);
 }
 
 void SCOPE_OVERLAY::updateZoomText()
@@ -120,14 +136,7 @@ void SCOPE_OVERLAY::mouseDown(const juce::MouseEvent& e)
         if (kitMenuOpen)
             closeAllMenus();
         if (menuBox.contains(e.position))
-        {
-            juce::Component::SafePointer<SCOPE_OVERLAY> alive(this);
             showOptionsMenu();
-            // The editor may have closed while the menu was open. The menu took the release.
-            if (alive == nullptr)
-                return;
-            pressed = false;
-        }
     }
     else if (e.mods.isRightButtonDown())
     {
@@ -215,8 +224,7 @@ void SCOPE_OVERLAY::paint(juce::Graphics& g)
             g.setColour(juce::Colour(scopeColours::readoutBack));
             g.fillRect(readoutBox);
             g.setColour(juce::Colour(scopeColours::readoutText));
-            g.setFont(readoutFont);
-            g.drawText(readoutText, readoutBox, juce::Justification::topLeft, true);
+            drawFittedLabel(g, readoutText, readoutBox, readoutFont, juce::Justification::topLeft);
         }
         g.setColour(juce::Colour(scopeColours::crosshairHorizontal));
         g.fillRect(0, mouseY, width, 1);
@@ -227,8 +235,7 @@ void SCOPE_OVERLAY::paint(juce::Graphics& g)
     if (data->scopeZoom.size != 1.0f)
     {
         g.setColour(juce::Colour(scopeColours::zoomText));
-        g.setFont(readoutFont);
-        g.drawText(zoomText, zoomTextArea, juce::Justification::centredTop, true);
+        drawFittedLabel(g, zoomText, zoomTextArea, readoutFont, juce::Justification::centredTop);
     }
 }
 
@@ -321,20 +328,22 @@ void SCOPE_OVERLAY::showOptionsMenu()
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (data == nullptr)
         return;
+    auto kit = std::make_shared<KIT_MENU>(buildOptionsMenu());
+    auto options =
+        juce::PopupMenu::Options()
+            .withTargetScreenArea(localAreaToGlobal(menuBox).toNearestInt())
+            .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards)
+            .withParentComponent(editorWindowOf(*this));
     juce::Component::SafePointer<SCOPE_OVERLAY> alive(this);
-    {
-        auto kit = buildOptionsMenu();
-        auto options =
-            juce::PopupMenu::Options()
-                .withTargetScreenArea(localAreaToGlobal(menuBox).toNearestInt())
-                .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards);
-        if (data->gui.editor != nullptr)
-            options = options.withParentComponent(data->gui.editor);
-        kit.show(options);
-    }
-    if (alive == nullptr)
-        return;
-    // The scale may have changed under the mouse.
-    updateReadout();
-    repaint();
+    kit->show(options, kit,
+              [alive](int)
+              {
+                  // The editor may have closed while the menu was open.
+                  if (alive == nullptr)
+                      return;
+                  // The menu took the release; the scale may have changed under the mouse.
+                  alive->pressed = false;
+                  alive->updateReadout();
+                  alive->repaint();
+              });
 }

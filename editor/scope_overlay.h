@@ -23,6 +23,8 @@ class SCOPE_OVERLAY : public juce::Component
         "Scope: DragXY or wheel to zoom/pan. Rclic resets zoom. DbleClic: minimal mode.";
 
     SCOPE_OVERLAY();
+    // Binds the engine's data and the curve editor's zoom bar, which follows the overlay's zoom.
+    void attach(DATA_MANAGER& dm, ZOOM_H& curveZoomBar);
 
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseEnter(const juce::MouseEvent& e) override;
@@ -44,8 +46,12 @@ class SCOPE_OVERLAY : public juce::Component
     // "Show SC", "Show Summing". Every gesture on an item but Close records one undo step of the
     // scope's settings. [message]
     KIT_MENU buildOptionsMenu();
-    // Builds the menu and shows it below the menu box; returns once it has closed. [message]
+    // Builds the menu and shows it below the menu box; returns at once. Once the menu has
+    // closed the press ends, and the readout and the overlay are redrawn. [message]
     void showOptionsMenu();
+    // The level readout again for the scale in force (a load may have brought another), redrawn
+    // when it shows and its text changed. [message]
+    void refreshReadout();
 
     DATA_MANAGER* data = nullptr;
     // The curve editor's zoom bar, which follows the scope's zoom while an LFO curve is shown.

@@ -1,5 +1,5 @@
 #include "editor/scope_zoom.h"
-#include "core/mouse_tracker.h"
+#include "basics/mouse_tracker.h"
 
 #include <cmath>
 

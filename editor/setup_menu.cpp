@@ -1,7 +1,7 @@
 // The toolbar's Setup menu: spectral framing, latency, graphics, Auto Bypass and Keystrokes.
 
 #include "core/data_manager.h"
-#include "editor/editor.h"
+#include "kit/kit_window.h"
 #include "editor/forward_help_text.h"
 #include "editor/pgm_toolbar.h"
 #include "kit/zub_bools.h"
@@ -134,13 +134,18 @@ void PGM_TOOLBAR::showSetupMenu()
     if (data == nullptr)
         return;
     setupMenuCloseFlag = false;
-    auto setup = buildSetupMenu();
-    juce::Component* parent = data->gui.editor;
-    auto options = juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
-        localAreaToGlobal(setupBox.toNearestInt()));
-    if (parent != nullptr)
-        options = options.withParentComponent(parent);
-    setup.main.show(options);
+    auto setup = std::make_shared<SETUP_MENU>(buildSetupMenu());
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent(this)
+                             .withTargetScreenArea(localAreaToGlobal(setupBox.toNearestInt()))
+                             .withParentComponent(editorWindowOf(*this));
+    juce::Component::SafePointer<PGM_TOOLBAR> alive(this);
+    setup->main.show(options, setup,
+                     [alive](int)
+                     {
+                         if (alive != nullptr)
+                             alive->repaint();
+                     });
 }
 
 void PGM_TOOLBAR::onFftSizeChosen(int choice)
@@ -192,14 +197,16 @@ void PGM_TOOLBAR::recordFftUndo()
 void PGM_TOOLBAR::onGradientsChanged()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    if (auto* editor = data->gui.editor)
-        editor->repaint();
+    if (auto* window = editorWindowOf(*this))
+        window->repaint();
     repaint();
+    // The scope keeps its picture and redraws only the new audio unless told otherwise.
+    raise(data->scopeFullRepaint);
 }
 
 void PGM_TOOLBAR::onKeystrokesChanged()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    if (auto* editor = data->gui.editor)
-        editor->setWantsKeyboardFocus(data->keystrokes);
+    if (auto* window = editorWindowOf(*this))
+        window->setWantsKeyboardFocus(data->keystrokes);
 }

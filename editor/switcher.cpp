@@ -1,7 +1,9 @@
 #include "editor/switcher.h"
 #include "core/processor.h"
-#include "editor/editor.h"
 #include "editor/toolbar_colours.h"
+#include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
+#include "kit/kit_dialog.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <cmath>
@@ -12,8 +14,7 @@ constexpr float cellCorner = 3.0f;
 constexpr float midiCorner = 4.0f;
 constexpr float filledLineWidth = 4.0f;
 constexpr float labelFontScale = 0.9f;
-// Font indices of the editor's shared fonts.
-constexpr int labelFont = 4, nameFont = 0;
+constexpr int labelFont = font_role::boldItalic, nameFont = font_role::plain;
 constexpr const char* nameField = "text";
 
 // The cell dialog: the framework's alert window with the colour selector it shows.
@@ -29,6 +30,14 @@ class CELL_DIALOG : public juce::AlertWindow
     juce::ColourSelector colours{
         juce::ColourSelector::editableColour | juce::ColourSelector::showColourspace, 4, 0};
 };
+
+// A cell's fill: the sharps' cells darker.
+juce::Colour cellFill(const SWITCHER_CELL& cell, int index)
+{
+    if (!CELL_ROW::sharpNote[(size_t)(index % CELL_ROW::numCells)])
+        return cell.fillColour;
+    return cell.fillColour.withBrightness(juce::jmin(1.0f, cell.fillColour.getBrightness() * 0.8f));
+}
 
 bool isHexColourText(const juce::String& text)
 {
@@ -57,6 +66,13 @@ SWITCHER::SWITCHER()
         cell.textColour = juce::Colour(switcherColours::cellText);
         cell.outlineColour = juce::Colour(switcherColours::cellOutline);
     }
+}
+
+void SWITCHER::attach(DATA_MANAGER& dm)
+{
+    data = &dm;
+    state = &dm.switcher;
+    cells.selected = &dm.switcher.selectedId;
 }
 
 SWITCHER::~SWITCHER() = default;
@@ -102,6 +118,17 @@ void SWITCHER::updateSlotView()
         if (name.toString() != view.name)
             view.name = name.toString();
         view.colour = slotColour(i);
+        const auto& cell = cells.cells[(size_t)i];
+        view.labelColour = cell.textColour;
+        if (view.colour)
+        {
+            // The label lies mostly on the colour band, drawn over the cell's fill.
+            const auto band = cellFill(cell, i).overlaidWith(
+                view.colour->withAlpha(switcherColours::slotColourAlpha));
+            view.labelColour =
+                juce::Colour(band.getPerceivedBrightness() > 0.5f ? switcherColours::labelOnLight
+                                                                  : switcherColours::labelOnDark);
+        }
     }
 }
 
@@ -112,9 +139,9 @@ void SWITCHER::paint(juce::Graphics& g)
         return;
     updateSlotView();
 
-    auto labelFontScaled = editorFont(data, labelFont);
+    auto labelFontScaled = kitFont(data, labelFont);
     labelFontScaled.setHeight(labelFontScaled.getHeight() * labelFontScale);
-    const auto names = editorFont(data, nameFont);
+    const auto names = kitFont(data, nameFont);
     juce::Rectangle<float> selectedArea;
     const int selected = cells.selected != nullptr ? cells.selected->load() : -1;
 
@@ -124,14 +151,17 @@ void SWITCHER::paint(juce::Graphics& g)
         const auto& view = slotView[(size_t)i];
         const juce::Rectangle<float> r{cell.area.getX() + 1.0f, cell.area.getY() + 2.0f,
                                        cell.area.getWidth() - 2.0f, cell.area.getHeight()};
-        auto fill = cell.fillColour;
-        if (CELL_ROW::sharpNote[(size_t)(i % CELL_ROW::numCells)])
-            fill = fill.withBrightness(juce::jmin(1.0f, fill.getBrightness() * 0.8f));
-        g.setColour(fill);
+        g.setColour(cellFill(cell, i));
         g.fillRoundedRectangle(r, cellCorner);
-        g.setColour(cell.textColour);
-        g.setFont(labelFontScaled);
-        g.drawText(cell.label, r, juce::Justification::centredTop, true);
+        // The slot's colour under the label, which it would veil.
+        if (view.colour)
+        {
+            g.setColour(view.colour->withAlpha(switcherColours::slotColourAlpha));
+            g.fillRect(r.withTrimmedTop(0.25f * r.getHeight()));
+        }
+        g.setColour(view.labelColour);
+        drawFittedLabel(g, cell.label, r.reduced(labelMargin, 0.0f), labelFontScaled,
+                        juce::Justification::centredTop);
         g.setColour(cell.outlineColour);
         g.drawRoundedRectangle(r, cellCorner, 1.0f);
         if (view.filled)
@@ -140,18 +170,12 @@ void SWITCHER::paint(juce::Graphics& g)
             g.drawLine(r.getX(), r.getBottom() + 3.0f, r.getRight() - 1.0f, r.getBottom() + 3.0f,
                        filledLineWidth);
         }
-        if (view.colour)
-        {
-            g.setColour(view.colour->withAlpha(switcherColours::slotColourAlpha));
-            g.fillRect(r.withTrimmedTop(0.25f * r.getHeight()));
-        }
         if (view.name.isNotEmpty())
         {
             g.setColour(juce::Colour(switcherColours::slotName));
-            g.setFont(names);
-            g.drawMultiLineText(view.name, (int)(r.getX() + 3.0f),
-                                (int)(r.getY() + 0.5f * r.getHeight() + 3.0f),
-                                (int)(0.9f * r.getWidth()), juce::Justification::centred);
+            drawWrappedText(g, view.name, (int)(r.getX() + 3.0f),
+                            (int)(r.getY() + 0.5f * r.getHeight() + 3.0f),
+                            (int)(0.9f * r.getWidth()), names, juce::Justification::centred, false);
         }
         if (i == selected)
             selectedArea = cell.area;
@@ -175,17 +199,19 @@ void SWITCHER::paint(juce::Graphics& g)
         g.drawRoundedRectangle(selectedArea, cellCorner, 2.0f);
     }
 
-    g.setFont(editorFont(data, labelFont));
+    const auto boxFont = kitFont(data, labelFont);
     const auto midiColour =
         juce::Colour(state->useMidiIn.load(std::memory_order_relaxed) ? switcherColours::boxOn
                                                                       : switcherColours::boxOff);
     g.setColour(midiColour);
     g.drawRoundedRectangle(midiBox, midiCorner, 1.0f);
-    g.drawText("Midi", midiBox, juce::Justification::centred, true);
+    drawFittedLabel(g, "Midi", midiBox.reduced(labelMargin, 0.0f), boxFont,
+                    juce::Justification::centred);
     g.setColour(juce::Colour(data->tablesFromSlot.load(std::memory_order_relaxed)
                                  ? switcherColours::boxOn
                                  : switcherColours::boxOff));
-    g.drawText("Luts", lutsBox, juce::Justification::centred, true);
+    drawFittedLabel(g, "Luts", lutsBox.reduced(labelMargin, 0.0f), boxFont,
+                    juce::Justification::centred);
 }
 
 void SWITCHER::mouseMove(const juce::MouseEvent& e)
@@ -318,8 +344,8 @@ std::unique_ptr<juce::AlertWindow> SWITCHER::makeCellDialog(int cell)
 
     dialog->addButton("Apply", 1, juce::KeyPress(juce::KeyPress::returnKey));
     dialog->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    dialog->centreAroundComponent(top, 350, 350);
-    colours.setBounds(60, 160, 180, 150);
+    // The window's own layout stacks the field, the picker and the buttons, and sizes itself to
+    // hold them (350 wide): the buttons below the picker, never over it.
     return dialog;
 }
 
@@ -346,13 +372,13 @@ void SWITCHER::showCellDialog(int cell)
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (data == nullptr || !SWITCHER_STATE::isValidSlot(cell))
         return;
-    auto dialog = makeCellDialog(cell);
-    dialog->setVisible(true);
-    if (auto* field = dialog->getTextEditor(nameField))
-    {
-        field->grabKeyboardFocus();
-        field->selectAll();
-    }
-    if (dialog->runModalLoop() == 1)
-        applyCellDialog(cell, readCellDialog(*dialog));
+    juce::Component::SafePointer<SWITCHER> alive(this);
+    showDialog(
+        *this, makeCellDialog(cell),
+        [alive, cell](int result, juce::AlertWindow& dialog)
+        {
+            if (alive != nullptr && result == 1)
+                alive->applyCellDialog(cell, readCellDialog(dialog));
+        },
+        nameField);
 }

@@ -60,6 +60,9 @@ class SWITCHER : public juce::Component
     SWITCHER();
     ~SWITCHER() override;
 
+    // Binds the engine's data and the slots' state, whose selected slot the cells mark.
+    void attach(DATA_MANAGER& dm);
+
     void resized() override;
     void paint(juce::Graphics& g) override;
     void mouseMove(const juce::MouseEvent& e) override;
@@ -68,7 +71,8 @@ class SWITCHER : public juce::Component
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
 
-    // The rename and colour dialog for cell i, shown modally; "Apply" stores what it holds.
+    // The rename and colour dialog for cell i; returns at once, and "Apply" stores what it
+    // holds once the dialog has closed.
     void showCellDialog(int cell);
     // The dialog, built and centred but not shown; its colour selector is its custom component.
     std::unique_ptr<juce::AlertWindow> makeCellDialog(int cell);
@@ -97,6 +101,9 @@ class SWITCHER : public juce::Component
         bool filled = false;
         juce::String name;
         std::optional<juce::Colour> colour;
+        // The note label's colour: the cell's text colour, or one that stands out on the slot's
+        // colour.
+        juce::Colour labelColour;
     };
     std::array<SLOT_VIEW, CELL_ROW::numCells> slotView;
 };

@@ -47,6 +47,9 @@ inline constexpr juce::uint32 boxOff = 0xff606060;
 // A slot's colour is drawn at this alpha; the cell dialog starts from this grey without one.
 inline constexpr juce::uint8 slotColourAlpha = 0x80;
 inline constexpr juce::uint32 defaultSlotColour = 0xff808080;
+// A note label over a slot's colour: dark on a light colour, light on a dark one.
+inline constexpr juce::uint32 labelOnLight = 0xff101010;
+inline constexpr juce::uint32 labelOnDark = 0xffe0e0e0;
 } // namespace switcherColours
 
 namespace aboutColours

@@ -4,7 +4,7 @@
 // its own nudge of a vanishing cubic term, its own cube root (exact or approximate) and its own
 // choice among the roots, so only the algebra lives here.
 
-#include "core/numeric.h"
+#include "basics/numeric.h"
 #include <juce_core/juce_core.h>
 #include <cmath>
 

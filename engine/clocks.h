@@ -1,7 +1,7 @@
 #pragma once
 // Tempo clocks: positions within tempo-synced cycles, and the host transport as last read.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 #include <atomic>

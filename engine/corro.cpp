@@ -1,7 +1,7 @@
 #include "engine/corro.h"
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
 #include <cmath>
 
 CORRO::CORRO()
@@ -44,7 +44,7 @@ void CORRO::process(juce::dsp::AudioBlock<float> block, float amount)
         auto right = block.getSingleChannelBlock(1);
         haasMixer.pushDrySamples(right);
         haasDelay.process(right);
-        haasMixer.setWetMixProportion(clampSafe(amount, 0.0f, 1.0f));
+        haasMixer.setWetMixProportion(clamp01(amount));
         haasMixer.mixWetSamples(right);
     }
     haasWasOn = useHaas.load(std::memory_order_relaxed);

@@ -1,8 +1,8 @@
 #include "engine/curve.h"
 #include "engine/cardano.h"
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -28,11 +28,6 @@ double nextCurveJitter()
 
 namespace
 {
-double clamp01(double v)
-{
-    return clampSafe(v, 0.0, 1.0);
-}
-
 float floatBits(uint32_t bits)
 {
     float f;
@@ -105,10 +100,7 @@ void CV_CURVE::copyContentFrom(const CV_CURVE& other)
 
 float CV_CURVE::effectiveAmount() const
 {
-    const float scale =
-        dryWetScale != nullptr ? dryWetScale->load(std::memory_order_relaxed) : 1.0f;
-    return modAmount.load(std::memory_order_relaxed) * dryWet.load(std::memory_order_relaxed) *
-           scale;
+    return appliedDryWet(*this, modAmount.load(std::memory_order_relaxed));
 }
 
 // ---- default shapes ---------------------------------------------------------------------------
@@ -273,7 +265,7 @@ void CV_CURVE::cachePoints()
     {
         pointX[i] = points[i].x;
         pointY[i] = points[i].y;
-        if (i % 3 == 0)
+        if (isMainPoint(i))
         {
             const CV_POINT& start = points[i];
             segmentType[i / 3] = start.segType;
@@ -386,11 +378,11 @@ double quadraticValue(float fx0, float fx1, float fx3, double x, double y0, doub
 // from y0 to y3.
 double periodicValue(int type, const float* prm, double g, double y0, double y3)
 {
-    const float N = (float)(prm[2] * 7.0 + 1.0);
-    const float e = (float)clampSafe((double)prm[3], 0.0, 1.0);
-    const double fadeOut = clampSafe(1.0 - (g - e) / (1.0 - e), 0.0, 1.0);
-    const double fadeIn = clampSafe(g / clampSafe((double)prm[1], 0.0, 1.0), 0.0, 1.0);
-    const float amp = (float)(2.0 * prm[0] - 1.0);
+    const float N = (float)(prm[seg_prm::cycles] * 7.0 + 1.0);
+    const float e = (float)clamp01((double)prm[seg_prm::fadeOutStart]);
+    const double fadeOut = clamp01(1.0 - (g - e) / (1.0 - e));
+    const double fadeIn = clamp01(g / clamp01((double)prm[seg_prm::fadeInEnd]));
+    const float amp = (float)(2.0 * prm[seg_prm::amplitude] - 1.0);
     const float A = (float)fadeOut * ((float)fadeIn * amp);
     double o = 0.0;
     if (type == CV_SINUS)
@@ -539,6 +531,13 @@ double CV_SHAPE_CURSOR::evaluate(double x)
 
 // ---- state ------------------------------------------------------------------------------------
 
+namespace
+{
+// The stored keys of a main point's shape parameters, by seg_prm index.
+const juce::Identifier* const segPrmKeys[seg_prm::count] = {&KEYS::prm_0, &KEYS::prm_1,
+                                                            &KEYS::prm_2, &KEYS::prm_3};
+} // namespace
+
 void CV_CURVE::save(juce::ValueTree node, juce::UndoManager* undo) const
 {
     node.setProperty(KEYS::IS_ON, isOn.load(std::memory_order_relaxed), undo);
@@ -558,16 +557,12 @@ void CV_CURVE::save(juce::ValueTree node, juce::UndoManager* undo) const
         const CV_POINT& p = points[i];
         child.setProperty(KEYS::X, (double)p.x, undo);
         child.setProperty(KEYS::Y, (double)p.y, undo);
-        if (i % 3 == 0)
+        if (isMainPoint(i))
         {
             child.setProperty(KEYS::seg_type, p.segType, undo);
             if (isPeriodicSegType(p.segType))
-            {
-                child.setProperty(KEYS::prm_0, (double)p.prm[0], undo);
-                child.setProperty(KEYS::prm_1, (double)p.prm[1], undo);
-                child.setProperty(KEYS::prm_2, (double)p.prm[2], undo);
-                child.setProperty(KEYS::prm_3, (double)p.prm[3], undo);
-            }
+                for (int k = 0; k < seg_prm::count; ++k)
+                    child.setProperty(*segPrmKeys[k], (double)p.prm[k], undo);
         }
     }
 }
@@ -588,15 +583,13 @@ bool CV_CURVE::load(const juce::ValueTree& node)
         return false;
     // Only whole lists of main, tangent, tangent ... main are taken.
     const int size = (int)storedSize;
-    if ((double)size != storedSize || size < 4 || size > 127 || (size + 2) % 3 != 0)
+    if ((double)size != storedSize || size < 4 || size > 127 || !isMainPoint(size - 1))
         return false;
 
     // Built aside and taken only when every point is sound.
     CV_POINT_LIST<maxPoints> loaded;
     loaded.assign(points);
     loaded.resize(size);
-    static const juce::Identifier* prmKeys[4] = {&KEYS::prm_0, &KEYS::prm_1, &KEYS::prm_2,
-                                                 &KEYS::prm_3};
     for (int i = 0; i < size; ++i)
     {
         auto child = node.getChildWithName(KEYS::pt[(size_t)i]);
@@ -616,12 +609,12 @@ bool CV_CURVE::load(const juce::ValueTree& node)
                 return false;
             *target = (float)v;
         }
-        if (i % 3 == 0)
+        if (isMainPoint(i))
         {
             stateio::readInt(child, KEYS::seg_type, p.segType, 0, CV_SEG_TYPE_COUNT - 1);
             if (isPeriodicSegType(p.segType))
-                for (int k = 0; k < 4; ++k)
-                    stateio::readFloat(child, *prmKeys[k], p.prm[k], 0.0f, 1.0f);
+                for (int k = 0; k < seg_prm::count; ++k)
+                    stateio::readFloat(child, *segPrmKeys[k], p.prm[k], 0.0f, 1.0f);
         }
     }
 

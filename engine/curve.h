@@ -10,7 +10,7 @@
 // readers pin the published copy for as long as they evaluate it (CV_SHAPE_READ), so a block or
 // a table build always sees one whole curve. Nothing allocates on either side.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
 #include <atomic>
@@ -38,14 +38,28 @@ inline bool isPeriodicSegType(int type)
     return type >= CV_SINUS && type <= CV_SQUARE;
 }
 
+// The shape parameters of a periodic segment, by their index in CV_POINT::prm (stored as
+// "prm_0" .. "prm_3" in this order). Each is 0..1.
+namespace seg_prm
+{
+enum : int
+{
+    amplitude = 0,    // of the wave about the straight line: 2p - 1, so 0.5 is no wave
+    fadeInEnd = 1,    // where the wave's fade-in ends, as a fraction of the segment
+    cycles = 2,       // 7p + 1 cycles over the segment
+    fadeOutStart = 3, // where the wave's fade-out starts, as a fraction of the segment
+    count = 4
+};
+} // namespace seg_prm
+
 struct CV_POINT
 {
     float x = 0.0f;
     float y = 0.0f;
     // Shape of the segment that starts here; meaningful on main points only.
     int segType = CV_BEZIER2;
-    // Periodic shapes: amplitude, fade-in end, cycles, fade-out start.
-    float prm[4] = {0.75f, 0.5f, 0.75f, 0.5f};
+    // The periodic shapes' parameters, indexed by seg_prm.
+    float prm[seg_prm::count] = {0.75f, 0.5f, 0.75f, 0.5f};
 };
 
 // A list of at most `Capacity` points with a vector-like interface over fixed storage.
@@ -151,7 +165,7 @@ struct CV_CURVE_SHAPE
     float pointY[maxPoints] = {};
     // Per segment k (starting at main point 3k): its shape and shape parameters.
     int segmentType[maxMainPoints] = {};
-    float segmentPrm[maxMainPoints][4] = {};
+    float segmentPrm[maxMainPoints][seg_prm::count] = {};
     // Number of valid records in bezierCoeffs.
     int numCoeffs = 0;
     std::array<CV_BEZIER_COEFFS, (size_t)maxSegments> bezierCoeffs{};
@@ -211,6 +225,17 @@ class CV_SHAPE_CURSOR
     double keptValue = 0.0;
 };
 
+// lead x the curve's dry/wet x the applied global dry/wet (1 where the curve has none),
+// multiplied in that order in T: float, or double where the amount feeds double arithmetic. The
+// order and the type are each caller's own, so its output keeps its bits. Takes a CV_CURVE or a
+// stand-in with the same fields (dryWet, dryWetScale). [any]
+template <typename T = float, typename Curve> T appliedDryWet(const Curve& curve, T lead = T(1))
+{
+    const float scale =
+        curve.dryWetScale != nullptr ? curve.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
+    return lead * (T)curve.dryWet.load(std::memory_order_relaxed) * (T)scale;
+}
+
 class CV_CURVE : public CV_CURVE_SHAPE
 {
   public:
@@ -244,7 +269,7 @@ class CV_CURVE : public CV_CURVE_SHAPE
     // valueAt (CV_CURVE_SHAPE) evaluates the model's caches: for whoever holds the model. Other
     // threads read the published copy through CV_SHAPE_READ.
 
-    // modAmount x dryWet x the applied global dry/wet. [any]
+    // modAmount x dryWet x the applied global dry/wet (appliedDryWet). [any]
     float effectiveAmount() const;
 
     void save(juce::ValueTree node, juce::UndoManager* undo) const; // [message]
@@ -259,7 +284,14 @@ class CV_CURVE : public CV_CURVE_SHAPE
     void setSegType(int m, int type);
     void resetTangents(int i);
     bool isValidIndex(int i) const { return i >= 0 && i < points.size(); }
-    static int mainPointIndex(int i) { return i - (i % 3); }
+    // The list runs main point, first tangent, second tangent, main point, ...: the segment
+    // that starts at a main point is shaped by the two tangents after it.
+    static constexpr bool isMainPoint(int i) { return i % 3 == 0; }
+    static constexpr bool isTangent(int i) { return i % 3 != 0; }
+    static constexpr bool isFirstTangent(int i) { return i % 3 == 1; }
+    static constexpr bool isSecondTangent(int i) { return i % 3 == 2; }
+    // The main point that starts the segment point i belongs to (i itself for a main point).
+    static constexpr int mainPointIndex(int i) { return i - (i % 3); }
     void setPointsFromCache(bool invert);
     void invertY();
     void invertX();

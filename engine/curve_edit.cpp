@@ -4,27 +4,17 @@
 
 #include "engine/curve.h"
 #include "engine/cardano.h"
-#include "core/mouse_tracker.h"
-#include "core/numeric.h"
+#include "basics/mouse_tracker.h"
+#include "basics/numeric.h"
 #include <cmath>
 
 namespace
 {
-float clamp01f(float v)
-{
-    return clampSafe(v, 0.0f, 1.0f);
-}
-
 // Keeps v within lo..hi; NaN goes to lo. When the neighbours leave no room (lo > hi) the
 // middle of the two is the only place that keeps the order.
 float keepWithin(float v, float lo, float hi)
 {
     return lo > hi ? 0.5f * (lo + hi) : clampSafe(v, lo, hi);
-}
-
-bool isMain(int i)
-{
-    return i % 3 == 0;
 }
 } // namespace
 
@@ -137,11 +127,11 @@ void CV_CURVE::setPointsFromCache(bool invert)
 void CV_CURVE::applySegmentRules()
 {
     const int count = points.size();
-    const int last = count - 1 - (count - 1) % 3;
+    const int last = mainPointIndex(count - 1);
     for (int j = 0; j < count; ++j)
     {
         const int m = mainPointIndex(j);
-        if (isMain(j))
+        if (isMainPoint(j))
         {
             const bool ownStep = j + 3 < count && points[j].segType == CV_STEP;
             const bool prevStep = j >= 3 && points[j - 3].segType == CV_STEP;
@@ -272,8 +262,8 @@ void CV_CURVE::clampPoints()
 {
     for (auto& p : points)
     {
-        p.x = clamp01f(p.x);
-        p.y = clamp01f(p.y);
+        p.x = clamp01(p.x);
+        p.y = clamp01(p.y);
     }
 }
 
@@ -363,7 +353,7 @@ int CV_CURVE::insertPoint(float x, float y)
 void CV_CURVE::deletePoint(int m)
 {
     const int count = points.size();
-    if (m < 0 || m >= count || !isMain(m) || numMainPoints() < 3)
+    if (m < 0 || m >= count || !isMainPoint(m) || numMainPoints() < 3)
         return;
     if (m == 0)
         points.erase(0, 3);
@@ -403,7 +393,7 @@ void CV_CURVE::keepOrder(int lo, int hi, float gap)
 void CV_CURVE::stretchAroundPoint(float dx, int m)
 {
     const int count = points.size();
-    if (!isValidIndex(m) || !isMain(m) || !std::isfinite(dx))
+    if (!isValidIndex(m) || !isMainPoint(m) || !std::isfinite(dx))
         return;
     const float b = m >= 3 ? points[m - 3].x : 0.0f;
     const float c = points[m].x;
@@ -452,7 +442,7 @@ void CV_CURVE::drawValueAt(float x, float y)
     const int count = points.size();
     if (count < 1 || !std::isfinite(x))
         return;
-    y = clamp01f(y);
+    y = clamp01(y);
     // The segment under x; left of the first main point that is the first segment.
     int c = 0;
     for (int m = 0; m < count; m += 3)
@@ -488,7 +478,7 @@ void CV_CURVE::drawValueAt(float x, float y)
     {
         const int i = nearest(1);
         points[i].y = y;
-        if (i % 3 == 2)
+        if (isSecondTangent(i))
         {
             const int owner = i - 2;
             const int ownerType = points[owner].segType;
@@ -504,7 +494,7 @@ void CV_CURVE::wheelAt(int i, float delta)
     const int count = points.size();
     if (!isValidIndex(i) || !std::isfinite(delta))
         return;
-    if (!isMain(i))
+    if (isTangent(i))
     {
         const int m = mainPointIndex(i);
         const int sign = delta > 0.0f ? 1 : (delta < 0.0f ? -1 : 0);
@@ -537,11 +527,15 @@ void CV_CURVE::dragTangentOfPeriodic(int i)
     const bool vertical = dragState != nullptr && dragState->vertical;
     const bool horizontal = dragState != nullptr && dragState->horizontal;
     float* prm = points[m].prm;
-    const bool onT1 = i == m + 1;
+    // The first tangent holds the amplitude and the fade-in, the second the cycles and the
+    // fade-out: a vertical motion edits the former of each pair, a horizontal one the latter.
+    const bool onT1 = isFirstTangent(i);
+    const int verticalPrm = onT1 ? seg_prm::amplitude : seg_prm::cycles;
+    const int horizontalPrm = onT1 ? seg_prm::fadeInEnd : seg_prm::fadeOutStart;
     if (vertical)
-        prm[onT1 ? 0 : 2] = clamp01f(prm[onT1 ? 0 : 2] - (float)dy * 0.0025f);
+        prm[verticalPrm] = clamp01(prm[verticalPrm] - (float)dy * 0.0025f);
     else if (horizontal)
-        prm[onT1 ? 1 : 3] = clamp01f(prm[onT1 ? 1 : 3] + (float)dx * 0.005f);
+        prm[horizontalPrm] = clamp01(prm[horizontalPrm] + (float)dx * 0.005f);
 }
 
 void CV_CURVE::dragPoint(int i, float x, float y, int width, int height, bool link, bool fine,
@@ -553,7 +547,7 @@ void CV_CURVE::dragPoint(int i, float x, float y, int width, int height, bool li
     if (dragSnapshot.size() != count)
         takeDragSnapshot();
     const int m = mainPointIndex(i);
-    const bool tangent = !isMain(i);
+    const bool tangent = isTangent(i);
     const int type = m + 3 < count ? points[m].segType : CV_BEZIER2;
 
     // 1. The candidate position.
@@ -581,9 +575,9 @@ void CV_CURVE::dragPoint(int i, float x, float y, int width, int height, bool li
 
     constrainDrag(i, fine, moveX, moveY, x, y);
     const float ratio = (width > 0 && height > 0) ? (float)width / (float)height : 1.0f;
-    if (i % 3 == 1)
+    if (isFirstTangent(i))
         placeFirstTangent(i, x, y, link, ratio);
-    else if (i % 3 == 2)
+    else if (isSecondTangent(i))
         placeSecondTangent(i, x, y, link, ratio);
     else
         moveMainPoint(m, x, y);
@@ -620,7 +614,7 @@ void CV_CURVE::dragStepTangent(int i, float x, float y, int width, int height, b
     float level = y;
     if (snapY)
         snapValue(level, yGrid, snapToleranceY);
-    level = clamp01f(level);
+    level = clamp01(level);
     points[m + 1].y = level;
     points[m + 2].y = level;
     refresh();
@@ -633,11 +627,11 @@ void CV_CURVE::constrainDrag(int i, bool fine, bool moveX, bool moveY, float& x,
         x = points[i].x;
     if (!moveY)
         y = points[i].y;
-    x = clamp01f(x);
-    y = clamp01f(y);
+    x = clamp01(x);
+    y = clamp01(y);
     if (fine)
         return;
-    if (isMain(i) && snapX)
+    if (isMainPoint(i) && snapX)
         snapValue(x, xGrid, snapToleranceX);
     if (snapY)
         snapValue(y, yGrid, snapToleranceY);
@@ -659,7 +653,7 @@ void CV_CURVE::mirrorTangent(int other, int pivot, int placed, float ratio)
     const float sy = dragSnapshot[other].y - dragSnapshot[pivot].y;
     const float keep = std::sqrt(sx * sx + sy * sy);
     points[other].x = points[pivot].x - vx / len * keep / ratio;
-    points[other].y = clamp01f(points[pivot].y - vy / len * keep);
+    points[other].y = clamp01(points[pivot].y - vy / len * keep);
 }
 
 // 6. Tangent 1, mirrored onto the previous segment's tangent 2 when linked.
@@ -782,20 +776,21 @@ void CV_CURVE::moveSelection(int first, int last, float dx, float dy, CV_RECT fr
         {
             nx = sx + dx;
             ny = sy + dy;
-            if (isMain(i) && snapX)
+            if (isMainPoint(i) && snapX)
                 snapValue(nx, xGrid, snapToleranceX);
         }
         if (dy != 0.0f || mapY)
-            points[i].y = clamp01f(ny);
+            points[i].y = clamp01(ny);
         if (dx != 0.0f || mapX)
-            points[i].x = clamp01f(nx);
+            points[i].x = clamp01(nx);
     }
 
     if (dx != 0.0f || mapX)
     {
         // Keep the order: main points apart by mainPointGap, between the unmoved ones outside
-        // the range; then tangents inside their segments.
-        const int firstMain = first + (3 - first % 3) % 3;
+        // the range; then tangents inside their segments. firstMain is the first main point at
+        // or after `first`.
+        const int firstMain = mainPointIndex(first + 2);
         const int lastMain = mainPointIndex(last);
         for (int m = std::max(3, firstMain); m <= lastMain; m += 3)
             points[m].x = std::max(points[m].x, points[m - 3].x + mainPointGap);
@@ -804,13 +799,13 @@ void CV_CURVE::moveSelection(int first, int last, float dx, float dy, CV_RECT fr
         for (int m = std::max(3, firstMain); m <= lastMain; m += 3)
             points[m].x = std::max(points[m].x, points[m - 3].x);
         // Tangents just outside the range follow a moved end point by their snapshot offset.
-        if (isMain(first) && first >= 3)
+        if (isMainPoint(first) && first >= 3)
             points[first - 1].x =
                 dragSnapshot[first - 1].x + (points[first].x - dragSnapshot[first].x);
-        if (isMain(last) && last + 3 < count)
+        if (isMainPoint(last) && last + 3 < count)
             points[last + 1].x = dragSnapshot[last + 1].x + (points[last].x - dragSnapshot[last].x);
         for (int i = std::max(1, first - 1); i <= std::min(count - 2, last + 1); ++i)
-            if (!isMain(i))
+            if (isTangent(i))
             {
                 const int m = mainPointIndex(i);
                 points[i].x =

@@ -10,7 +10,7 @@
 // of them builds at a time, and a request that finds a build running is left for that builder
 // to pick up before it finishes (nobody waits).
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include <atomic>
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "engine/dyna.h"
-#include "core/keys.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/state_io.h"
 
 DYNA::DYNA()
 {
@@ -33,7 +33,7 @@ void DYNA::applyTimes()
     detector.releaseCoef = coefficient(detector.releaseMs);
     const double hold = clampSafe((double)holdMs.load(std::memory_order_relaxed), 0.0, 10000.0);
     detector.holdSamples = (int64_t)(hold * 0.001 * detector.sampleRate);
-    const int type = peakRms.load(std::memory_order_relaxed) ? 1 : 0;
+    const int type = peakRms.load(std::memory_order_relaxed) ? dyna_level::rms : dyna_level::peak;
     if (type != detector.levelType)
     {
         detector.levelType = type;

@@ -14,8 +14,8 @@
 // updateTimes(), which only raises a flag: the audio thread recomputes the detector's
 // coefficients at its next block start, so they always arrive whole.
 
-#include "core/constants.h"
-#include "core/numeric.h"
+#include "basics/constants.h"
+#include "basics/numeric.h"
 #include "engine/env_detector.h"
 #include "engine/transfer_curve.h"
 #include <juce_data_structures/juce_data_structures.h>
@@ -23,6 +23,16 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+
+// What the dynamics detector follows: the peak level or the RMS level.
+namespace dyna_level
+{
+enum : int
+{
+    peak = 0,
+    rms = 1
+};
+} // namespace dyna_level
 
 struct DYNA_DETECTOR
 {
@@ -33,7 +43,7 @@ struct DYNA_DETECTOR
     float releaseMs = 100.0f;
     float attackCoef = 0.0f;
     float releaseCoef = 0.0f;
-    int levelType = 0; // 0 peak, 1 RMS
+    int levelType = dyna_level::peak;
     int holdCount[2] = {};
     int64_t holdSamples = 0;
 };
@@ -85,14 +95,11 @@ void DYNA::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono)
     if (takeFlag(timesDirty))
         applyTimes();
 
-    const float scale =
-        curve.dryWetScale != nullptr ? curve.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
-    const double d = (double)curve.dryWet.load(std::memory_order_relaxed) * scale *
-                     (double)amount.load(std::memory_order_relaxed);
+    const double d = appliedDryWet<double>(curve) * (double)amount.load(std::memory_order_relaxed);
     const double e = 1.0 - d;
     const float go = (float)(std::pow(10.0, outDb.load(std::memory_order_relaxed) / 20.0) * d + e);
     const float gi = (float)(std::pow(10.0, inDb.load(std::memory_order_relaxed) / 20.0) * d + e);
-    const bool rms = detector.levelType == 1;
+    const bool rms = detector.levelType == dyna_level::rms;
     const bool hq = hiQBezier.load(std::memory_order_relaxed);
     const auto read = readTransferShape(curve);
     const auto& shape = *read;

@@ -1,7 +1,7 @@
 #include "engine/env_follower.h"
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
 
 void ENV_PRE_FILTER::design(double sampleRate)
 {
@@ -132,7 +132,7 @@ void TENV_FOLLOWER::process(const juce::AudioBuffer<float>& block, bool sidechai
     for (int i = 0; i < n; ++i)
     {
         const float level = detector.processSample(0, mono[i]);
-        const float e = clampSafe(level * g, 0.0f, 1.0f);
+        const float e = clamp01(level * g);
         env[i] = invert ? 1.0f - e : e;
     }
     if (n > 0)

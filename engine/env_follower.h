@@ -6,7 +6,7 @@
 // new coefficients (times, filter) only raises a flag; the audio thread applies it at the start
 // of its next block, so it never sees a half-written filter.
 
-#include "core/constants.h"
+#include "basics/constants.h"
 #include "engine/delay_ring.h"
 #include "engine/mod_matrix.h"
 #include <juce_dsp/juce_dsp.h>

@@ -1,6 +1,6 @@
 #include "engine/fir_octaver.h"
-#include "core/keys.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/state_io.h"
 
 void FIR_OCTAVER::prepare(const juce::dsp::ProcessSpec&) {}
 

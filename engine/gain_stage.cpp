@@ -1,7 +1,7 @@
 #include "engine/gain_stage.h"
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
 
 void PEAK_METER::prepare(const juce::dsp::ProcessSpec& spec)
 {
@@ -56,7 +56,7 @@ float PEAK_METER::position() const
     if (!(peak > 0.0f))
         return 0.0f;
     const float pos = fastLog2(peak / floorLevel) / fastLog2(1.0f / floorLevel);
-    return clampSafe(pos, 0.0f, 1.0f);
+    return clamp01(pos);
 }
 
 GAIN_STAGE::GAIN_STAGE(bool master) : isMaster(master), lmIsOn(master)

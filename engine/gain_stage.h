@@ -7,7 +7,7 @@
 // re-applies the limiter settings at its next block start, so the limiter never runs with a
 // half-updated set. The editor reads the meter and the peak readouts as published single values.
 
-#include "core/constants.h"
+#include "basics/constants.h"
 #include "engine/peak_limiter.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,7 +1,7 @@
 #include "engine/iir_shifter.h"
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
 #include <cmath>
 
 IIR_SHIFTER::IIR_SHIFTER(const std::atomic<double>* rateSource) : sampleRate(rateSource)
@@ -78,7 +78,7 @@ void IIR_SHIFTER::updateSmoothing(int numSamples)
     if (numSamples <= 0)
         return;
     float t = (float)poles.load(std::memory_order_relaxed) * 300.0f / (float)numSamples;
-    if (tapType.load(std::memory_order_relaxed) != 1)
+    if (tapType.load(std::memory_order_relaxed) != tap_type::iir)
         t /= 100.0f;
     params.smoothing = (float)(1.0 - std::exp(std::log(0.01) / ((double)t * rate() * 0.001)));
 }
@@ -174,7 +174,7 @@ void IIR_SHIFTER::processBlocks(juce::dsp::AudioBlock<float>* left,
     if (n == 0)
         return;
     const bool mixDry = useDryWet.load(std::memory_order_relaxed); // once per block
-    const bool iirKind = tapType.load(std::memory_order_relaxed) == 1;
+    const bool iirKind = tapType.load(std::memory_order_relaxed) == tap_type::iir;
 
     if (mixDry)
     {
@@ -206,7 +206,7 @@ void IIR_SHIFTER::processBlocks(juce::dsp::AudioBlock<float>* left,
 
     if (mixDry)
     {
-        const float wet = clampSafe(amount, 0.0f, 1.0f);
+        const float wet = clamp01(amount);
         dryWet[0].setWetMixProportion(wet);
         dryWet[0].mixWetSamples(*left);
         if (right != nullptr)
@@ -277,7 +277,7 @@ void IIR_SHIFTER::run(juce::dsp::AudioBlock<float> block, float amount, bool mon
         {
             auto* x = block.getChannelPointer(ch);
             for (int64_t i = 0; i < n; ++i)
-                x[i] *= juce::jlimit(0.0f, 1.0f, g0 + step * (float)i);
+                x[i] *= clamp01(g0 + step * (float)i);
         }
     }
     fadeCounter = juce::jmin(c + n, 2 * F + 1);
@@ -298,7 +298,7 @@ void IIR_SHIFTER::save(juce::ValueTree node, juce::UndoManager* undo) const
 
 void IIR_SHIFTER::load(const juce::ValueTree& node)
 {
-    stateio::readChoice(node, KEYS::TAP_TYPE, tapType, 2);
+    stateio::readChoice(node, KEYS::TAP_TYPE, tapType, tap_type::count);
     stateio::readFloat(node, KEYS::FREQ, params.freq, 20.0f, 20000.0f);
     stateio::readFloat(node, KEYS::Q, params.q, 0.01f, 4.0f);
     stateio::readFloat(node, KEYS::SPREAD, params.spread, -1.0f, 1.0f);

@@ -24,6 +24,17 @@
 #include <atomic>
 #include <cstdint>
 
+// Which bank the shifter runs ("TAP_TYPE", in the order of tapTypeNames).
+namespace tap_type
+{
+enum : int
+{
+    tpt = 0,
+    iir = 1,
+    count = 2
+};
+} // namespace tap_type
+
 struct SHIFTER_PARAMS
 {
     const std::atomic<double>* sampleRate = nullptr;
@@ -102,7 +113,7 @@ class IIR_SHIFTER
     void processTpt(juce::dsp::AudioBlock<float>* left, juce::dsp::AudioBlock<float>* right);
 
     const juce::StringArray tapTypeNames{"TPT", "IIR"};
-    std::atomic<int> tapType{0}; // "TAP_TYPE": 0 TPT, 1 IIR
+    std::atomic<int> tapType{tap_type::tpt}; // "TAP_TYPE"
     const std::atomic<double>* sampleRate;
     std::atomic<bool> isOn{false};              // "IS_ON"
     std::atomic<bool> evenIfSpectralOff{false}; // "EVEN_IF_SPECTRAL_OFF"

@@ -1,8 +1,8 @@
 #include "engine/lfos.h"
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
-#include "core/state_kind.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
+#include "basics/state_kind.h"
 #include "engine/clocks.h"
 #include "engine/curve.h"
 #include "engine/transient_detector.h"
@@ -43,9 +43,7 @@ float TLFOS::Tlfo::routedValue(int dest, float v) const
         !r.affects.load(std::memory_order_relaxed))
         return 0.0f;
     const float routed = r.map(v);
-    float depth = curve->dryWet.load(std::memory_order_relaxed);
-    if (curve->dryWetScale != nullptr)
-        depth *= curve->dryWetScale->load(std::memory_order_relaxed);
+    const float depth = appliedDryWet(*curve);
     // At depth 0 the LFO yields 1, the neutral amount.
     return (float)(routed * depth + (1.0f - depth));
 }
@@ -126,7 +124,7 @@ void TLFOS::save(juce::ValueTree node, juce::UndoManager* undo, int which) const
     node.setProperty(KEYS::SHOW_SCOPE_IN_BG, showScopeInBg, undo);
     for (int i = 0; i < 2; ++i)
     {
-        if (which != 2 && which != i)
+        if (which != lfo_pick::both && which != i)
             continue;
         auto child = node.getChildWithName(KEYS::lfo[(size_t)i]);
         if (!child.isValid())

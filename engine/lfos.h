@@ -1,7 +1,7 @@
 #pragma once
 // The two tempo-synced LFOs and their shared settings: trigger modes, look-ahead, smoothing.
 
-#include "core/constants.h"
+#include "basics/constants.h"
 #include "engine/curve.h"
 #include "engine/delay_ring.h"
 #include "engine/mod_matrix.h"
@@ -12,11 +12,46 @@ class TCLOCK;
 class CV_CURVE;
 struct TRANSIENT_DETECTOR;
 
+// Where the LFOs' audio trigger listens ("Audio_Src_CHOICE", in the order of audioSrcNames).
+namespace lfo_audio_src
+{
+enum : int
+{
+    sidechain = 0,
+    self = 1,
+    count = 2
+};
+} // namespace lfo_audio_src
+
+// How the editor draws an LFO's transport ("SHOW_TRANSPORT", in the order of
+// transportStyleNames): not at all, the play head, or the play head and its trail.
+namespace lfo_transport
+{
+enum : int
+{
+    off = 0,
+    simple = 1,
+    fx = 2,
+    count = 3
+};
+} // namespace lfo_transport
+
+// Which LFOs TLFOS::save writes: one of them by its index, or both.
+namespace lfo_pick
+{
+enum : int
+{
+    first = 0,
+    second = 1,
+    both = 2
+};
+} // namespace lfo_pick
+
 class TLFOS
 {
   public:
     static constexpr int maxBlock = kestrun_limits::maxHostBlock;
-    static constexpr int numTrigModes = trig_mode::count, numAudioSrcs = 2;
+    static constexpr int numTrigModes = trig_mode::count, numAudioSrcs = lfo_audio_src::count;
     // An LFO restarted by audio ignores further transients for this many samples.
     static constexpr int64_t audioRetriggerHold = 256;
 
@@ -67,7 +102,7 @@ class TLFOS
 
     TLFOS();
 
-    // which: 0 first LFO, 1 second, 2 both. [message]
+    // which: lfo_pick. [message]
     void save(juce::ValueTree node, juce::UndoManager* undo, int which) const;
     void load(const juce::ValueTree& node, int kind); // [any]
     // Look-ahead in samples and the smoothing coefficient, at LFO 1's clock rate. [any]
@@ -93,10 +128,10 @@ class TLFOS
     const juce::StringArray audioSrcNames{"Audio SC", "Audio Self"};
     const juce::StringArray transportStyleNames{"off", "simple", "fx"};
     std::array<Tlfo, 2> lfo;
-    std::atomic<int> activeAudioSrc{0};
+    std::atomic<int> activeAudioSrc{lfo_audio_src::sidechain};
     // The stored source; a MIDI slot switch loads it on the audio thread while the menu reads it.
-    std::atomic<int> audioSrc{0};
-    int showTransport = 1;
+    std::atomic<int> audioSrc{lfo_audio_src::sidechain};
+    int showTransport = lfo_transport::simple;
     std::atomic<bool> scListen{false};
     float lookAheadMs = 1.0f;
     float smoothMs = 1.0f;

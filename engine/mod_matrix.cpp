@@ -1,8 +1,8 @@
 #include "engine/mod_matrix.h"
 #include <algorithm>
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
 
 // ---- MOD_HISTORY ------------------------------------------------------------------------------
 

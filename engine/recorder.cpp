@@ -1,7 +1,7 @@
 #include "engine/recorder.h"
-#include "core/keys.h"
-#include "core/numeric.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/numeric.h"
+#include "basics/state_io.h"
 #include <cmath>
 
 void TRECORDER::prepare(const juce::dsp::ProcessSpec&) {}
@@ -45,8 +45,7 @@ void TRECORDER::process(int numSamples)
     for (int i = 0; i < n; ++i)
     {
         // The unpinned position: the scope's indices stop at its history's end, loops need not.
-        pos = cycle > 0.0 ? (float)clampSafe((double)clock->positionFromMark[i] / cycle, 0.0, 1.0)
-                          : 0.0f;
+        pos = cycle > 0.0 ? (float)clamp01((double)clock->positionFromMark[i] / cycle) : 0.0f;
         const int k = pointIndex(count, pos);
         if (rec)
             points[(size_t)k].store(level, std::memory_order_relaxed);

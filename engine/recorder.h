@@ -6,7 +6,7 @@
 // The points are shared with the panel without a lock: each is a relaxed atomic, so a point
 // written by both threads at once keeps whichever write came last.
 
-#include "core/constants.h"
+#include "basics/constants.h"
 #include "engine/clocks.h"
 #include "engine/mod_matrix.h"
 #include <juce_dsp/juce_dsp.h>

@@ -2,7 +2,7 @@
 // The scope history's writer: one block of the output, the side-chain, the LFO trigger lane and
 // the dynamics level, each sample at the place the scope's clock gives it.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include <atomic>
 #include <cstdint>
 

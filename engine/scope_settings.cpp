@@ -1,5 +1,5 @@
 #include "engine/scope_settings.h"
-#include "core/state_io.h"
+#include "basics/state_io.h"
 
 void SCOPE_SETTINGS::save(juce::ValueTree node, juce::UndoManager* undo) const
 {

@@ -2,8 +2,24 @@
 // Scope options kept in the state, and the scope's visible window.
 
 #include <juce_data_structures/juce_data_structures.h>
-#include "core/constants.h"
+#include "basics/constants.h"
 #include <atomic>
+
+// What the scope draws of each section (main, sum, side-chain), in the order of channelNames:
+// one of the four channels, or a pair of them.
+namespace scope_chan_mode
+{
+enum : int
+{
+    left = 0,
+    right = 1,
+    mid = 2,
+    side = 3,
+    leftRight = 4,
+    midSide = 5,
+    count = 6
+};
+} // namespace scope_chan_mode
 
 class SCOPE_SETTINGS
 {
@@ -13,7 +29,7 @@ class SCOPE_SETTINGS
 
     const juce::StringArray channelNames{"L", "R", "M", "S", "LR", "MS"};
     std::atomic<int> syncChoice{defaultSyncIndex};
-    int chanChoice = 2;
+    int chanChoice = scope_chan_mode::mid;
     float scale = 0.9f;
     bool showTransport = false;
     bool showMain = true;

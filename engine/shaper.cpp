@@ -1,6 +1,6 @@
 #include "engine/shaper.h"
-#include "core/keys.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/state_io.h"
 
 OVERSAMPLERS::OVERSAMPLERS()
 {

@@ -16,7 +16,7 @@
 // its next block, so one block is always up- and down-sampled by the same oversampler and no
 // lock is taken anywhere.
 
-#include "core/numeric.h"
+#include "basics/numeric.h"
 #include "engine/env_detector.h"
 #include "engine/transfer_curve.h"
 #include <juce_data_structures/juce_data_structures.h>
@@ -115,9 +115,7 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
     const float o = updateGains((float)shape.peakValue);
 
     const bool hq = hiQBezier.load(std::memory_order_relaxed);
-    const float scale =
-        curve.dryWetScale != nullptr ? curve.dryWetScale->load(std::memory_order_relaxed) : 1.0f;
-    const float dryWetFactor = curve.dryWet.load(std::memory_order_relaxed) * scale;
+    const float dryWetFactor = appliedDryWet(curve);
     float modAmount = curve.modAmount.load(std::memory_order_relaxed);
 
     for (int c = 0; c < channels; ++c)
@@ -139,14 +137,14 @@ void SHAPER::process(juce::dsp::AudioBlock<float> block, Curve& curve, bool mono
                 }
                 if (mod.shaper != nullptr)
                 {
-                    modAmount = clampSafe(mod.shaper[j], 0.0f, 1.0f);
+                    modAmount = clamp01(mod.shaper[j]);
                     a = modAmount * dryWetFactor;
                 }
                 if (c == 0)
                 {
                     if (mod.driveHistory != nullptr)
                         mod.driveHistory[j] =
-                            mod.drive != nullptr ? clampSafe((m + 1.0f) * 0.5f, 0.0f, 1.0f) : 1.0f;
+                            mod.drive != nullptr ? clamp01((m + 1.0f) * 0.5f) : 1.0f;
                     if (mod.shaperHistory != nullptr)
                         mod.shaperHistory[j] = a;
                 }

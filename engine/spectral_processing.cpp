@@ -17,7 +17,7 @@
 
 #include "engine/stft.h"
 #include "core/data_manager.h"
-#include "core/numeric.h"
+#include "basics/numeric.h"
 #include "engine/stft_kernels.h"
 #include <algorithm>
 #include <cmath>
@@ -27,11 +27,6 @@ namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
-float clamp01(float v)
-{
-    return clampSafe(v, 0.0f, 1.0f);
-}
 
 // How many of the lowest bins can reach the octave: source bin k feeds target bin
 // trunc(k x ratio) when that is below numBins. The analysis of the bins above could never be

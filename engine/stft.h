@@ -15,7 +15,7 @@
 // pointer swap runs. `pending` stays set until the new framing and the curve tables that depend
 // on N are in place.
 
-#include "core/constants.h"
+#include "basics/constants.h"
 #include "engine/parallel_pair.h"
 #include "engine/real_fft.h"
 #include <juce_dsp/juce_dsp.h>

@@ -1,7 +1,7 @@
 #include "engine/stft_settings.h"
-#include "core/keys.h"
-#include "core/state_io.h"
-#include "core/state_kind.h"
+#include "basics/keys.h"
+#include "basics/state_io.h"
+#include "basics/state_kind.h"
 #include "engine/stft.h"
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // Spectral settings: FFT size, hop and window choices, the mono switch, the magnitude curve's
 // range and cutoff, the spectrum display's range and the band split. Stored as the "fft" node.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>
 #include <atomic>

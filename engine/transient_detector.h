@@ -2,7 +2,7 @@
 // Detects transients that retrigger the LFOs in "Audio" mode: the difference of a fast and a
 // slow envelope, squared into a smoothed level.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "engine/delay_ring.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,5 +1,5 @@
 #include "engine/trigger_filter.h"
-#include "core/numeric.h"
+#include "basics/numeric.h"
 #include <cmath>
 
 TRIGGER_FILTER::TRIGGER_FILTER(const std::atomic<double>* rate) : sampleRate(rate)

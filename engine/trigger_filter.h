@@ -2,7 +2,7 @@
 // Pre-filter of the LFO trigger detector: one biquad (high-, low-, band- or all-pass) run over
 // the detector's mono input.
 
-#include "core/constants.h"
+#include "basics/constants.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>

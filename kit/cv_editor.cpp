@@ -57,6 +57,15 @@ CV_EDITOR::CV_EDITOR()
 
 CV_EDITOR::~CV_EDITOR() = default;
 
+void CV_EDITOR::attach(DATA_MANAGER& dm, ZOOM_H& zoomBar, const SEG_EDITOR& segStrip)
+{
+    data = &dm;
+    zoom = &zoomBar;
+    segPressedPoint = &segStrip.pressedPoint;
+    segPressedSegment = &segStrip.pressedSegment;
+    segPicked = &segStrip.picked;
+}
+
 // ---- mapping ----------------------------------------------------------------------------------
 
 double CV_EDITOR::zoomStart() const

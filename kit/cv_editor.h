@@ -9,7 +9,7 @@
 // (cv_selection.cpp), the spectrum displays (cv_spectrum.cpp) and the curve menu
 // (cv_editor_menu.cpp).
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "engine/curve.h"
 #include "engine/spectrogram.h"
 #include "kit/cv_selection.h"
@@ -22,6 +22,7 @@
 #include <vector>
 
 class DATA_MANAGER;
+class SEG_EDITOR;
 class ZOOM_H;
 
 // A text made from numbers, rebuilt only when the numbers change: the painter draws it on every
@@ -95,6 +96,10 @@ class CV_EDITOR : public juce::Component
     CV_EDITOR();
     ~CV_EDITOR() override;
 
+    // Binds the engine's data, the zoom bar whose range it maps x through and the segment
+    // strip whose pick it highlights.
+    void attach(DATA_MANAGER& dm, ZOOM_H& zoomBar, const SEG_EDITOR& segStrip);
+
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
@@ -128,7 +133,8 @@ class CV_EDITOR : public juce::Component
     int insertPointAtMouse(bool insert);
     void updateMouseCursor();
     void repaintSegEditor();
-    // The curve menu: the whole menu (full) or the point menu of main point pointIndex.
+    // The curve menu: the whole menu (full) or the point menu of main point pointIndex; returns
+    // at once, and every menu is closed once it has closed.
     void showCurveMenu(int pointIndex, bool full);
     // The point menu of a tangent's main point.
     void showCurveMenuAt(int pointIndex);
@@ -141,6 +147,7 @@ class CV_EDITOR : public juce::Component
     void resizeSelectionBox();
     void clampSelectionBox();
     void layoutSelectionHandles();
+    // Also finds the point under the mouse again.
     void resetSelection();
     void deleteSelectedPoints();
     void selectAllPoints();
@@ -237,6 +244,9 @@ class CV_EDITOR : public juce::Component
     bool curveIsOn() const;
     bool currentCurveIsOn() const;
     bool isLaidOut() const { return width > 0 && height > 0; }
+    // hoveredIndex for the selection's state: none while a selection is up, else the point under
+    // the mouse (when the mouse is over the editor).
+    void lookUpHover();
     int currentModule() const;
 
     // Painting (cv_editor_paint.cpp).
@@ -250,7 +260,13 @@ class CV_EDITOR : public juce::Component
     // by itself (no spectrum, corrolometer or spectrogram).
     bool stillLayersCanBeKept() const;
     bool spectrogramShown() const;
+    // The current module's grid: frequency lines (and the phase module's levels), level axes
+    // with the cursor cross, or the LFO's divisions.
     void paintGrid(juce::Graphics& g);
+    void paintFrequencyGrid(juce::Graphics& g, const juce::Font& gridFont);
+    void paintPhaseGrid(juce::Graphics& g, const juce::Font& gridFont);
+    void paintLevelGrid(juce::Graphics& g);
+    void paintLfoGrid(juce::Graphics& g);
     void paintCursorReadout(juce::Graphics& g);
     void buildWetCurvePath();
     void buildCurvePath(juce::Graphics& g);

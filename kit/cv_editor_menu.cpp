@@ -1,10 +1,10 @@
-// The curve menu: built by buildCurveMenu, shown synchronously by CV_EDITOR::showCurveMenu.
+// The curve menu: built by buildCurveMenu, shown by CV_EDITOR::showCurveMenu.
 
 #include "kit/cv_editor_menu.h"
 #include "core/data_manager.h"
-#include "editor/editor.h"
 #include "engine/curve_clipboard.h"
 #include "kit/cv_editor.h"
+#include "kit/kit_window.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
@@ -68,77 +68,67 @@ void setGridFromIndex(int& field, int index)
     if (index >= 0 && index < (int)std::size(curveGridValues))
         field = curveGridValues[index];
 }
-} // namespace
 
-std::unique_ptr<CURVE_MENU> buildCurveMenu(DATA_MANAGER& data, int pointIndex, bool full)
+// Wraps an item's action in the state lock: the items edit the curves, which a MIDI program
+// switch may load on the audio thread.
+struct LOCKED
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    auto built = std::make_unique<CURVE_MENU>();
-    auto* d = &data;
-    CV_CURVE* curve = data.currentCurve;
-    menuClosed = false;
-    // The items edit the curves, which a MIDI program switch may load on the audio thread.
-    auto locked = [d](auto action)
+    DATA_MANAGER* d;
+
+    template <typename ACTION> auto operator()(ACTION action) const
     {
-        return [d, action]
+        return [d = d, action]
         {
             const juce::ScopedLock hold(d->pgm.stateLock);
             action();
         };
-    };
-
-    auto& menu = built->main;
-    menu.add<zub_button_close>(itemWidth, itemHeight, false, "", &menuClosed,
-                               [] { closeAllMenus(); });
-    menu.menu.addSeparator();
-
-    if (curve != nullptr)
-    {
-        const juce::ScopedLock hold(data.pgm.stateLock);
-        curve->getSegType(pointIndex);
     }
-    menu.menu.addSeparator();
+};
 
+void addEditingToggles(KIT_MENU& menu, DATA_MANAGER& data)
+{
     menu.add<zub_bool>(itemWidth, itemHeight, true, "Link tans", &data.linkTangents, nullptr);
     menu.add<zub_bool>(itemWidth, itemHeight, true, "Move x", &data.moveX, nullptr);
     menu.add<zub_bool>(itemWidth, itemHeight, true, "Move y", &data.moveY, nullptr);
     menu.add<zub_bool>(itemWidth, itemHeight, true, "Draw mode", &data.drawMode, nullptr);
-    menu.menu.addSeparator();
+}
 
-    if (curve == nullptr)
-        return built;
+// The point menu's list of segment types, for the segment that starts at the point.
+void addSegmentTypeList(KIT_MENU& menu, DATA_MANAGER* d, CV_CURVE* curve, int pointIndex,
+                        LOCKED locked)
+{
+    juce::StringArray types;
+    for (const char* name : CV_CURVE::segTypeNames)
+        types.add(name);
+    auto& list = menu.add<zub_listbox>(
+        itemWidth, typeListHeight, true, "Type:", &curve->lastSegType, types,
+        [curve, pointIndex, locked](int row)
+        { locked([curve, pointIndex, row] { curve->setSegType(pointIndex, row); })(); });
+    list.onMouseDown = [d] { d->pgm.storeUndoStep(KIND_CURVE); };
+}
 
-    if (!full)
-    {
-        juce::StringArray types;
-        for (const char* name : CV_CURVE::segTypeNames)
-            types.add(name);
-        auto& list = menu.add<zub_listbox>(
-            itemWidth, typeListHeight, true, "Type:", &curve->lastSegType, types,
-            [curve, pointIndex, locked](int row)
-            { locked([curve, pointIndex, row] { curve->setSegType(pointIndex, row); })(); });
-        list.onMouseDown = [d] { d->pgm.storeUndoStep(KIND_CURVE); };
-    }
-    else
-    {
-        menu.add<zub_button_cb>(itemWidth, itemHeight, false, "Init",
-                                locked([curve] { curve->initDefault(); }));
-        menu.add<zub_button_cb>(itemWidth, itemHeight, false, "Copy",
-                                locked([curve] { copyCurveToClipboard(*curve); }));
-        menu.add<zub_button_cb>(itemWidth, itemHeight, false, "Paste",
-                                locked([curve] { pasteCurveFromClipboard(*curve); }));
-    }
-    menu.menu.addSeparator();
+void addWholeCurveItems(KIT_MENU& menu, CV_CURVE* curve, LOCKED locked)
+{
+    menu.add<zub_button_cb>(itemWidth, itemHeight, false, "Init",
+                            locked([curve] { curve->initDefault(); }));
+    menu.add<zub_button_cb>(itemWidth, itemHeight, false, "Copy",
+                            locked([curve] { copyCurveToClipboard(*curve); }));
+    menu.add<zub_button_cb>(itemWidth, itemHeight, false, "Paste",
+                            locked([curve] { pasteCurveFromClipboard(*curve); }));
+}
 
-    auto& process = built->process;
+void addProcessItems(KIT_MENU& process, CV_CURVE* curve, LOCKED locked)
+{
     process.add<zub_button_cb>(itemWidth, itemHeight, false, "Invert Y",
                                locked([curve] { curve->invertY(); }));
     process.add<zub_button_cb>(itemWidth, itemHeight, false, "Invert X",
                                locked([curve] { curve->invertX(); }));
     process.add<zub_button_cb>(itemWidth, itemHeight, false, "Double size",
                                locked([curve] { curve->doubleSize(); }));
+}
 
-    auto& shapes = built->shapes;
+void addShapeItems(KIT_MENU& shapes, CV_CURVE* curve, LOCKED locked)
+{
     shapes.add<zub_button_cb>(itemWidth, itemHeight, false, "Sin 3",
                               locked([curve] { applyShapePreset(*curve, sin3); }));
     shapes.add<zub_button_cb>(itemWidth, itemHeight, false, "Sin 4",
@@ -148,27 +138,67 @@ std::unique_ptr<CURVE_MENU> buildCurveMenu(DATA_MANAGER& data, int pointIndex, b
     for (int steps : {8, 12, 16, 24, 32})
         shapes.add<zub_button_cb>(itemWidth, itemHeight, false, juce::String(steps) + " steps",
                                   locked([curve, steps] { curve->makeRandomSteps(steps); }));
+}
 
+// The LFO grids; a program slot's load writes them too.
+void addGridItems(KIT_MENU& grid, CV_CURVE* curve, LOCKED locked)
+{
+    grid.add<zub_combobox>(
+        itemWidth, itemHeight, true, " X grid: ",
+        bindAccessors<int>([curve] { return gridIndexOf(curve->xGrid); }, [curve, locked](int i)
+                           { locked([curve, i] { setGridFromIndex(curve->xGrid, i); })(); }),
+        gridNames(), nullptr);
+    grid.add<zub_combobox>(
+        itemWidth, itemHeight, true, " Y grid: ",
+        bindAccessors<int>([curve] { return gridIndexOf(curve->yGrid); }, [curve, locked](int i)
+                           { locked([curve, i] { setGridFromIndex(curve->yGrid, i); })(); }),
+        gridNames(), nullptr);
+}
+} // namespace
+
+std::unique_ptr<CURVE_MENU> buildCurveMenu(DATA_MANAGER& data, int pointIndex, bool full)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    auto built = std::make_unique<CURVE_MENU>();
+    CV_CURVE* curve = data.currentCurve;
+    const LOCKED locked{&data};
+
+    auto& menu = built->main;
+    menu.add<zub_button_close>(itemWidth, itemHeight, false, "", &built->closePressed,
+                               [] { closeAllMenus(); });
+    menu.menu.addSeparator();
+
+    if (curve != nullptr)
+    {
+        const juce::ScopedLock hold(data.pgm.stateLock);
+        // Called for what it sets, not what it returns: the "Type:" list shows lastSegType, which
+        // this makes the pressed point's segment type (an index outside the curve leaves it).
+        (void)curve->getSegType(pointIndex);
+    }
+    menu.menu.addSeparator();
+
+    addEditingToggles(menu, data);
+    menu.menu.addSeparator();
+
+    if (curve == nullptr)
+        return built;
+
+    if (!full)
+        addSegmentTypeList(menu, &data, curve, pointIndex, locked);
+    else
+        addWholeCurveItems(menu, curve, locked);
+    menu.menu.addSeparator();
+
+    addProcessItems(built->process, curve, locked);
+    addShapeItems(built->shapes, curve, locked);
     const bool lfo = curve_role::isLfo(data.currentCurveIndex);
     if (lfo)
-    {
-        auto& grid = built->grid;
-        grid.add<zub_combobox>(itemWidth, itemHeight, true, " X grid: ",
-                               bindAccessors<int>([curve] { return gridIndexOf(curve->xGrid); },
-                                                  [curve](int i)
-                                                  { setGridFromIndex(curve->xGrid, i); }),
-                               gridNames(), nullptr);
-        grid.add<zub_combobox>(itemWidth, itemHeight, true, " Y grid: ",
-                               bindAccessors<int>([curve] { return gridIndexOf(curve->yGrid); },
-                                                  [curve](int i)
-                                                  { setGridFromIndex(curve->yGrid, i); }),
-                               gridNames(), nullptr);
-    }
+        addGridItems(built->grid, curve, locked);
 
     if (full)
     {
-        menu.menu.addSubMenu("Process", process.menu, true);
-        menu.menu.addSubMenu("Shapes", shapes.menu, true);
+        menu.menu.addSubMenu("Process", built->process.menu, true);
+        menu.menu.addSubMenu("Shapes", built->shapes.menu, true);
         if (lfo)
             menu.menu.addSubMenu("Grid", built->grid.menu, true);
     }
@@ -184,15 +214,25 @@ void CV_EDITOR::showCurveMenu(int pointIndex, bool full)
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     if (data == nullptr)
         return;
-    auto built = buildCurveMenu(*data, pointIndex, full);
+    std::shared_ptr<CURVE_MENU> built = buildCurveMenu(*data, pointIndex, full);
     // Where the mouse is now: the menu may be opened from the curve area around this editor.
     const auto at = juce::Desktop::getMousePosition();
     auto options =
         juce::PopupMenu::Options()
             .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards)
-            .withTargetScreenArea({at.x, at.y, 1, 1});
-    if (data->gui.editor != nullptr)
-        options = options.withParentComponent(data->gui.editor);
-    built->main.show(options);
-    closeAllMenus();
+            .withTargetScreenArea({at.x, at.y, 1, 1})
+            .withParentComponent(editorWindowOf(*this));
+    juce::Component::SafePointer<CV_EDITOR> alive(this);
+    built->main.show(options, built,
+                     [alive](int)
+                     {
+                         // Whatever the menu opened (a Grid combo box's list) closes with it.
+                         if (alive == nullptr)
+                             return;
+                         closeAllMenus();
+                         // Its items change the curve and what is drawn over it; the refresh
+                         // redraws the editors only while the curve is on.
+                         alive->repaint();
+                         alive->repaintSegEditor();
+                     });
 }

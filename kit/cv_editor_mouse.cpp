@@ -379,20 +379,22 @@ void CV_EDITOR::dragGesture(const juce::MouseEvent& e)
 void CV_EDITOR::mouseUp(const juce::MouseEvent&)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    // The release ends a cutoff drag and its host gesture whatever happened meanwhile (the
-    // module switched off included): a drag left on would take the next press elsewhere.
+    // The release ends whatever the press started, also when the curve was switched off
+    // meanwhile (host automation, a program slot): a drag left open would take the next press
+    // elsewhere (the cutoff, a band edge, a half-made band).
     cutoffDrag = false;
-    if (data != nullptr)
-        cutoffGesture(false);
-    if (!currentCurveIsOn())
-        return;
-    const juce::ScopedLock hold(data->pgm.stateLock);
-    if (!bindCurve())
-        return;
-    curve->applySegmentRules();
     draggedBand = -1;
     editing = false;
     selection.moving = false;
+    if (data == nullptr)
+        return;
+    cutoffGesture(false);
+    const juce::ScopedLock hold(data->pgm.stateLock);
+    if (!bindCurve())
+        return;
+    // Only an edit of a curve that is on is finished; an off curve stays as it is.
+    if (curveIsOn())
+        curve->applySegmentRules();
     collectSelectedPoints();
     insertPointAtMouse(false);
     repaint();

@@ -10,8 +10,9 @@
 
 #include "kit/cv_editor.h"
 #include "core/data_manager.h"
-#include "editor/editor.h"
 #include "kit/cv_editor_colours.h"
+#include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 #include "kit/cv_live_layers.h"
 
 #include <cmath>
@@ -209,7 +210,7 @@ void CV_EDITOR::paintMovingLayers(juce::Graphics& g, bool sideChainView)
     playheadHeld = false;
     paintedPlayheadX = playheadX;
     // The font the still layers leave set, which the selection's mark is written in.
-    g.setFont(editorFont(data, 0));
+    g.setFont(kitFont(data, font_role::plain));
     if (!sideChainView)
     {
         paintLfoTrail(g, playheadX);
@@ -237,16 +238,16 @@ void CV_EDITOR::paintMovingLayers(juce::Graphics& g, bool sideChainView)
         g.setColour(Colour(cvColours::drawModeBox));
         g.fillRect(box);
         g.setColour(Colour(cvColours::drawModeText));
-        g.setFont(editorFont(data, 0));
-        g.drawText(drawModeText, box, juce::Justification::centred, false);
+        drawFittedLabel(g, drawModeText, box, kitFont(data, font_role::plain),
+                        juce::Justification::centred);
     }
     if (!on)
     {
-        g.setFont(editorFont(data, 1));
         g.setColour(Colour(cvColours::engineOffVeil));
         g.fillRect(bounds);
         g.setColour(Colour(cvColours::engineOffText));
-        g.drawText(engineOffText, bounds, juce::Justification::centred, false);
+        drawFittedLabel(g, engineOffText, bounds, kitFont(data, font_role::large),
+                        juce::Justification::centred);
     }
     collectMovingAreas(movingAreas, playheadX);
     makeMarksKey(marksKey);
@@ -299,7 +300,7 @@ void CV_EDITOR::makeStillKey(STILL_KEY& key, float scale, bool sideChainView) co
     key.gradients = data->useGradients;
     key.sideChainView = sideChainView;
     key.mouse = mousePos;
-    key.gridFont = editorFont(data, 0);
+    key.gridFont = kitFont(data, font_role::plain);
 }
 
 bool CV_EDITOR::stillLayersKeepChanging(float scale, bool sideChainView)
@@ -451,7 +452,7 @@ void CV_EDITOR::repaintLive()
 const juce::Font& CV_EDITOR::fittedLevelFont()
 {
     constexpr float tallest = 14.0f;
-    const auto grid = editorFont(data, 0);
+    const auto grid = kitFont(data, font_role::plain);
     const float wanted = juce::jmin(grid.getHeight(), tallest);
     if (wanted != levelFontHeight)
     {
@@ -464,103 +465,118 @@ const juce::Font& CV_EDITOR::fittedLevelFont()
 void CV_EDITOR::paintGrid(juce::Graphics& g)
 {
     const int module = currentModule();
-    const float w = (float)width, h = (float)height;
-    g.setFont(editorFont(data, 0));
-
+    const auto gridFont = kitFont(data, font_role::plain);
+    g.setFont(gridFont);
     if (curve_role::isSpectral(module))
     {
-        const double span = zoomEnd() - zoomStart();
-        const auto& fs = data->fftSettings;
-        const float logMin = std::log10(fs.minFreq);
-        const float range = std::log10(fs.maxFreq) - logMin;
-        for (const auto& label : hertzLabels)
-        {
-            const int hz = (int)label.hz;
-            const bool shown = span < 0.33  ? true
-                               : span < 0.8 ? (hz == 20 || hz == 50 || hz == 100 || hz == 200 ||
-                                               hz == 500 || hz == 1000 || hz == 2000 ||
-                                               hz == 5000 || hz == 10000 || hz == 15000)
-                                            : (hz == 100 || hz == 1000 || hz == 10000);
-            if (!shown || !(range > 0.0f))
-                continue;
-            const float sx = zoomX(w * (std::log10(label.hz) - logMin) / range);
-            if (sx < -50.0f || sx > w)
-                continue;
-            g.setColour(Colour(cvColours::gridLabel));
-            g.drawText(label.text, juce::Rectangle<float>(sx, 0.0f, 50.0f, 25.0f),
-                       juce::Justification::centredLeft, true);
-            g.setColour(Colour(cvColours::frequencyLine));
-            g.fillRect((float)(int)sx, 10.0f, 1.0f, juce::jmax(0.0f, h - 20.0f));
-        }
+        paintFrequencyGrid(g, gridFont);
         if (module == curve_role::phase)
-        {
-            const float s = data->uiScale;
-            g.setColour(Colour(cvColours::phaseLine));
-            for (float f : {0.25f, 0.5f, 0.75f})
-                g.fillRect(10.0f, (float)(int)(f * h), juce::jmax(0.0f, w - 20.0f), 1.0f);
-            g.setColour(Colour(cvColours::gridLabel));
-            const float ys[5] = {0.0f, 0.25f * h, 0.5f * h, 0.75f * h, h - 20.0f * s};
-            for (size_t i = 0; i < phaseLabels.size(); ++i)
-                g.drawText(phaseLabels[i],
-                           juce::Rectangle<float>(0.0f, ys[i], 40.0f * s, 20.0f * s),
-                           juce::Justification::centredLeft, true);
-        }
-        return;
+            paintPhaseGrid(g, gridFont);
     }
+    else if (curve_role::isTransfer(module))
+        paintLevelGrid(g);
+    else if (curve_role::isLfo(module))
+        paintLfoGrid(g);
+}
 
-    if (curve_role::isTransfer(module))
+void CV_EDITOR::paintFrequencyGrid(juce::Graphics& g, const juce::Font& gridFont)
+{
+    const float w = (float)width, h = (float)height;
+    const double span = zoomEnd() - zoomStart();
+    const auto& fs = data->fftSettings;
+    const float logMin = std::log10(fs.minFreq);
+    const float range = std::log10(fs.maxFreq) - logMin;
+    for (const auto& label : hertzLabels)
     {
-        g.setFont(fittedLevelFont());
-        g.setColour(Colour(cvColours::levelAxis));
-        for (size_t i = 0; i < levelLabels.size(); ++i)
-        {
-            const float v = 0.25f * (float)i;
-            const float sx = curveToScreen(v, 0.0f).x;
-            const float y = (1.0f - v) * h;
-            g.fillRect((float)(int)sx, 0.0f, 1.0f, h);
-            const float labelX = (float)(int)(sx + 4.0f) - (i + 1 == levelLabels.size() ? 40 : 0);
-            g.drawText(levelLabels[i], juce::Rectangle<float>(labelX, h - 20.0f, 40.0f, 20.0f),
-                       juce::Justification::centredLeft, true);
-            g.fillRect(0.0f, (float)(int)y, w, 1.0f);
-            g.drawText(levelLabels[i], juce::Rectangle<float>(4.0f, (float)(int)y + 2.0f, 40, 20),
-                       juce::Justification::centredLeft, true);
-        }
-        // The cursor cross: the curve's output at the input under the mouse.
-        const double xc = juce::jlimit(0.0, 1.0, (double)screenToCurveX((float)mousePos.x));
-        const double yc = curve->valueAt(xc, false);
-        const float ys = (float)(int)((1.0 - yc) * h);
-        const float mx = (float)mousePos.x;
-        g.fillRect(0.0f, ys, juce::jmax(0.0f, mx), 1.0f);
-        g.fillRect(mx, ys, 1.0f, juce::jmax(0.0f, h - ys));
-        const juce::Rectangle<float> outBox(0.0f, juce::jmax(0.0f, ys - 20.0f), 60.0f, 15.0f);
-        const juce::Rectangle<float> inBox(juce::jmin(w - 80.0f, mx), h - 40.0f, 60.0f, 15.0f);
-        g.setColour(Colour(cvColours::crossBox));
-        g.fillRect(outBox);
-        g.fillRect(inBox);
-        g.setColour(Colour(cvColours::crossText));
-        g.drawText(crossInText.get({xc}, [xc] { return "in " + decibels(xc, 2); }), inBox,
-                   juce::Justification::bottomRight, true);
-        g.drawText(crossOutText.get({yc}, [yc] { return "out " + decibels(yc, 2); }), outBox,
-                   juce::Justification::topLeft, true);
-        return;
+        const int hz = (int)label.hz;
+        const bool shown =
+            span < 0.33  ? true
+            : span < 0.8 ? (hz == 20 || hz == 50 || hz == 100 || hz == 200 || hz == 500 ||
+                            hz == 1000 || hz == 2000 || hz == 5000 || hz == 10000 || hz == 15000)
+                         : (hz == 100 || hz == 1000 || hz == 10000);
+        if (!shown || !(range > 0.0f))
+            continue;
+        const float sx = zoomX(w * (std::log10(label.hz) - logMin) / range);
+        if (sx < -50.0f || sx > w)
+            continue;
+        g.setColour(Colour(cvColours::gridLabel));
+        drawFittedLabel(g, label.text, juce::Rectangle<float>(sx, 0.0f, 50.0f, 25.0f), gridFont,
+                        juce::Justification::centredLeft);
+        g.setColour(Colour(cvColours::frequencyLine));
+        g.fillRect((float)(int)sx, 10.0f, 1.0f, juce::jmax(0.0f, h - 20.0f));
     }
+}
 
-    if (curve_role::isLfo(module))
+void CV_EDITOR::paintPhaseGrid(juce::Graphics& g, const juce::Font& gridFont)
+{
+    const float w = (float)width, h = (float)height;
+    const float s = data->uiScale;
+    g.setColour(Colour(cvColours::phaseLine));
+    for (float f : {0.25f, 0.5f, 0.75f})
+        g.fillRect(10.0f, (float)(int)(f * h), juce::jmax(0.0f, w - 20.0f), 1.0f);
+    g.setColour(Colour(cvColours::gridLabel));
+    const float ys[5] = {0.0f, 0.25f * h, 0.5f * h, 0.75f * h, h - 20.0f * s};
+    for (size_t i = 0; i < phaseLabels.size(); ++i)
+        drawFittedLabel(g, phaseLabels[i],
+                        juce::Rectangle<float>(0.0f, ys[i], 40.0f * s, 20.0f * s), gridFont,
+                        juce::Justification::centredLeft);
+}
+
+void CV_EDITOR::paintLevelGrid(juce::Graphics& g)
+{
+    const float w = (float)width, h = (float)height;
+    const auto& axisFont = fittedLevelFont();
+    g.setFont(axisFont);
+    g.setColour(Colour(cvColours::levelAxis));
+    for (size_t i = 0; i < levelLabels.size(); ++i)
     {
-        const Colour major(cvColours::lfoGridMajor), minor(cvColours::lfoGridMinor);
-        const int n = juce::jmin(curve->xGrid, maxGridLines);
-        const int m = juce::jmin(curve->yGrid, maxGridLines);
-        const int stepX = n % 2 == 0 ? 4 : 3, stepY = m % 2 == 0 ? 4 : 3;
-        for (int i = 0; i < n; ++i)
-        {
-            g.setColour(i % stepX == 0 ? major : minor);
-            g.fillRect(curveToScreen((float)i / (float)n, 0.0f).x, 0.0f, 1.0f, h);
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            g.setColour(i % stepY == 0 ? major : minor);
-            g.fillRect(0.0f, (float)i / (float)m * h, w, 1.0f);
-        }
+        const float v = 0.25f * (float)i;
+        const float sx = curveToScreen(v, 0.0f).x;
+        const float y = (1.0f - v) * h;
+        g.fillRect((float)(int)sx, 0.0f, 1.0f, h);
+        const float labelX = (float)(int)(sx + 4.0f) - (i + 1 == levelLabels.size() ? 40 : 0);
+        drawFittedLabel(g, levelLabels[i], juce::Rectangle<float>(labelX, h - 20.0f, 40.0f, 20.0f),
+                        axisFont, juce::Justification::centredLeft);
+        g.fillRect(0.0f, (float)(int)y, w, 1.0f);
+        drawFittedLabel(g, levelLabels[i],
+                        juce::Rectangle<float>(4.0f, (float)(int)y + 2.0f, 40, 20), axisFont,
+                        juce::Justification::centredLeft);
+    }
+    // The cursor cross: the curve's output at the input under the mouse.
+    const double xc = juce::jlimit(0.0, 1.0, (double)screenToCurveX((float)mousePos.x));
+    const double yc = curve->valueAt(xc, false);
+    const float ys = (float)(int)((1.0 - yc) * h);
+    const float mx = (float)mousePos.x;
+    g.fillRect(0.0f, ys, juce::jmax(0.0f, mx), 1.0f);
+    g.fillRect(mx, ys, 1.0f, juce::jmax(0.0f, h - ys));
+    const juce::Rectangle<float> outBox(0.0f, juce::jmax(0.0f, ys - 20.0f), 60.0f, 15.0f);
+    const juce::Rectangle<float> inBox(juce::jmin(w - 80.0f, mx), h - 40.0f, 60.0f, 15.0f);
+    g.setColour(Colour(cvColours::crossBox));
+    g.fillRect(outBox);
+    g.fillRect(inBox);
+    g.setColour(Colour(cvColours::crossText));
+    drawFittedLabel(g, crossInText.get({xc}, [xc] { return "in " + decibels(xc, 2); }), inBox,
+                    axisFont, juce::Justification::bottomRight);
+    drawFittedLabel(g, crossOutText.get({yc}, [yc] { return "out " + decibels(yc, 2); }), outBox,
+                    axisFont, juce::Justification::topLeft);
+}
+
+void CV_EDITOR::paintLfoGrid(juce::Graphics& g)
+{
+    const float w = (float)width, h = (float)height;
+    const Colour major(cvColours::lfoGridMajor), minor(cvColours::lfoGridMinor);
+    const int n = juce::jmin(curve->xGrid, maxGridLines);
+    const int m = juce::jmin(curve->yGrid, maxGridLines);
+    const int stepX = n % 2 == 0 ? 4 : 3, stepY = m % 2 == 0 ? 4 : 3;
+    for (int i = 0; i < n; ++i)
+    {
+        g.setColour(i % stepX == 0 ? major : minor);
+        g.fillRect(curveToScreen((float)i / (float)n, 0.0f).x, 0.0f, 1.0f, h);
+    }
+    for (int i = 0; i < m; ++i)
+    {
+        g.setColour(i % stepY == 0 ? major : minor);
+        g.fillRect(0.0f, (float)i / (float)m * h, w, 1.0f);
     }
 }
 
@@ -612,11 +628,12 @@ void CV_EDITOR::paintCursorReadout(juce::Graphics& g)
 
     const auto justification = curve_role::isTransfer(module) ? juce::Justification::topLeft
                                                               : juce::Justification::bottomRight;
-    g.setFont(editorFont(data, 0));
+    const auto font = kitFont(data, font_role::plain);
+    g.setFont(font);
     g.setColour(Colour(cvColours::cursorTextShadow));
-    g.drawText(text, bounds.translated(-1, 1), justification, true);
+    drawFittedLabel(g, text, bounds.translated(-1, 1), font, justification);
     g.setColour(Colour(cvColours::cursorText));
-    g.drawText(text, bounds, justification, true);
+    drawFittedLabel(g, text, bounds, font, justification);
 
     if (module != curve_role::freq || !editing || draggedBand >= 0 || cutoffDrag)
         return;
@@ -628,8 +645,8 @@ void CV_EDITOR::paintCursorReadout(juce::Graphics& g)
     g.setColour(Colour(cvColours::gainTagBox));
     g.fillRect(tag);
     g.setColour(Colour(cvColours::gainTagText));
-    g.drawText(gainTagText.get({gain}, [gain] { return decibels(gain, 1) + " dB"; }), tag,
-               juce::Justification::topLeft, true);
+    drawFittedLabel(g, gainTagText.get({gain}, [gain] { return decibels(gain, 1) + " dB"; }), tag,
+                    font, juce::Justification::topLeft);
 }
 
 // ---- curve paths ------------------------------------------------------------------------------
@@ -882,12 +899,13 @@ void CV_EDITOR::paintPeakAndMeters(juce::Graphics& g)
     g.fillRect(peak.x - 1.0f, peak.y - 6.0f, 1.0f, 12.0f);
     g.setFont(peakFont);
     const double peakValue = curve->peakValue, peakX = curve->peakX;
-    g.drawText(peakValueText.get({peakValue}, [peakValue] { return decibels(peakValue, 2); }),
-               juce::Rectangle<float>(0.0f, (float)(int)peak.y, 40.0f, 20.0f),
-               juce::Justification::centredLeft, true);
-    g.drawText(peakXText.get({peakX}, [peakX] { return decibels(peakX, 2); }),
-               juce::Rectangle<float>(peak.x - 40.0f, h - 40.0f, 40.0f, 20.0f),
-               juce::Justification::centredRight, true);
+    drawFittedLabel(g,
+                    peakValueText.get({peakValue}, [peakValue] { return decibels(peakValue, 2); }),
+                    juce::Rectangle<float>(0.0f, (float)(int)peak.y, 40.0f, 20.0f), peakFont,
+                    juce::Justification::centredLeft);
+    drawFittedLabel(g, peakXText.get({peakX}, [peakX] { return decibels(peakX, 2); }),
+                    juce::Rectangle<float>(peak.x - 40.0f, h - 40.0f, 40.0f, 20.0f), peakFont,
+                    juce::Justification::centredRight);
     g.setColour(Colour(cvColours::peakGuide));
     g.fillRect(0.0f, peak.y, juce::jmax(0.0f, peak.x + 10.0f), 1.0f);
     g.fillRect(peak.x, peak.y - 10.0f, 1.0f, juce::jmax(0.0f, h - (peak.y - 10.0f)));
@@ -908,10 +926,10 @@ void CV_EDITOR::paintPeakAndMeters(juce::Graphics& g)
         g.setColour(Colour(cvColours::meterPeak));
         g.fillRect((int)(w * inPeak), y, 1, 8);
         g.setColour(Colour(cvColours::meterText));
-        g.drawText(
-            meterTexts[(size_t)(2 * k)].get({inPeak}, [inPeak] { return decibels(inPeak, 2); }),
-            juce::Rectangle<int>(startX, y, juce::jmax(0, width - startX), 8),
-            juce::Justification::centred, false);
+        drawFittedLabel(
+            g, meterTexts[(size_t)(2 * k)].get({inPeak}, [inPeak] { return decibels(inPeak, 2); }),
+            juce::Rectangle<int>(startX, y, juce::jmax(0, width - startX), 8), peakFont,
+            juce::Justification::centred);
 
         const float outLevel = unit(out.getEnv(k)), outPeak = unit(out.getPeak(k));
         const int x = width - 20 + 10 * k;
@@ -922,10 +940,11 @@ void CV_EDITOR::paintPeakAndMeters(juce::Graphics& g)
         g.setColour(Colour(cvColours::meterPeak));
         g.fillRect(x, tick, 8, 1);
         g.setColour(Colour(cvColours::meterText));
-        g.drawText(meterTexts[(size_t)(2 * k + 1)].get({outPeak},
-                                                       [outPeak] { return decibels(outPeak, 2); }),
-                   juce::Rectangle<int>(x - 44, tick - 10, 40, 20),
-                   juce::Justification::centredRight, false);
+        drawFittedLabel(g,
+                        meterTexts[(size_t)(2 * k + 1)].get({outPeak}, [outPeak]
+                                                            { return decibels(outPeak, 2); }),
+                        juce::Rectangle<int>(x - 44, tick - 10, 40, 20), peakFont,
+                        juce::Justification::centredRight);
     }
 }
 
@@ -994,7 +1013,8 @@ void CV_EDITOR::paintSelection(juce::Graphics& g)
         for (const auto& handle : sel.handles)
             g.drawRect(handle, 1.0f);
         g.drawRect(sel.clearMarker, 1.0f);
-        g.drawText(clearMarkText, sel.clearMarker, juce::Justification::centred, false);
+        drawFittedLabel(g, clearMarkText, sel.clearMarker, g.getCurrentFont(),
+                        juce::Justification::centred);
     }
     g.setColour(Colour(cvColours::selectedMark));
     for (const int index : sel.selected)
@@ -1090,10 +1110,10 @@ void CV_EDITOR::paintReadout(juce::Graphics& g)
     g.setColour(withAlpha(cvColours::readoutBox,
                           (juce::uint8)juce::jmin(255, juce::roundToInt(96.0f * alpha))));
     g.fillRect(readoutBox);
-    g.setFont(editorFont(data, 1));
     g.setColour(withAlpha(cvColours::readoutText,
                           (juce::uint8)juce::jmin(255, juce::roundToInt(255.0f * alpha))));
-    g.drawText(readoutText, readoutBox, juce::Justification::centred, true);
+    drawFittedLabel(g, readoutText, readoutBox, kitFont(data, font_role::large),
+                    juce::Justification::centred);
     // Fades over successive paints.
     readoutAlpha *= 0.98f;
     if (readoutAlpha < 0.1f)

@@ -66,6 +66,7 @@ void CV_EDITOR::collectSelectedPoints()
             sel.startBox = sel.box;
             sel.ready = true;
             layoutSelectionHandles();
+            lookUpHover();
             return;
         }
     }
@@ -77,6 +78,7 @@ void CV_EDITOR::collectSelectedPoints()
     }
     sel.ready = true;
     layoutSelectionHandles();
+    lookUpHover();
 }
 
 void CV_EDITOR::hitTestSelectionHandles()
@@ -133,6 +135,22 @@ void CV_EDITOR::resetSelection()
     sel.box = sel.startBox = {};
     sel.grabbedHandle = -1;
     sel.selected.clear();
+    lookUpHover();
+}
+
+void CV_EDITOR::lookUpHover()
+{
+    // While a selection is up the mouse tests only its handles: a point hovered before it came
+    // up must take no wheel or drag. Once it is gone, the point under the mouse counts again at
+    // once, not only after the next move.
+    if (selection.active || !hover || data == nullptr)
+    {
+        hoveredIndex = -1;
+        return;
+    }
+    const juce::ScopedLock hold(data->pgm.stateLock);
+    findNearestPoint();
+    insertPointAtMouse(false);
 }
 
 void CV_EDITOR::moveSelectionBox()

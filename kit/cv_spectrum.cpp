@@ -6,8 +6,9 @@
 
 #include "kit/cv_editor.h"
 #include "core/data_manager.h"
-#include "editor/editor.h"
 #include "kit/cv_editor_colours.h"
+#include "kit/fitted_label.h"
+#include "kit/kit_fonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -263,16 +264,16 @@ void CV_EDITOR::paintCorroOverlays(juce::Graphics& g)
     if (data->fftSettings.isMono.load(std::memory_order_relaxed))
     {
         g.setColour(Colour(cvColours::warningText));
-        g.setFont(editorFont(data, 0));
-        g.drawText(monoWarning, bounds, juce::Justification::centred, true);
+        drawFittedLabel(g, monoWarning, bounds, kitFont(data, font_role::plain),
+                        juce::Justification::centred);
         return;
     }
     paintBandCorrelation(g);
     if (data->corro.analyseSc.load(std::memory_order_relaxed))
     {
         g.setColour(Colour(cvColours::warningText));
-        g.setFont(editorFont(data, 0));
-        g.drawText(sideChainWarning, bounds, juce::Justification::centred, true);
+        drawFittedLabel(g, sideChainWarning, bounds, kitFont(data, font_role::plain),
+                        juce::Justification::centred);
     }
 }
 
@@ -288,7 +289,7 @@ void CV_EDITOR::collectCorroOverlayAreas(juce::RectangleList<float>& always,
     if (mono || data->corro.analyseSc.load(std::memory_order_relaxed))
     {
         // A warning, one line centred in the bounds.
-        const float line = editorFont(data, 0).getHeight() + 4.0f;
+        const float line = kitFont(data, font_role::plain).getHeight() + 4.0f;
         overBars.addWithoutMerging({0.0f, h / 2.0f - line, w, 2.0f * line});
     }
     if (mono)
@@ -447,9 +448,10 @@ void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
             [lo, shownHi] { return bandHertzText(lo) + " " + bandHertzText(shownHi); });
         const juce::Rectangle<float> labelBox(left - 1.1f * boxWidth, top, boxWidth, rowHeight);
         g.setColour(Colour(cvColours::bandMeterLabelShadow));
-        g.drawText(label, labelBox.translated(1.0f, 1.0f), juce::Justification::centredRight, true);
+        drawFittedLabel(g, label, labelBox.translated(1.0f, 1.0f), bandMeterFont,
+                        juce::Justification::centredRight);
         g.setColour(Colour(cvColours::bandMeterLabel));
-        g.drawText(label, labelBox, juce::Justification::centredRight, true);
+        drawFittedLabel(g, label, labelBox, bandMeterFont, juce::Justification::centredRight);
     }
 }
 
@@ -695,9 +697,9 @@ void CV_EDITOR::paintBandSplit(juce::Graphics& g)
         r.x = x - r.width;
         r.y = 0;
         const juce::Rectangle<int> label(r.x, r.y, r.width, r.height);
-        g.drawText(
-            bandEdgeLabels[(size_t)i].get({hz}, [hz] { return juce::String((int)hz) + " hz"; }),
-            label, juce::Justification::centredLeft, false);
+        drawFittedLabel(
+            g, bandEdgeLabels[(size_t)i].get({hz}, [hz] { return juce::String((int)hz) + " hz"; }),
+            label, bandLabelFont, juce::Justification::centredLeft);
         g.setColour(Colour(cvColours::bandLabelVeil));
         g.fillRect(label);
         bandLabelShown[(size_t)i] = true;

@@ -1,4 +1,5 @@
 #include "kit/decibel_entry.h"
+#include "kit/kit_dialog.h"
 
 #include <cmath>
 #include <limits>
@@ -43,23 +44,19 @@ std::unique_ptr<juce::AlertWindow> makeDecibelWindow(const juce::String& title,
     return window;
 }
 
-bool askDecibelValue(const juce::String& title, const juce::String& message, float* gain,
-                     juce::Component* centreOn)
+void askDecibelValue(const juce::String& title, const juce::String& message, float gain,
+                     juce::Component& owner, juce::Component* centreOn,
+                     std::function<void(bool stored, float gain)> onClosed)
 {
-    if (gain == nullptr)
-        return false;
-    auto window = makeDecibelWindow(title, message, *gain, centreOn);
-    window->setVisible(true);
-    if (auto* entry = window->getTextEditor(entryName))
-    {
-        entry->selectAll();
-        entry->grabKeyboardFocus();
-    }
-    if (window->runModalLoop() <= 0)
-        return false;
-    const auto entered = gainForDecibelEntry(window->getTextEditorContents(entryName));
-    if (!entered)
-        return false;
-    *gain = *entered;
-    return true;
+    showDialog(
+        owner, makeDecibelWindow(title, message, gain, centreOn),
+        [gain, onClosed = std::move(onClosed)](int result, juce::AlertWindow& window)
+        {
+            const auto entered = result > 0
+                                     ? gainForDecibelEntry(window.getTextEditorContents(entryName))
+                                     : std::nullopt;
+            if (onClosed)
+                onClosed(entered.has_value(), entered.value_or(gain));
+        },
+        entryName);
 }

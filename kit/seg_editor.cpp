@@ -1,8 +1,9 @@
 #include "kit/seg_editor.h"
 #include "core/data_manager.h"
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "kit/curve_area_colours.h"
 #include "kit/cv_editor.h"
+#include "kit/fitted_label.h"
 #include "kit/zoom_h.h"
 
 namespace
@@ -32,6 +33,12 @@ SEG_EDITOR::SEG_EDITOR()
     setHelpText(helpText);
     setWantsKeyboardFocus(false);
     setMouseClickGrabsKeyboardFocus(false);
+}
+
+void SEG_EDITOR::attach(DATA_MANAGER& dm, ZOOM_H& zoomBar)
+{
+    data = &dm;
+    zoom = &zoomBar;
 }
 
 CV_CURVE* SEG_EDITOR::editableCurve() const
@@ -317,9 +324,11 @@ void SEG_EDITOR::mouseDrag(const juce::MouseEvent& e)
 
 void SEG_EDITOR::mouseUp(const juce::MouseEvent&)
 {
-    if (editableCurve() == nullptr)
-        return;
+    // The release ends the press's grab and pick whether or not the curve is still on (host
+    // automation or a program slot may switch it off mid-drag): a grab left set would take the
+    // next drag, a pick would keep its highlight.
     pressedPoint = pressedSegment = -1;
+    picked = false;
     wholeGrabbed = leftGrabbed = rightGrabbed = false;
     repaint();
     repaintCurveEditor();
@@ -497,7 +506,6 @@ void SEG_EDITOR::paint(juce::Graphics& g)
     const auto layout = layoutFor(points);
     g.setColour(wholeGrabbed ? c::segCurveBarGrabbed : c::segCurveBar);
     g.fillRect(layout.bar);
-    g.setFont(handleFont);
     const std::tuple<juce::Rectangle<int>, bool, const juce::String*> handles[] = {
         {layout.left, leftGrabbed, &leftMark}, {layout.right, rightGrabbed, &rightMark}};
     for (const auto& [area, grabbed, mark] : handles)
@@ -506,6 +514,6 @@ void SEG_EDITOR::paint(juce::Graphics& g)
         g.fillRect(area);
         g.setColour(c::segHandleOutline);
         g.drawRect(area, 1);
-        g.drawText(*mark, area, juce::Justification::centred, false);
+        drawFittedLabel(g, *mark, area, handleFont, juce::Justification::centred);
     }
 }

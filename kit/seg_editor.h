@@ -24,6 +24,9 @@ class SEG_EDITOR : public juce::Component
 
     SEG_EDITOR();
 
+    // Binds the engine's data and the zoom bar whose range the strip's x axis follows.
+    void attach(DATA_MANAGER& dm, ZOOM_H& zoomBar);
+
     // Repaints the sibling "cv_editor".
     void repaintCurveEditor();
     // The first main point less than pointHitRadius from pressPos in x, else -1.

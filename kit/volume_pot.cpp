@@ -1,6 +1,7 @@
 #include "kit/volume_pot.h"
 #include "core/data_manager.h"
 #include "kit/decibel_entry.h"
+#include "kit/fitted_label.h"
 
 #include <cmath>
 #include <utility>
@@ -41,6 +42,14 @@ Tzub_pot::Tzub_pot()
     setHelpText(helpText);
 }
 
+void Tzub_pot::attach(DATA_MANAGER& dm, GAIN_STAGE& stage)
+{
+    data = &dm;
+    value = &stage.volume;
+    clipLevel = &stage.peakReadout;
+    mute = &stage.mute;
+}
+
 float Tzub_pot::clampGain(float gain)
 {
     if (std::isnan(gain))
@@ -77,6 +86,12 @@ void Tzub_pot::endGesture()
         return;
     if (onGesture)
         onGesture(false);
+}
+
+void Tzub_pot::storeDeferredUndoStep()
+{
+    if (std::exchange(undoDeferred, false))
+        data->pgm.storeUndoStep(undoKind);
 }
 
 void Tzub_pot::setGain(float gain)
@@ -161,14 +176,12 @@ void Tzub_pot::paint(juce::Graphics& g)
         g.setColour(muteVeil);
         g.fillRoundedRectangle(knobArea.toFloat(), muteCorner);
         g.setColour(muteText);
-        g.setFont(muteFont);
-        g.drawText("M", knobArea, juce::Justification::centred, false);
+        drawFittedLabel(g, "M", knobArea, muteFont, juce::Justification::centred);
     }
     else if (pressed)
     {
         g.setColour(readoutText);
-        g.setFont(readoutFont);
-        g.drawText(decibelText, knobArea, juce::Justification::topRight, false);
+        drawFittedLabel(g, decibelText, knobArea, readoutFont, juce::Justification::topRight);
     }
     if (shownClip)
     {
@@ -194,7 +207,15 @@ void Tzub_pot::mouseDown(const juce::MouseEvent& e)
     rightPress = e.mods.isRightButtonDown();
     // Every press restarts the master meter's reading (the output is what one listens to).
     data->masterGain.meter.clear();
-    data->pgm.storeUndoStep(undoKind);
+    // The second press of a double click continues the first click's gesture: the state before
+    // the first press is already stored, and the double click makes the whole one undo step.
+    // Should the press turn out to be no double click, its first change stores the step.
+    undoDeferred = e.getNumberOfClicks() > 1;
+    if (!undoDeferred)
+    {
+        data->pgm.storeUndoStep(undoKind);
+        muteBeforeClicks = readFlag(mute);
+    }
     dragged = false;
     lastY = e.position.y;
     if (rightPress)
@@ -211,6 +232,7 @@ void Tzub_pot::mouseDrag(const juce::MouseEvent& e)
     if (!isBound() || !pressed)
         return;
     dragged = true;
+    storeDeferredUndoStep();
     beginGesture();
     const float step = e.position.y - lastY;
     lastY = e.position.y;
@@ -218,14 +240,18 @@ void Tzub_pot::mouseDrag(const juce::MouseEvent& e)
     setGain(clampGain(value->load(std::memory_order_relaxed)) - k * step);
 }
 
-void Tzub_pot::mouseUp(const juce::MouseEvent&)
+void Tzub_pot::mouseUp(const juce::MouseEvent& e)
 {
     endGesture();
     if (!isBound() || !pressed)
         return;
     pressed = false;
-    if (!rightPress && !dragged && mute != nullptr)
+    // The release of a double click's second press: the double click follows at once and
+    // decides the mute.
+    const bool doubleClickFollows = e.getNumberOfClicks() > 1;
+    if (!rightPress && !dragged && !doubleClickFollows && mute != nullptr)
     {
+        storeDeferredUndoStep();
         const bool muted = !mute->load(std::memory_order_relaxed);
         mute->store(muted, std::memory_order_relaxed);
         if (onMuteChange)
@@ -247,10 +273,29 @@ void Tzub_pot::mouseDoubleClick(const juce::MouseEvent&)
 {
     if (!isBound())
         return;
-    data->pgm.storeUndoStep(undoKind);
-    float gain = value->load(std::memory_order_relaxed);
-    askDecibelValue("Volume", "Enter dB value:", &gain, getTopLevelComponent());
-    takeEnteredGain(gain);
+    // After the presses of a double click the state before them is the stored one: the first
+    // click's mute toggle is taken back (the host hears it) and the typed value joins that step.
+    if (std::exchange(undoDeferred, false))
+    {
+        if (mute != nullptr && readFlag(mute) != muteBeforeClicks)
+        {
+            mute->store(muteBeforeClicks, std::memory_order_relaxed);
+            if (onMuteChange)
+                onMuteChange(muteBeforeClicks ? 1.0f : 0.0f);
+            updateShownState();
+            repaint();
+        }
+    }
+    else
+        data->pgm.storeUndoStep(undoKind);
+    juce::Component::SafePointer<Tzub_pot> alive(this);
+    askDecibelValue("Volume", "Enter dB value:", value->load(std::memory_order_relaxed), *this,
+                    getTopLevelComponent(),
+                    [alive](bool, float gain)
+                    {
+                        if (alive != nullptr)
+                            alive->takeEnteredGain(gain);
+                    });
 }
 
 std::unique_ptr<juce::AccessibilityHandler> Tzub_pot::createAccessibilityHandler()

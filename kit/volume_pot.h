@@ -10,6 +10,7 @@
 #include <functional>
 
 class DATA_MANAGER;
+class GAIN_STAGE;
 
 class Tzub_pot : public juce::Component
 {
@@ -27,6 +28,9 @@ class Tzub_pot : public juce::Component
         "Lclic: mute/unmute Rclic: reset 0db  DragY: set volume CTRL: fine";
 
     Tzub_pot();
+
+    // Binds the engine's data and the gain stage the pot edits and meters.
+    void attach(DATA_MANAGER& dm, GAIN_STAGE& stage);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -79,6 +83,9 @@ class Tzub_pot : public juce::Component
     void notifyValue();
     void beginGesture();
     void endGesture();
+    // Stores the undo step a double click's second press put off, when it turned into a gesture
+    // of its own.
+    void storeDeferredUndoStep();
     // Rebuilds the value and meter arcs and the readout text from what the pot shows now.
     void updateShownState();
     juce::Path arcPath(float radiusFactor, float proportion) const;
@@ -95,5 +102,9 @@ class Tzub_pot : public juce::Component
     bool rightPress = false;
     // The host has heard this press begin a gesture.
     bool gestureOpen = false;
+    // The press is a double click's second: its undo step waits (see mouseDown).
+    bool undoDeferred = false;
+    // The mute before the first press of the clicks.
+    bool muteBeforeClicks = false;
     juce::Font muteFont{13.0f}, readoutFont{11.0f};
 };

@@ -1,6 +1,7 @@
 #include "kit/zoom_h.h"
-#include "core/mouse_tracker.h"
+#include "basics/mouse_tracker.h"
 #include "kit/curve_area_colours.h"
+#include "kit/fitted_label.h"
 #include "kit/zub_item_base.h"
 
 #include <cmath>
@@ -73,6 +74,12 @@ void ZOOM_H::repaintWithSegEditor()
 {
     repaint();
     repaintSibling("seg_editor");
+}
+
+void ZOOM_H::showWholeCurve()
+{
+    setRange(0.0, 1.0);
+    repaintWithSegEditor();
 }
 
 void ZOOM_H::repaintSibling(const char* componentId)
@@ -435,8 +442,8 @@ void ZOOM_H::paint(juce::Graphics& g)
     if (showReadout)
     {
         g.setColour(c::zoomReadout);
-        g.setFont(zubSharedFonts()[1]);
-        g.drawText(readout, getLocalBounds(), juce::Justification::centred, true);
+        drawFittedLabel(g, readout, getLocalBounds(), zubSharedFonts()[1],
+                        juce::Justification::centred);
     }
 
     if (thumbActive && tracker != nullptr && tracker->vertical)

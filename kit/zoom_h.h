@@ -29,6 +29,8 @@ class ZOOM_H : public juce::Component
     void setRange(double newStart, double newEnd);
     // Repaints the bar and its sibling "seg_editor".
     void repaintWithSegEditor();
+    // The whole curve: setRange (0, 1), then repaintWithSegEditor (the toolbar's reset). [message]
+    void showWholeCurve();
     // Derives the range from the thumb, widening a thumb under one pixel first. While the track
     // has no length (before the first layout) the range is kept as it is.
     void applyRange();

@@ -1,6 +1,5 @@
 #include "kit/zub_combobox.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "kit/kit_window.h"
 
 zub_combobox::zub_combobox(const juce::String& prefixToUse, zub_binding<int> indexToUse,
                            juce::StringArray itemsToUse, std::function<void(int)> onChoiceToUse)
@@ -53,14 +52,17 @@ void zub_combobox::applyChoice(int menuResult)
 void zub_combobox::mouseDown(const juce::MouseEvent&)
 {
     notifyMouseDown();
-    auto options = juce::PopupMenu::Options().withMousePosition();
-    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
-        options = options.withParentComponent(editor);
+    const auto options =
+        juce::PopupMenu::Options().withMousePosition().withParentComponent(editorWindowOf(*this));
     juce::Component::SafePointer<zub_combobox> alive(this);
-    const int result = buildChoiceMenu().showMenu(options);
-    // The menu that holds this item may have been closed, and the item destroyed, meanwhile.
-    if (alive != nullptr)
-        applyChoice(result);
+    buildChoiceMenu().showMenuAsync(options,
+                                    [alive](int result)
+                                    {
+                                        // The menu that holds this item may have closed, and
+                                        // the item gone, meanwhile.
+                                        if (alive != nullptr)
+                                            alive->applyChoice(result);
+                                    });
 }
 
 void zub_combobox::step(float deltaY)

@@ -129,9 +129,9 @@ void setHelp(zub_item_base& item, std::function<void(const juce::String&)> forwa
     item.setHelpText(helpText);
 }
 
-std::array<juce::Font, 2>& zubSharedFonts()
+const std::array<juce::Font, 2>& zubSharedFonts()
 {
-    static std::array<juce::Font, 2> fonts{
+    static const std::array<juce::Font, 2> fonts{
         juce::Font("arial", 14.0f, juce::Font::bold | juce::Font::italic),
         juce::Font("arial", 12.0f, juce::Font::plain)};
     return fonts;

@@ -70,7 +70,7 @@ std::optional<juce::Point<float>> confinedPointerPosition(juce::Rectangle<int> b
                                                           juce::Point<float> position);
 
 // Element 0: "arial" 14 bold italic; element 1: "arial" 12 plain. Created on first use.
-std::array<juce::Font, 2>& zubSharedFonts();
+const std::array<juce::Font, 2>& zubSharedFonts();
 // The grid cells' font ("arial" 12 italic) and the close box's ("arial" 14 bold).
 const juce::Font& kitGridFont();
 const juce::Font& kitCloseFont();

@@ -1,5 +1,5 @@
 #include "kit/zub_sliders.h"
-#include "core/constants.h"
+#include "basics/constants.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@ esac
 
 command -v clang-format >/dev/null || { echo "format: clang-format is missing: run bash tools/setup.sh" >&2; exit 1; }
 
-folders=(core engine kit editor tests bench tools)
+folders=(basics core engine kit editor tests bench tools)
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     # Tracked and new files alike, never what a build generated.
     mapfile -t files < <(git ls-files --cached --others --exclude-standard -- \

@@ -6,7 +6,8 @@
 # meets the host's saves and restores), the editor's threaded test (the audio thread against an
 # open, working editor) and the short soak through the built VST3 (a host's audio thread,
 # automation, MIDI slot switches, saves and restores at once).
-# Tests labelled "display" show windows or menus: they run on a virtual X display.
+# Tests labelled "display" show windows or menus (the short editor soak among them): they run on a
+# virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

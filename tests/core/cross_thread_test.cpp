@@ -31,7 +31,7 @@ juce::ValueTree flatCurveNode(int kind, float y, std::initializer_list<int> segm
         juce::ValueTree point(KEYS::pt[(size_t)i]);
         point.setProperty(KEYS::X, (double)i / (double)(size - 1), nullptr);
         point.setProperty(KEYS::Y, (double)y, nullptr);
-        if (i % 3 == 0)
+        if (CV_CURVE::isMainPoint(i))
             point.setProperty(KEYS::seg_type, i / 3 < segments ? *type++ : 0, nullptr);
         node.appendChild(point, nullptr);
     }

@@ -1,8 +1,10 @@
 // Host parameters that switch the frequency curves or move the cutoff rebuild their tables
-// inside the callback; the other curve switches touch no table.
+// inside the callback; the other curve switches touch no table. Switching a modulation source
+// reaches the matrix's route lists at once.
 
 #include "support/processor_fixture.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -81,4 +83,43 @@ TEST(CurveParameters, CutoffMovesTheMagnitudeCurve)
     hostSets(*p->cutoffParam, 0.0f); // cutoff -1
     EXPECT_NEAR(d.curveTables.live().mag[bin], d.curveGainFromValue(std::min(1.0f, x + 0.5f)),
                 1e-5f);
+}
+
+TEST(SourceParameters, SwitchingASourceOnOrOffReachesTheModulationMatrix)
+{
+    auto p = makeProcessor();
+    auto& d = p->data;
+    auto& matrix = d.modMatrix;
+    // Every source routed to the volume and switched off: nothing modulates it.
+    for (int s = 0; s < matrix.numSources; ++s)
+        matrix.sources[(size_t)s]->routes[MOD_VOL].affects = true;
+    for (auto* source : {&d.lfos.lfo[0], &d.lfos.lfo[1]})
+        source->curve->isOn = false;
+    d.recorder.on = false;
+    d.envFollower.on = false;
+    matrix.refresh();
+    ASSERT_EQ(matrix.routeList(MOD_VOL).count, 0);
+
+    struct Row
+    {
+        const char* name;
+        juce::AudioProcessorParameter* param;
+        int source;
+    } rows[] = {{"cv_lfo1_on", p->cvLfo1OnParam, 0},
+                {"cv_lfo2_on", p->cvLfo2OnParam, 1},
+                {"recorder_on", p->recorderOnParam, 2},
+                {"env_follower_on", p->envFollowerOnParam, 3}};
+    auto routes = [&](int source)
+    {
+        const auto list = matrix.routeList(MOD_VOL);
+        return std::find(list.source, list.source + list.count, source) != list.source + list.count;
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        hostSets(*row.param, 1.0f);
+        EXPECT_TRUE(routes(row.source)) << "switched on by the host: it modulates at once";
+        hostSets(*row.param, 0.0f);
+        EXPECT_FALSE(routes(row.source)) << "switched off: it stops at once";
+    }
 }

@@ -2,6 +2,7 @@
 // holds from the first block after prepare, and a blob nested deep enough to overflow the XML
 // reader's recursion is refused before it is read.
 
+#include "support/nested_state.h"
 #include "support/processor_fixture.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -151,18 +152,7 @@ TEST(HostSession, DeeplyNestedBlobIsRefusedWithOneLogLine)
     p->data.masterGain.volume = 0.4f;
     const auto before = saveState(*p);
 
-    // JUCE's binary XML wrapper around a program nested 200,000 levels deep.
-    std::string text("<pgm_node>");
-    for (int i = 0; i < 200000; ++i)
-        text += "<main>";
-    juce::MemoryBlock deep;
-    {
-        juce::MemoryOutputStream out(deep, false);
-        out.writeInt(0x21324356);
-        out.writeInt((int)text.size());
-        out.write(text.data(), text.size());
-        out.writeByte(0);
-    }
+    const auto deep = deeplyNestedProgramBlob();
 
     LogCapture log;
     restore(*p, deep);

@@ -5,6 +5,7 @@
 // value would be lost.
 
 #include "support/processor_fixture.h"
+#include "tools/host/message_loop.h"
 #include "support/unique_temp.h"
 #include <gtest/gtest.h>
 #include <array>
@@ -132,7 +133,7 @@ bool parametersOnEngine(KestrunAudioProcessor& p, HostEar& ear)
 void waitForParameters(KestrunAudioProcessor& p, HostEar& ear)
 {
     for (int waited = 0; waited < 3000 && !parametersOnEngine(p, ear); waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        message_loop::runFor(10);
 }
 
 // Processes blocks on a thread of its own, a channel-1 note for `slot` in the first, until
@@ -250,7 +251,7 @@ TEST(ParameterPublishing, EveryKindOfLoadLeavesTheParametersOnTheEngineValues)
         c.load(*p);
         EXPECT_NE(p->data.masterGain.volume.load(), valuesA[7]) << "the load changed nothing";
         if (c.hostReadsItself)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+            message_loop::runFor(50);
         else
             waitForParameters(*p, ear);
         for (int i = 0; i < numParameters; ++i)

@@ -4,6 +4,7 @@
 // under ThreadSanitizer (tools/test.sh) these tests also show the trees are never shared unguarded.
 
 #include "support/processor_fixture.h"
+#include "tools/host/message_loop.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
@@ -119,7 +120,7 @@ TEST(StateLock, HostSavesAndRestoresWhileMidiNotesSwitchSlots)
         EXPECT_TRUE(volume == 0.2f || volume == 0.4f || volume == 0.6f || volume == 0.8f) << volume;
         p->setStateInformation(blob.getData(), (int)blob.getSize());
         ++saves;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        message_loop::runFor(1);
     }
     stop = true;
     audio.join();

@@ -5,6 +5,7 @@
 #include "editor/update_check.h"
 #include "support/editor_fixture.h"
 #include "support/kit_pixels.h"
+#include "tools/host/message_loop.h"
 
 #include <cstdlib>
 
@@ -54,10 +55,10 @@ TEST_F(EditorTest, AboutButtonRefusesASecondCheckWhileOneRuns)
              ("http://127.0.0.1:" + juce::String(server.getBoundPort())).toRawUTF8(), 1);
     auto& about = editor().about;
     about.updateButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    message_loop::runFor(20);
     EXPECT_TRUE(editor().getStatusText().startsWith("Checking for updates at http://127.0.0.1"));
     about.updateButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    message_loop::runFor(20);
     EXPECT_EQ(editor().getStatusText(), "An update check is already running.");
     ::unsetenv(update_check::serverVariable);
     harness.close();

@@ -2,7 +2,7 @@
 // wheel, the sync grids with their sources' undo steps, the envelope follower's menu, and the
 // history thumbnail painter.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "kit/zub_bools.h"
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
@@ -10,6 +10,7 @@
 #include "kit/zub_sliders.h"
 #include "support/editor_fixture.h"
 #include "support/menu_driver.h"
+#include "tools/host/message_loop.h"
 
 #include <cmath>
 
@@ -304,7 +305,7 @@ class StripsDisplay : public Strips
         harness.listener.reset();
         editor().addToDesktop(juce::ComponentPeer::windowIsTemporary);
         editor().setVisible(true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        message_loop::runFor(50);
     }
 };
 
@@ -321,6 +322,7 @@ TEST_F(StripsDisplay, SyncMenuSetsTheRateAndCloses)
                                  }}}};
     driver.start();
     gui_events::click(strip(), settings(1));
+    driver.finish();
     EXPECT_EQ(driver.next, 1u);
     EXPECT_EQ(source(1).getRate(), 8);
     EXPECT_FALSE(kitMenuOpen);
@@ -341,6 +343,7 @@ TEST_F(StripsDisplay, EnvelopeMenuClosedFromOutsideLeavesTheKeysWorking)
           }}}};
     driver.start();
     gui_events::click(strip(), settings(3));
+    driver.finish();
     EXPECT_EQ(driver.next, 1u);
     EXPECT_EQ(data().envFollower.preFilter.freq.load(), 200.0f);
     EXPECT_FALSE(kitMenuOpen) << "a closed menu does not keep the keyboard shortcuts off";

@@ -1,10 +1,13 @@
 // The modulation grid: cells and boxes by fractions, the cell under a press, every gesture on a
 // route with its source's undo step, Ctrl + double click, and the live areas the refresh
-// repaints.
+// repaints, also of a source switched on elsewhere.
 
 #include "support/editor_fixture.h"
+#include "support/repaint_log.h"
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace
 {
@@ -226,19 +229,15 @@ TEST_F(Grid, MiddleDragScalesAndShiftsAndKeepsItsRunningRange)
 TEST_F(Grid, CtrlDoubleClickClearsEveryRouteAsSwitchingOffDoes)
 {
     allSourcesOn();
-    struct ROW
-    {
-        const char* name;
-        bool frameworkOrder; // the release before the double click, as the framework sends them
-    };
-    const ROW rows[] = {{"framework order", true}, {"double click before release", false}};
+    // The pressed route off or on before the clicks: the first click switches it either way.
     const auto p = at(0, MOD_VOL, true);
-    for (const auto& row : rows)
+    for (const bool pressedOn : {true, false})
     {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(pressedOn ? "pressed route on" : "pressed route off");
         for (int s = 0; s < BOTMX::numSources; ++s)
             for (int d = 0; d < MOD_DEST_COUNT; ++d)
                 route(s, d) = MOD_ROUTE(true, 0.3f, 0.4f);
+        route(0, MOD_VOL).affects = pressedOn;
         data().modMatrix.refresh();
         grid().collectActiveCells();
         for (auto& h : data().modHistory)
@@ -246,18 +245,7 @@ TEST_F(Grid, CtrlDoubleClickClearsEveryRouteAsSwitchingOffDoes)
         for (auto& curve : data().curves)
             curve.modAmount = 0.3f;
 
-        if (row.frameworkOrder)
-        {
-            press(p, ctrlLeft);
-            release(p, ctrlLeft);
-            gui_events::down(grid(), p, ctrlLeft, 2);
-            release(p, ctrlLeft);
-            grid().mouseDoubleClick(gui_events::make(grid(), p, ctrlLeft, 2, p));
-        }
-        else
-        {
-            gui_events::doubleClick(grid(), p, ctrlLeft);
-        }
+        gui_events::doubleClick(grid(), p, ctrlLeft);
         for (int s = 0; s < BOTMX::numSources; ++s)
             for (int d = 0; d < MOD_DEST_COUNT; ++d)
             {
@@ -281,6 +269,66 @@ TEST_F(Grid, CtrlDoubleClickClearsEveryRouteAsSwitchingOffDoes)
     route(0, MOD_VOL) = MOD_ROUTE(true, 0.3f, 0.4f);
     gui_events::doubleClick(grid(), p);
     EXPECT_EQ(route(0, MOD_VOL).vmin.load(), 0.3f);
+}
+
+// The clear is one gesture: one undo step brings back every route as it was before the first
+// click, and leaves the step of the gesture before it (a drag of another source's route) alone.
+// No host parameter is involved, so the host hears no gesture.
+TEST_F(Grid, CtrlDoubleClickIsOneUndoStep)
+{
+    struct HOST_GESTURES : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override
+        {
+            ++begins;
+        }
+        int begins = 0;
+    };
+    // The two presses 2 px apart, across the border of two cells: each click switches its own.
+    const juce::Point<float> first{50.0f, 39.0f}, second{50.0f, 41.0f};
+    auto& firstRoute = route(0, MOD_VOL);
+    auto& secondRoute = route(0, MOD_FREQ);
+    auto& dragged = route(1, MOD_HI);
+    for (const bool on : {false, true})
+    {
+        SCOPED_TRACE(on ? "pressed routes on" : "pressed routes off");
+        firstRoute = MOD_ROUTE(on, 0.1f, 0.9f);
+        secondRoute = MOD_ROUTE(on, 0.2f, 0.5f);
+        dragged = MOD_ROUTE(true, 0.0f, 0.4f);
+        data().pgm.storeUndoStep(KIND_FULL);
+        // Up 20 px raises vmax by 0.2.
+        const auto d = at(1, MOD_HI, true);
+        press(d);
+        dragTo(d, d.translated(0.0f, -20.0f));
+        release(d.translated(0.0f, -20.0f));
+
+        HOST_GESTURES host;
+        harness.processor->addListener(&host);
+        gui_events::down(grid(), first, ctrlLeft, 1);
+        gui_events::up(grid(), first, first, ctrlLeft.withoutMouseButtons());
+        gui_events::down(grid(), second, ctrlLeft, 2);
+        gui_events::deliver(grid(), &juce::MouseListener::mouseUp,
+                            gui_events::make(grid(), second, ctrlLeft, 2, second));
+        gui_events::deliver(grid(), &juce::MouseListener::mouseDoubleClick,
+                            gui_events::make(grid(), second, ctrlLeft, 2, second));
+        harness.processor->removeListener(&host);
+        ASSERT_FALSE(dragged.affects.load());
+        EXPECT_EQ(host.begins, 0);
+
+        data().pgm.undo();
+        EXPECT_EQ(firstRoute.affects.load(), on);
+        EXPECT_EQ(secondRoute.affects.load(), on);
+        EXPECT_EQ(firstRoute.vmin.load(), 0.1f);
+        EXPECT_EQ(secondRoute.vmax.load(), 0.5f);
+        EXPECT_TRUE(dragged.affects.load());
+        EXPECT_NEAR(dragged.vmax.load(), 0.6f, 1e-5f) << "the drag before is a step of its own";
+        data().pgm.undo();
+        EXPECT_NEAR(dragged.vmax.load(), 0.4f, 1e-5f);
+        EXPECT_EQ(firstRoute.affects.load(), on);
+        EXPECT_EQ(secondRoute.affects.load(), on);
+    }
 }
 
 TEST_F(Grid, WheelStepsTheHalfUnderThePointer)
@@ -348,4 +396,49 @@ TEST_F(Grid, ASourceSwitchedOffIsVeiledAndNotLive)
         shown[on ? 1 : 0] = brightness();
     }
     EXPECT_LT(shown[0], shown[1]) << "the column of a source that is off is veiled";
+}
+
+TEST_F(Grid, ASourceSwitchedOnFromAnyPanelOrTheHostIsLiveFromTheNextRefresh)
+{
+    // As a host automates: from a thread of its own.
+    auto hostSets = [](juce::RangedAudioParameter* parameter)
+    { std::thread([parameter] { parameter->setValueNotifyingHost(1.0f); }).join(); };
+    auto& p = *harness.processor;
+    auto& selector = editor().cvContainer.selector;
+    struct ROW
+    {
+        const char* source;
+        int s;
+        std::function<void()> switchOn;
+    };
+    const ROW rows[] = {
+        {"the source strip's switch", 0, [this] { editor().right.rates.toggleSource(0); }},
+        {"the Lfo 1 tab's lamp", 0,
+         [&selector]
+         { gui_events::click(selector, selector.lampArea[curve_role::lfo1].getCentre()); }},
+        {"host automation of Lfo 1", 0, [&] { hostSets(p.cvLfo1OnParam); }},
+        {"host automation of the recorder", 2, [&] { hostSets(p.recorderOnParam); }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.source);
+        route(row.s, MOD_VOL).affects = true;
+        if (source(row.s).isOn())
+            source(row.s).toggleOn();
+        data().modMatrix.refresh();
+        editor().frameCount = 10;
+        editor().refreshFromEngine();
+        grid().collectActiveCells();
+        const auto cell = snapped(grid().cells[(size_t)(row.s * 10 + MOD_VOL)].area);
+        ASSERT_FALSE(grid().liveRects.contains(cell));
+
+        row.switchOn();
+        ASSERT_TRUE(source(row.s).isOn());
+        editor().refreshFromEngine();
+        SCOPED_REPAINT_LOG repaints(grid());
+        editor().refreshFromEngine();
+        EXPECT_TRUE(repaints.log.contains(cell, grid().getLocalBounds()))
+            << "its routed cell shows the live value";
+        route(row.s, MOD_VOL).affects = false;
+    }
 }

@@ -8,6 +8,11 @@
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
 #include "kit/zub_combobox.h"
+#include "support/menu_driver.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -84,17 +89,26 @@ TEST_F(CurveMenuTest, TypeListChangesThePointsSegmentAsOneUndoStep)
 {
     showModule(curve_role::phase);
     curve().initDefault();
+    // The press that opened the menu recorded its step.
     data().pgm.storeUndoStep(KIND_CURVE);
-    const auto built = buildCurveMenu(data(), 3, false);
+    // Two choices, each in a menu of its own: each press of the list records the curve before
+    // its change, so one undo takes back one choice.
+    for (int type : {CV_LINEAR, CV_STEP})
+    {
+        const auto built = buildCurveMenu(data(), 3, false);
+        auto* list = itemTitled<zub_listbox>(built->main, "Type:");
+        ASSERT_NE(list, nullptr);
+        list->setSize(100, 125);
+        down(*list, list->cells[type].getCentre().toFloat());
+        EXPECT_EQ(curve().points[3].segType, type);
+        EXPECT_EQ(curve().points[0].segType, CV_BEZIER2) << "only the menu's segment changes";
+    }
+    EXPECT_EQ(curve().lastSegType, CV_STEP);
+    buildCurveMenu(data(), 0, false);
     EXPECT_EQ(curve().lastSegType, CV_BEZIER2) << "opening stores the point's shape";
-    auto* list = itemTitled<zub_listbox>(built->main, "Type:");
-    ASSERT_NE(list, nullptr);
-    list->setSize(100, 125);
-    const auto row = list->cells[CV_LINEAR].getCentre().toFloat();
-    down(*list, row);
-    EXPECT_EQ(curve().points[3].segType, CV_LINEAR);
-    EXPECT_EQ(curve().points[0].segType, CV_BEZIER2) << "only the menu's segment changes";
 
+    data().pgm.undo();
+    EXPECT_EQ(curve().points[3].segType, CV_LINEAR);
     data().pgm.undo();
     EXPECT_EQ(curve().points[3].segType, CV_BEZIER2);
 }
@@ -166,6 +180,42 @@ TEST_F(CurveMenuTest, ProcessesShapesGridsAndSpectro)
     EXPECT_NE(d.spectrogram.showSpectro.load(), was);
 }
 
+TEST_F(CurveMenuTest, GridChoicesWaitForAProgramLoadHoldingTheStateLock)
+{
+    // A MIDI slot switch loads the grids on the audio thread under the state lock: a choice
+    // made meanwhile lands only after the load has let the lock go.
+    showModule(curve_role::lfo1);
+    const auto built = buildCurveMenu(data(), 0, true);
+    struct Row
+    {
+        const char* title;
+        int CV_CURVE::*field;
+    } rows[] = {{"X grid:", &CV_CURVE::xGrid}, {"Y grid:", &CV_CURVE::yGrid}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.title);
+        auto* combo = itemTitled<zub_combobox>(built->grid, row.title);
+        ASSERT_NE(combo, nullptr);
+        curve().*row.field = 4;
+        std::atomic<bool> held{false};
+        int seenByTheLoad = -1;
+        std::thread load(
+            [&]
+            {
+                const juce::ScopedLock hold(data().pgm.stateLock);
+                held = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                seenByTheLoad = curve().*row.field;
+            });
+        while (!held)
+            std::this_thread::yield();
+        combo->applyChoice(7); // "12"
+        load.join();
+        EXPECT_EQ(seenByTheLoad, 4) << "the choice did not wait for the lock";
+        EXPECT_EQ(curve().*row.field, 12);
+    }
+}
+
 // Shown menus need a display.
 class CurveMenuDisplay : public CurveEditorTest
 {
@@ -231,6 +281,7 @@ TEST_F(CurveMenuDisplay, MiddleClickOpensTheWholeMenuAndATangentItsPointMenu)
                         });
     hover(empty);
     down(cv(), empty, juce::ModifierKeys::middleButtonModifier);
+    EXPECT_TRUE(menu_driver::waitForMenusToClose());
     EXPECT_TRUE(spectroClicked);
     EXPECT_TRUE(data().spectrogram.showSpectro.load()) << "Spectro left the menu open";
     EXPECT_FALSE(kitMenuOpen);
@@ -250,6 +301,7 @@ TEST_F(CurveMenuDisplay, MiddleClickOpensTheWholeMenuAndATangentItsPointMenu)
     hover(tangent);
     ASSERT_EQ(cv().hoveredIndex, 5);
     down(cv(), tangent, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE(menu_driver::waitForMenusToClose());
     EXPECT_TRUE(typeShown);
     EXPECT_EQ(curve().points[3].segType, CV_STEP) << "tangent 5 belongs to main point 3";
     EXPECT_FALSE(kitMenuOpen);

@@ -8,6 +8,7 @@
 #include "core/processor.h"
 #include "kit/cv_editor_colours.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -213,6 +214,58 @@ TEST_F(CurvePaintTest, EveryModulePaintsAtTheLimitsOfSizeRateAndFftSize)
             forEachVertex(cv().wetPath, [](float x, float y)
                           { ASSERT_TRUE(std::isfinite(x) && std::isfinite(y)); });
         }
+    }
+}
+
+TEST_F(CurvePaintTest, APeriodicSegmentNarrowerThanTwoPixelsIsDrawnStraight)
+{
+    // The middle segment is `pixels` wide on screen: a periodic shape samples it once per
+    // whole pixel, and below two pixels not at all.
+    struct Row
+    {
+        float pixels;
+        int samples;
+    } rows[] = {{0.5f, 0}, {1.5f, 0}, {2.5f, 2}, {10.5f, 10}};
+    showModule(curve_role::lfo1);
+    zoom().setRange(0.0, 1.0);
+    auto vertices = [](const juce::Path& path)
+    {
+        int n = 0;
+        forEachVertex(path,
+                      [&n](float x, float y)
+                      {
+                          EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
+                          ++n;
+                      });
+        return n;
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.pixels);
+        const float mains[][2] = {
+            {0.0f, 0.2f}, {0.5f, 0.8f}, {0.5f + row.pixels / width(), 0.3f}, {1.0f, 0.5f}};
+        std::array<int, 2> wet{}, line{};
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            auto& pts = curve().points;
+            pts.resize(10);
+            for (int i = 0; i < pts.size(); ++i)
+            {
+                const int m = i / 3;
+                const auto* next = mains[juce::jmin(m + 1, 3)];
+                const float f = (float)(i % 3) / 3.0f;
+                pts[i].x = mains[m][0] + f * (next[0] - mains[m][0]);
+                pts[i].y = mains[m][1] + f * (next[1] - mains[m][1]);
+                pts[i].segType = CV_LINEAR;
+            }
+            pts[3].segType = pass == 0 ? CV_LINEAR : CV_SINUS;
+            curve().refresh();
+            paintImage();
+            wet[(size_t)pass] = vertices(cv().wetPath);
+            line[(size_t)pass] = vertices(cv().curvePath);
+        }
+        EXPECT_EQ(wet[1] - wet[0], row.samples) << "the applied curve";
+        EXPECT_EQ(line[1] - line[0], row.samples) << "the full-amount line";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/processor.h"
 
 #include <array>
+#include <functional>
 
 namespace
 {
@@ -394,4 +395,60 @@ TEST_F(CurveEditorTest, DegenerateGesturesLeaveASoundCurve)
     press({0.5f * width(), 0.5f * height()}, right);
     dragPath(screenOf(3), {screenOf(3) + juce::Point<float>(30.0f, 30.0f)});
     EXPECT_EQ(pointsOf(curve()), before);
+}
+
+TEST_F(CurveEditorTest, AReleaseEndsTheGestureEvenWithTheCurveSwitchedOffMeanwhile)
+{
+    // Each gesture: where it is pressed, in which module. The curve goes off (host automation,
+    // a program slot) before the release; on again, a drag on a point moves that point only.
+    struct Row
+    {
+        const char* name;
+        int module;
+        std::function<juce::Point<float>()> pressAt;
+    } rows[] = {
+        {"the cutoff box", curve_role::freq, [this] { return cv().cutoffBox.getCentre(); }},
+        {"a band edge's label", curve_role::freq,
+         [this]
+         {
+             const auto& r = data().fftSettings.bandSplit.edges[0].labelBounds;
+             return juce::Point<float>((float)r.x + 0.5f * (float)r.width, 0.5f * (float)r.height);
+         }},
+        {"a point", curve_role::phase, [this] { return screenOf(3); }},
+        {"a rubber band", curve_role::phase,
+         [this] { return screenOf(3) + juce::Point<float>(-60.0f, -80.0f); }},
+    };
+    auto& split = data().fftSettings.bandSplit;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        showModule(row.module);
+        curve().initDefault();
+        split.numBands = 3;
+        split.edges[0].freq = 200.0f;
+        split.edges[1].freq = 2000.0f;
+        paintImage(); // places the cutoff box and the band labels
+        const auto from = row.pressAt();
+        hover(from);
+        down(cv(), from, left);
+        for (int i = 1; i <= 3; ++i)
+            drag(cv(), from, from + juce::Point<float>(20.0f * (float)i, 25.0f * (float)i), left);
+        curve().isOn = false;
+        up(cv(), from, from + juce::Point<float>(60.0f, 75.0f), {});
+        curve().isOn = true;
+        EXPECT_FALSE(cv().editing);
+        EXPECT_FALSE(cv().cutoffDrag);
+        EXPECT_EQ(cv().draggedBand, -1);
+        EXPECT_FALSE(cv().selection.moving);
+        EXPECT_EQ(cv().selection.active, cv().selection.ready) << "no band left half made";
+
+        const float fader = data().fftSettings.cutoffFader.load();
+        const float edge0 = split.edges[0].freq.load(), edge1 = split.edges[1].freq.load();
+        const float y = curve().points[3].y;
+        dragPath(screenOf(3), {screenOf(3) + juce::Point<float>(0.0f, -30.0f)});
+        EXPECT_NEAR(curve().points[3].y - y, 30.0f / height(), 2e-3f);
+        EXPECT_EQ(data().fftSettings.cutoffFader.load(), fader);
+        EXPECT_EQ(split.edges[0].freq.load(), edge0);
+        EXPECT_EQ(split.edges[1].freq.load(), edge1);
+    }
 }

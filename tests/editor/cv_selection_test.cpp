@@ -3,6 +3,8 @@
 
 #include "support/curve_editor_fixture.h"
 
+#include <functional>
+
 namespace
 {
 using namespace gui_events;
@@ -154,4 +156,62 @@ TEST_F(CurveSelectionTest, ClearMarkerAndPressOutsideResetTheSelection)
     cv().selection.active = true;
     cv().collectSelectedPoints();
     EXPECT_EQ((int)cv().selection.selected.size(), curve().points.size());
+}
+
+TEST_F(CurveSelectionTest, APointHoveredBeforeASelectionCameUpTakesNoGestureOutsideTheBox)
+{
+    auto& strip = editor().cvContainer.segEditor;
+    struct Row
+    {
+        const char* name;
+        std::function<void()> select;
+    } rows[] = {
+        {"all points selected by the key",
+         [&] { EXPECT_TRUE(gui_events::key(editor(), juce::KeyPress('a', 0, 'a'))); }},
+        {"a segment selected by a double click in the strip",
+         [&]
+         {
+             cv().mouseExit(make(cv(), screenOf(3), {}));
+             const auto segment = (float)(0.5 * (strip.stripX(0.5) + strip.stripX(1.0)));
+             doubleClick(strip, {segment, 0.3f * (float)strip.getHeight()});
+             cv().mouseEnter(make(cv(), screenOf(3), {}));
+         }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        curve().initDefault();
+        cv().resetSelection();
+        zoom().setRange(0.0, 1.0);
+        hover(screenOf(3));
+        ASSERT_EQ(cv().hoveredIndex, 3);
+        row.select();
+        ASSERT_TRUE(cv().selection.ready);
+        const auto before = pointsOf(curve());
+
+        // Away from every point and outside the box: the wheel zooms, a drag draws a new band.
+        const juce::Point<float> away{0.15f * width(), *freeY(0.15f * width())};
+        ASSERT_FALSE(cv().selection.box.contains(away));
+        hover(away);
+        wheel(cv(), away, 1.0f);
+        EXPECT_NEAR(zoom().end - zoom().start, 0.5, 1e-3) << "the wheel zoomed";
+        EXPECT_EQ(pointsOf(curve()), before);
+        zoom().setRange(0.0, 1.0);
+        dragPath(away, {away + juce::Point<float>(60.0f, 40.0f)});
+        EXPECT_EQ(pointsOf(curve()), before) << "the press outside the box moved no point";
+    }
+}
+
+TEST_F(CurveSelectionTest, TheHoverIsFoundAgainWhenTheSelectionEnds)
+{
+    // While the selection is up the mouse tests only its handles: the press outside the box
+    // that ends it finds the point under it, and the drag moves that point.
+    selectMiddlePoint();
+    const auto tangent = screenOf(1);
+    ASSERT_FALSE(cv().selection.box.contains(tangent));
+    hover(tangent);
+    const float y = curve().points[1].y;
+    dragPath(tangent, {tangent + juce::Point<float>(0.0f, -30.0f)});
+    EXPECT_FALSE(cv().selection.active);
+    EXPECT_NEAR(curve().points[1].y - y, 30.0f / height(), 2e-3f);
 }

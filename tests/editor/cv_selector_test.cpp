@@ -63,11 +63,12 @@ class SelectorTest : public EditorTest
     {
         EditorTest::SetUp();
         harness.processor->addListener(&host);
-        // A stand-in for the modal show: counts the menus and which tab each was for.
-        selector().showMenu = [this](KIT_MENU&, const juce::PopupMenu::Options&)
+        // A stand-in for the show: counts the menus and which tab each was for, and closes them.
+        selector().showMenu =
+            [this](KIT_MENU&, const juce::PopupMenu::Options&, KIT_MENU::CLOSED closed)
         {
             shownFor.push_back(data().currentCurveIndex.load());
-            return 0;
+            closed(0);
         };
     }
     void TearDown() override { harness.processor->removeListener(&host); }
@@ -196,13 +197,20 @@ TEST_F(SelectorTest, AnLfoSwitchedOffScalesNothingAndMarksTheLfoPanel)
         for (const bool wasOn : {true, false})
         {
             SCOPED_TRACE(juce::String(tab) + (wasOn ? " on" : " off"));
+            const int source = tab == curve_role::lfo1 ? 0 : 1;
+            d.modMatrix.sources[(size_t)source]->routes[MOD_VOL].affects = true;
             curve(tab).isOn = wasOn;
+            d.modMatrix.refresh();
             curve(tab).modAmount = 0.3f;
             takeFlag(d.lfoPanelDirty);
             click(selector(), lamp(tab));
             EXPECT_EQ(curve(tab).isOn.load(), !wasOn);
             EXPECT_FLOAT_EQ(curve(tab).modAmount.load(), wasOn ? 1.0f : 0.3f);
             EXPECT_EQ(d.lfoPanelDirty.load(), 1);
+            // It joins or leaves the modulation at once.
+            const auto routed = d.modMatrix.routeList(MOD_VOL);
+            EXPECT_EQ(std::count(routed.source, routed.source + routed.count, source),
+                      wasOn ? 0 : 1);
         }
     // Other modules leave the LFO panel alone.
     takeFlag(d.lfoPanelDirty);
@@ -442,7 +450,9 @@ TEST_F(SelectorTest, TheRefreshMarksTheFadersOfModulatedModules)
         if (row.destination >= 0)
             lfo.route(row.destination).affects = true;
     }
+    // Only the marks: no host change, and no play state that bypass follows.
     takeFlag(d.hostParamChanged);
+    takeFlag(d.playheadChanged);
     editor().frameCount = 10;
     SCOPED_REPAINT_LOG repaints(selector());
     editor().refreshFromEngine();

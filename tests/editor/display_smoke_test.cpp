@@ -1,6 +1,8 @@
 // The display stage works at all: a window reaches the X server and paints.
 
 #include <gtest/gtest.h>
+#include "tools/host/message_loop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 TEST(WindowDisplay, AComponentOnTheDesktopGetsAPeer)
@@ -9,7 +11,7 @@ TEST(WindowDisplay, AComponentOnTheDesktopGetsAPeer)
     window.setSize(200, 100);
     window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     window.setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    message_loop::runFor(50);
     ASSERT_NE(window.getPeer(), nullptr);
     window.removeFromDesktop();
 }

@@ -2,6 +2,7 @@
 // peer with the framework's own routing, and the display-refresh callback runs by itself.
 
 #include "support/editor_fixture.h"
+#include "tools/host/message_loop.h"
 
 namespace
 {
@@ -10,7 +11,7 @@ void show(KestrunAudioProcessorEditor& editor)
 {
     editor.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     editor.setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    message_loop::runFor(100);
 }
 
 bool editorHoldsFocus(KestrunAudioProcessorEditor& editor)
@@ -48,7 +49,7 @@ TEST(EditorDisplay, KeystrokesOffLeavesTheKeyboardToTheHost)
         const auto at = row.clicked == &editor ? editor.getStatusArea().getCentre().toFloat()
                                                : juce::Point<float>(5.0f, 5.0f);
         gui_events::peerClick(*row.clicked, at);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        message_loop::runFor(20);
         EXPECT_EQ(editorHoldsFocus(editor), row.keystrokes);
     }
     h.close();
@@ -92,10 +93,10 @@ TEST(EditorDisplay, ShownEditorsOpenAndCloseRepeatedly)
         auto& editor = h.open();
         show(editor);
         // The display's refresh callback runs on its own while the window is shown.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+        message_loop::runFor(150);
         EXPECT_GT(editor.frameCount, 0);
         h.data().compactViewToggle();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+        message_loop::runFor(30);
         h.close();
         EXPECT_EQ(h.data().gui.editor, nullptr);
     }

@@ -42,17 +42,31 @@ struct HostView : juce::AudioProcessorListener
 TEST(MouseTracker, StepsDirectionAndPress)
 {
     MOUSE_TRACKER t;
-    t.track(10.7f, 20.2f, 800, 600);
-    EXPECT_EQ(t.x, 10);
-    EXPECT_EQ(t.dx, 10);
-    EXPECT_EQ(t.dy, 20);
-    EXPECT_TRUE(t.vertical);
-
-    t.track(30.0f, 20.0f, 800, 600); // 20 across, 0 down: a tie over the ring
-    EXPECT_EQ(t.prevX, 30);
-    EXPECT_FLOAT_EQ(t.dxNorm, 20.0f / 800.0f);
-    EXPECT_TRUE(t.horizontal);
-    EXPECT_FALSE(t.vertical);
+    // Each step to a position, and which axis then dominates the last 16 steps.
+    struct Row
+    {
+        const char* name;
+        float x, y;
+        int dx, dy;
+        bool vertical;
+    } rows[] = {
+        {"10 across, 20 down", 10.7f, 20.2f, 10, 20, true},
+        {"10 more across: 20 against 20, a tie counts as horizontal", 20.0f, 20.0f, 10, 0, false},
+        {"one down: 20 against 21", 20.0f, 21.0f, 0, 1, true},
+        {"two back across: 22 against 21", 18.0f, 21.0f, -2, 0, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(t.track(row.x, row.y, 800, 600), row.vertical);
+        EXPECT_EQ(t.x, (int)row.x);
+        EXPECT_EQ(t.prevY, (int)row.y);
+        EXPECT_EQ(t.dx, row.dx);
+        EXPECT_EQ(t.dy, row.dy);
+        EXPECT_FLOAT_EQ(t.dxNorm, (float)row.dx / 800.0f);
+        EXPECT_EQ(t.vertical, row.vertical);
+        EXPECT_NE(t.horizontal, row.vertical);
+    }
 
     // A window not laid out yet gives no NaN.
     t.track(31.0f, 25.0f, 0, 0);

@@ -3,6 +3,7 @@
 // refreshes of the divided clock, and the FPS counter.
 
 #include "support/editor_fixture.h"
+#include "support/repaint_log.h"
 
 #include <cmath>
 #include <limits>
@@ -58,6 +59,57 @@ TEST_F(EditorTest, RefreshTakesEveryFlagAndFeedsTheMeters)
     EXPECT_EQ(editor().toolbar.outputPot.meterLevel, d.masterGain.meter.position());
     EXPECT_EQ(editor().toolbar.inputPot.meterLevel, d.inputGain.meter.position());
     EXPECT_GT(editor().toolbar.inputPot.meterLevel, 0.0f);
+
+    // Each flag alone, and the repaint it asks for.
+    auto& e = editor();
+    auto& grid = e.right.botmx;
+    auto& lfo1 = *d.modMatrix.sources[0];
+    if (!lfo1.isOn())
+        lfo1.toggleOn();
+    auto& routed = lfo1.route(MOD_VOL).affects;
+    const bool wasRouted = routed.load();
+    const auto cell = grid.cells[MOD_VOL].area;
+    struct ROW
+    {
+        const char* name;
+        BYTE_FLAG* flag;
+        juce::Component* component;
+        bool whole;
+        juce::Rectangle<int> area; // when not whole
+    };
+    std::vector<ROW> rows = {
+        {"the Bypass box at a play-head change", &d.playheadChanged, &e.toolbar, false,
+         e.toolbar.bypassBox.expanded(2.0f).getSmallestIntegerContainer()},
+        {"the peak readout", &d.masterGain.peakHoldChanged, &e.right, false, e.right.peakArea},
+        {"the whole LFO panel", &d.lfoPanelDirty, &e.right.rates, true, {}},
+        // A route switched on behind the grid's back is live after a load.
+        {"a loaded route's cell", &d.programLoaded, &grid, false,
+         juce::Rectangle<int>::leftTopRightBottom(
+             juce::roundToInt(cell.getX()), juce::roundToInt(cell.getY()),
+             juce::roundToInt(cell.getRight()), juce::roundToInt(cell.getBottom()))},
+    };
+    // A host parameter's change repaints every linked component, the right column too.
+    auto& links = d.gui;
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             links.cvEditor, links.cvSelector, links.segEditor, links.switcher, links.recorder,
+             links.botmx, links.toolbar, links.botLfoRates, &e.right})
+        rows.push_back({"every linked component", &d.hostParamChanged, c, true, {}});
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name + juce::String(" ") + row.component->getComponentID());
+        routed = false;
+        grid.collectActiveCells();
+        routed = row.flag == &d.programLoaded;
+        e.refreshFromEngine();
+        SCOPED_REPAINT_LOG repaints(*row.component);
+        raise(*row.flag);
+        e.refreshFromEngine();
+        if (row.whole)
+            EXPECT_GT(repaints.log.wholeComponent, 0);
+        else
+            EXPECT_TRUE(repaints.log.contains(row.area, row.component->getLocalBounds()));
+    }
+    routed = wasRouted;
 }
 
 TEST_F(EditorTest, AMidiSlotSwitchLeavesTheRestForTheNextRefresh)

@@ -11,7 +11,8 @@
 namespace
 {
 // The four styles the editor's shared fonts cover: plain, italic, bold, bold-italic.
-constexpr std::array<int, 4> styleFonts{0, 2, 3, 4};
+constexpr std::array<int, 4> styleFonts{font_role::plain, font_role::italic, font_role::bold,
+                                        font_role::boldItalic};
 using FACES = std::array<juce::Typeface::Ptr, styleFonts.size()>;
 
 FACES facesOf(const KestrunAudioProcessorEditor& editor)

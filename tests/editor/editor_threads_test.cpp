@@ -7,6 +7,7 @@
 #include "kit/zub_combobox.h"
 #include "support/editor_fixture.h"
 #include "support/play_head_stub.h"
+#include "tools/host/message_loop.h"
 
 #include <atomic>
 #include <cmath>
@@ -161,7 +162,7 @@ TEST(EditorThreads, AudioThreadSwitchesAndAutomatesWhileTheEditorWorks)
             h.open();
             ++reopens;
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        message_loop::runFor(1);
         ++iteration;
     }
     audio.join();
@@ -277,7 +278,7 @@ TEST(EditorThreads, RightColumnWorksWhileTheSourcesRun)
             editor.createComponentSnapshot(editor.getLocalBounds());
             break;
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        message_loop::runFor(1);
         iterations = ++iteration;
     }
     audio.join();
@@ -360,7 +361,7 @@ TEST(EditorThreads, CurveEditorPaintsEveryModuleWhileMidiLoadsSlots)
         {
             h.editor->acceptFrame(now += 16);
             curveEditor.createComponentSnapshot(curveEditor.getLocalBounds());
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+            message_loop::runFor(1);
         }
         audio.join();
     }

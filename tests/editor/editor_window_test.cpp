@@ -175,10 +175,11 @@ TEST(EditorLayout, PanelsFollowTheWindowsFractions)
         // Fonts and panels scale with the height.
         EXPECT_FLOAT_EQ(h.data().uiScale, hgt / 768.0f);
         const float base = 16.0f * hgt / 768.0f;
-        EXPECT_FLOAT_EQ(editor.font(0).getHeight(), base);
-        EXPECT_FLOAT_EQ(editor.font(1).getHeight(), base * 1.2f);
-        EXPECT_FLOAT_EQ(editor.font(5).getHeight(), base * 0.9f);
-        EXPECT_TRUE(editor.font(4).isBold() && editor.font(4).isItalic());
+        EXPECT_FLOAT_EQ(editor.font(font_role::plain).getHeight(), base);
+        EXPECT_FLOAT_EQ(editor.font(font_role::large).getHeight(), base * 1.2f);
+        EXPECT_FLOAT_EQ(editor.font(font_role::small).getHeight(), base * 0.9f);
+        EXPECT_TRUE(editor.font(font_role::boldItalic).isBold() &&
+                    editor.font(font_role::boldItalic).isItalic());
         EXPECT_EQ(h.data().scopeFullRepaint.load(), 1);
 
         // The curve area's own fractions.

@@ -2,6 +2,7 @@
 // first two stop the sanitizer build without their patches. The run-loop patch of the VST3 wrapper
 // is shown through the built bundle (tests/host).
 
+#include "tools/host/message_loop.h"
 #include "tools/host/x_display.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(FrameworkPatchesDisplay, AClosedWindowLeavesNoColormapBehind)
     window.setSize(200, 100);
     window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     window.setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    message_loop::runFor(50);
     ASSERT_NE(window.getPeer(), nullptr);
     const auto colormap = x_display::windowColormap(
         (unsigned long)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle());

@@ -2,10 +2,13 @@
 // open kit menu, the commands on the current curve and the undo history, and Delete's hovered
 // point after the selection deletion.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "engine/curve_clipboard.h"
 #include "kit/kit_menu_state.h"
+#include "support/curve_editor_fixture.h"
 #include "support/editor_fixture.h"
+
+#include <functional>
 
 namespace
 {
@@ -154,4 +157,111 @@ TEST(KeyShortcutsDelete, HoveredPointGoesOnlyIfTheSelectionDeletionLeftIt)
     deleteHoveredAfterSelection(c, 4, nullptr);
     EXPECT_EQ(c.numMainPoints(), 5);
     EXPECT_NEAR(c.points[4].y, 0.5f * (c.points[3].y + c.points[6].y), 1e-4f);
+}
+
+// The keys that act on the curve editor, pressed on the editor window as a host delivers them.
+class KeysOnTheCurve : public CurveEditorTest
+{
+  protected:
+    void SetUp() override
+    {
+        CurveEditorTest::SetUp();
+        showModule(curve_role::phase);
+        curve().initDefault(); // flat: main points 0, 3 and 6
+        curve().snapX = curve().snapY = false;
+    }
+    bool press(const KeyPress& key) { return gui_events::key(editor(), key); }
+    // Ctrl and a digit, with the text character X11 sends.
+    static KeyPress ctrlDigit(int digit)
+    {
+        return KeyPress('0' + digit, ctrl, digit >= 3 && digit <= 7 ? 0x18 + digit : '0' + digit);
+    }
+};
+
+TEST_F(KeysOnTheCurve, ShapeKeysSetTheSegmentOfTheHoveredPoint)
+{
+    struct Row
+    {
+        const char* name;
+        int hovered, digit, segment;
+    } rows[] = {
+        {"a main point: its own segment", 3, 3, 3},
+        {"its first tangent", 4, 7, 3},
+        {"its second tangent", 5, 4, 3},
+        {"the second tangent of the first segment", 2, 1, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        curve().initDefault();
+        hover(screenOf(row.hovered));
+        ASSERT_EQ(cv().hoveredIndex, row.hovered);
+        EXPECT_TRUE(press(ctrlDigit(row.digit)));
+        for (int m : {0, 3})
+            EXPECT_EQ(curve().points[m].segType, m == row.segment ? row.digit : (int)CV_BEZIER2)
+                << "segment " << m;
+    }
+}
+
+TEST_F(KeysOnTheCurve, XMirrorsTheCurveIResetsItAndASelectsEveryPoint)
+{
+    curve().points[1].y = 0.9f;
+    const auto before = pointsOf(curve());
+    EXPECT_TRUE(press(KeyPress('x', 0, 'x')));
+    const auto mirrored = pointsOf(curve());
+    ASSERT_EQ(mirrored.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        const auto& from = before[before.size() - 1 - i];
+        EXPECT_FLOAT_EQ(mirrored[i].x, 1.0f - from.x) << i;
+        EXPECT_FLOAT_EQ(mirrored[i].y, from.y) << i;
+    }
+
+    EXPECT_TRUE(press(KeyPress('i', 0, 'i')));
+    CV_CURVE fresh;
+    fresh.setKind(curve_role::phase);
+    fresh.initDefault();
+    EXPECT_EQ(pointsOf(curve()), pointsOf(fresh));
+
+    EXPECT_TRUE(press(KeyPress('a', 0, 'a')));
+    EXPECT_TRUE(cv().selection.ready);
+    EXPECT_EQ((int)cv().selection.selected.size(), curve().points.size());
+}
+
+TEST_F(KeysOnTheCurve, DeleteTakesTheSelectionOrTheHoveredPoint)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> prepare;
+    } rows[] = {
+        {"a hovered main point", [this] { hover(screenOf(3)); }},
+        {"the selected main point, nothing hovered",
+         [this]
+         {
+             const float x = screenOf(3).x;
+             hover({x - 20.0f, 2.0f});
+             ASSERT_LT(cv().hoveredIndex, 0);
+             dragPath({x - 20.0f, 2.0f}, {{x + 20.0f, height() - 2.0f}});
+             ASSERT_EQ(cv().selection.selected, (std::vector<int>{3}));
+         }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        curve().initDefault();
+        cv().resetSelection();
+        row.prepare();
+        EXPECT_TRUE(press(KeyPress(KeyPress::deleteKey, 0, 0)));
+        EXPECT_EQ(curve().numMainPoints(), 2);
+        EXPECT_FALSE(cv().selection.active);
+    }
+
+    // A hovered tangent goes back to the middle of its segment.
+    curve().initDefault();
+    curve().points[4].y = 0.9f;
+    hover(screenOf(4));
+    EXPECT_TRUE(press(KeyPress(KeyPress::deleteKey, 0, 0)));
+    EXPECT_EQ(curve().numMainPoints(), 3);
+    EXPECT_FLOAT_EQ(curve().points[4].y, 0.5f);
 }

@@ -8,6 +8,7 @@
 #include "kit/zub_combobox.h"
 #include "kit/zub_sliders.h"
 #include "support/gui_events.h"
+#include "support/menu_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -115,10 +116,19 @@ TEST(KitItem, AreaTitleFocusAndHoverOfEveryItem)
                                                                    juce::jmax(s.h - 4, 0))
                                             : juce::Rectangle<int>(0, 0, s.w, s.h);
             EXPECT_EQ(item->area, expected);
-            // Painting any size must be safe.
+            // Any size paints within the item's bounds, and the full size paints something.
             juce::Image image(juce::Image::ARGB, 160, 40, true);
-            juce::Graphics g(image);
-            item->paintEntireComponent(g, false);
+            {
+                juce::Graphics g(image);
+                item->paintEntireComponent(g, false);
+            }
+            int inside = 0, outside = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (image.getPixelAt(x, y).getAlpha() != 0)
+                        ++(item->getLocalBounds().contains(x, y) ? inside : outside);
+            EXPECT_EQ(outside, 0);
+            EXPECT_TRUE(inside > 0 || s.w != 150) << "the full size shows nothing";
         }
 
         // Entry sets the hover flag and sends the help only through a forwarder.
@@ -234,9 +244,13 @@ TEST(KitMenuDisplay, TheOpenFlagHoldsWhileShownAndClearsHoweverTheMenuCloses)
                                     menuWasShowing = juce::PopupMenu::dismissAllActiveMenus();
                                 });
     kitMenuOpen = false;
+    bool closed = false;
     kit.show(juce::PopupMenu::Options()
                  .withTargetScreenArea(window.getScreenBounds().withSize(10, 10))
-                 .withParentComponent(&window));
+                 .withParentComponent(&window),
+             nullptr, [&closed](int) { closed = true; });
+    EXPECT_FALSE(closed) << "the show returns while the menu is open";
+    EXPECT_TRUE(menu_driver::runUntil([&closed] { return closed; }));
     EXPECT_TRUE(menuWasShowing);
     EXPECT_TRUE(openWhileShown);
     EXPECT_FALSE(kitMenuOpen);

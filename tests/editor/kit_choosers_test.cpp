@@ -4,6 +4,7 @@
 #include "kit/zub_choosers.h"
 #include "support/gui_events.h"
 #include "support/kit_bindings.h"
+#include "support/kit_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -145,21 +146,38 @@ TEST_P(KitChoosers, RightClickSelectsThenClosesMenusAndDoubleClickCloses)
 
 INSTANTIATE_TEST_SUITE_P(Bindings, KitChoosers, KIT_BINDING_KINDS);
 
+// An index outside the names (none chosen yet, or a list that shrank under it) selects nothing:
+// each cell is drawn, name and glyph, exactly as while another entry is selected.
 TEST(KitChooserLook, IndexOutsideTheNamesAndGlyphGridsPaintSafely)
 {
+    auto sameIn = [](const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
     for (const int bad : {-1, 3, 1000})
     {
+        SCOPED_TRACE(bad);
         int index = bad;
         zub_mx_folder folders(" Dir: ", &index, names(3), 1, 14, true, nullptr);
         zub_mx_files files(" Preset: ", &index, names(3), 1, 16, true, nullptr);
         zub_listbox list(" L: ", &index, names(3), nullptr);
-        for (juce::Component* c :
-             {(juce::Component*)&folders, (juce::Component*)&files, (juce::Component*)&list})
+        for (zub_index_chooser* c :
+             {(zub_index_chooser*)&folders, (zub_index_chooser*)&files, (zub_index_chooser*)&list})
         {
+            SCOPED_TRACE(c->prefix);
             c->setSize(150, 350);
-            juce::Image image(juce::Image::ARGB, 150, 350, true);
-            juce::Graphics g(image);
-            c->paintEntireComponent(g, false);
+            ASSERT_EQ(c->cells.size(), 3);
+            index = bad;
+            const auto shown = kit_pixels::paint(*c);
+            for (int i = 0; i < 3; ++i)
+            {
+                index = (i + 1) % 3;
+                EXPECT_TRUE(sameIn(shown, kit_pixels::paint(*c), c->cells[i])) << "cell " << i;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 // The decibel entry: what a typed entry stores, and the dialog itself on a display.
 
 #include "kit/decibel_entry.h"
+#include "support/menu_driver.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -34,30 +35,6 @@ TEST(KitDecibelEntry, TypedEntriesAndTheFirstText)
     EXPECT_EQ(decibelEntryText(10.0f), "20");
 }
 
-namespace
-{
-// Waits in the dialog's own modal loop until it is up, then types and presses a button.
-void answerDialog(const juce::String& typed, int button, juce::String* firstText,
-                  int triesLeft = 200)
-{
-    juce::Timer::callAfterDelay(10,
-                                [=]
-                                {
-                                    auto* w = dynamic_cast<juce::AlertWindow*>(
-                                        juce::Component::getCurrentlyModalComponent());
-                                    if (w == nullptr)
-                                    {
-                                        if (triesLeft > 0)
-                                            answerDialog(typed, button, firstText, triesLeft - 1);
-                                        return;
-                                    }
-                                    *firstText = w->getTextEditorContents("text");
-                                    w->getTextEditor("text")->setText(typed);
-                                    w->exitModalState(button);
-                                });
-}
-} // namespace
-
 TEST(KitDecibelDialogDisplay, OkStoresAUsableEntryAndAnythingElseKeepsTheGain)
 {
     struct ROW
@@ -73,14 +50,27 @@ TEST(KitDecibelDialogDisplay, OkStoresAUsableEntryAndAnythingElseKeepsTheGain)
         {"1e999", 1, false, 0.25f},
         {"-6", 0, false, 0.25f},
     };
+    juce::Component owner;
     for (const auto& row : rows)
     {
         SCOPED_TRACE(juce::String(row.typed) + " button " + juce::String(row.button));
-        float gain = 0.25f;
-        juce::String firstText;
-        answerDialog(row.typed, row.button, &firstText);
-        EXPECT_EQ(askDecibelValue("Volume", "Enter dB value:", &gain, nullptr), row.stored);
-        EXPECT_EQ(firstText, "-12.0412");
+        bool closed = false, stored = false;
+        float gain = -1.0f;
+        askDecibelValue("Volume", "Enter dB value:", 0.25f, owner, nullptr,
+                        [&](bool wasStored, float newGain)
+                        {
+                            closed = true;
+                            stored = wasStored;
+                            gain = newGain;
+                        });
+        // The dialog is up once the call has returned: type and press a button.
+        auto* w = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->getTextEditorContents("text"), "-12.0412");
+        w->getTextEditor("text")->setText(row.typed);
+        w->exitModalState(row.button);
+        EXPECT_TRUE(menu_driver::runUntil([&closed] { return closed; }));
+        EXPECT_EQ(stored, row.stored);
         EXPECT_NEAR(gain, row.gain, 1e-5f);
         EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
     }

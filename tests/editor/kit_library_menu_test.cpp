@@ -6,7 +6,9 @@
 #include "kit/zub_buttons.h"
 #include "kit/zub_choosers.h"
 #include "support/gui_events.h"
+#include "support/menu_driver.h"
 #include "support/temp_home.h"
+#include "tools/host/message_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -286,8 +288,8 @@ template <typename ITEM> ITEM* findShown(juce::Component& in, const juce::String
     return nullptr;
 }
 
-// Plays the user while a menu runs its modal loop: each step waits for its item to show, then
-// clicks it. Gives up (closing every menu) after a few seconds.
+// Plays the user while a menu is shown: each step waits for its item to show, then clicks it.
+// Gives up (closing every menu) after a few seconds.
 struct MENU_DRIVER
 {
     juce::Component& window;
@@ -347,6 +349,8 @@ TEST_F(LibraryMenuDisplay, ShownMenuReopensAfterAFolderActionAndClosesOnClose)
     MENU_DRIVER driver{window, {"Library", "Close"}};
     driver.start();
     showLibraryMenu(*d, toolbar, chooser);
+    menu_driver::runUntil([&driver] { return driver.next == driver.clicks.size(); }, 8000);
+    EXPECT_TRUE(menu_driver::waitForMenusToClose());
 
     EXPECT_EQ(driver.next, 2u) << "the menu came back after \"Library\" and closed on \"Close\"";
     EXPECT_FALSE(kitMenuOpen);
@@ -365,14 +369,14 @@ TEST_F(LibraryMenuDisplay, LoadOpensTheDialogWhichItsOwnerClosesIt)
     std::unique_ptr<juce::FileChooser> chooser;
     choosePresetFile(*d, window, chooser);
     ASSERT_NE(chooser, nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    message_loop::runFor(50);
     auto* dialog = juce::Component::getCurrentlyModalComponent();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getName(), "Choose preset file...");
 
     // Closing the editor destroys the dialog: no orphan stays modal.
     chooser.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    message_loop::runFor(50);
     EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
     window.removeFromDesktop();
 }

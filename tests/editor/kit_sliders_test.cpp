@@ -5,6 +5,7 @@
 #include "support/gui_events.h"
 #include "support/kit_bindings.h"
 #include "support/kit_pixels.h"
+#include "tools/host/message_loop.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -29,9 +30,8 @@ void dragBy(juce::Component& c, float dy, juce::ModifierKeys mods = leftButton)
 // Types into the field as a user would: opened by a double click, all selected, then replaced.
 void type(zub_slider_base& s, const juce::String& typed, bool commit)
 {
-    auto& mm = *juce::MessageManager::getInstance();
     s.openEntry();
-    mm.runDispatchLoopUntil(5); // the field settles its text asynchronously
+    message_loop::runFor(5); // the field settles its text asynchronously
     EXPECT_EQ(s.editor.getText(), s.valueText);
     s.editor.selectAll();
     s.editor.insertTextAtCaret(typed); // goes through the field's character filter
@@ -39,7 +39,7 @@ void type(zub_slider_base& s, const juce::String& typed, bool commit)
         juce::KeyPress(commit ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
     // Return and Escape arrive as posted messages; both close the field.
     for (int i = 0; i < 100 && s.editor.isVisible(); ++i)
-        mm.runDispatchLoopUntil(2);
+        message_loop::runFor(2);
 }
 } // namespace
 

@@ -71,7 +71,7 @@ TEST(ZubLook, EveryFamilyAndStyleDrawsInLiberationSans)
         EXPECT_EQ(face->getStyle(), row.face);
     }
     // The editor's own fonts were made after the look took over.
-    EXPECT_EQ(h.editor->font(5).getTypefacePtr()->getName(), "Liberation Sans");
+    EXPECT_EQ(h.editor->font(font_role::small).getTypefacePtr()->getName(), "Liberation Sans");
 }
 
 TEST(ZubLook, OneSharedDefaultWhileAnyEditorIsOpen)

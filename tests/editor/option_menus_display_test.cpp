@@ -4,6 +4,8 @@
 
 #include "kit/zub_combobox.h"
 #include "support/editor_fixture.h"
+#include "support/menu_driver.h"
+#include "tools/host/message_loop.h"
 
 namespace
 {
@@ -14,7 +16,7 @@ void showOnDesktop(KestrunAudioProcessorEditor& editor)
     // The window takes the display's focus, as a host's window has it: a menu closes itself
     // when no window of the process is focused.
     editor.grabKeyboardFocus();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    message_loop::runFor(50);
 }
 
 bool aMenuIsShowing()
@@ -34,7 +36,8 @@ struct SHOW_COUNTER : juce::Timer
 
     CV_SELECTOR::MENU_SHOW function()
     {
-        return [this](KIT_MENU& kit, const juce::PopupMenu::Options& options)
+        return
+            [this](KIT_MENU& kit, const juce::PopupMenu::Options& options, KIT_MENU::CLOSED closed)
         {
             lastTarget = options.getTargetScreenArea();
             current = &kit;
@@ -42,11 +45,14 @@ struct SHOW_COUNTER : juce::Timer
             ticks = 0;
             startTimer(100);
             const auto t0 = juce::Time::getMillisecondCounter();
-            const int result = kit.show(options);
-            stopTimer();
-            current = nullptr;
-            shownFor.push_back(juce::Time::getMillisecondCounter() - t0);
-            return result;
+            kit.menu.showMenuAsync(options,
+                                   [this, t0, closed](int result)
+                                   {
+                                       stopTimer();
+                                       current = nullptr;
+                                       shownFor.push_back(juce::Time::getMillisecondCounter() - t0);
+                                       closed(result);
+                                   });
         };
     }
 
@@ -84,6 +90,7 @@ TEST(OptionMenusDisplay, EachTabsMenuOpensAboveItsTabAndCloses)
     {
         SCOPED_TRACE(tab);
         selector.showOptionsMenu(tab);
+        EXPECT_TRUE(menu_driver::waitForMenusToClose());
         EXPECT_EQ(counter.shows, tab + 1);
         EXPECT_GE(counter.shownFor.back(), 90u) << "the menu stayed until it was closed";
         EXPECT_EQ(counter.lastTarget, selector.localAreaToGlobal(selector.cellArea[(size_t)tab])
@@ -110,6 +117,7 @@ TEST(OptionMenusDisplay, ASecondClickOnTheTabClosesItsMenu)
     };
     selector.showMenu = counter.function();
     gui_events::down(selector, selector.menuIconArea[curve_role::shaper].getCentre());
+    EXPECT_TRUE(menu_driver::waitForMenusToClose());
     EXPECT_EQ(counter.shows, 1) << "the second click did not open the menu again";
     EXPECT_TRUE(closedBySecondClick);
     EXPECT_FALSE(kitMenuOpen);
@@ -138,6 +146,7 @@ TEST(OptionMenusDisplay, ChoosingAudioBringsTheShownMenuBackWithTheAudioRows)
     };
     selector.showMenu = counter.function();
     selector.showOptionsMenu(curve_role::lfo2);
+    EXPECT_TRUE(menu_driver::waitForMenusToClose());
     EXPECT_EQ(counter.shows, 2);
     ASSERT_EQ(itemCounts.size(), 2u);
     EXPECT_EQ(itemCounts[1] - itemCounts[0], 9) << "the nine audio rows";

@@ -257,10 +257,11 @@ TEST_F(OptionMenusTest, OnlyTheSevenTabsHaveMenus)
     {
         EXPECT_EQ(selector().buildOptionsMenu(tab).numItems(), 0) << tab;
         int shows = 0;
-        selector().showMenu = [&shows](KIT_MENU&, const juce::PopupMenu::Options&)
+        selector().showMenu =
+            [&shows](KIT_MENU&, const juce::PopupMenu::Options&, KIT_MENU::CLOSED closed)
         {
             ++shows;
-            return 0;
+            closed(0);
         };
         selector().showOptionsMenu(tab);
         EXPECT_EQ(shows, 0) << tab;
@@ -382,14 +383,14 @@ TEST_F(OptionMenusTest, ChoosingAudioBringsTheMenuBackWithItsRowsAndClearsTheTra
     auto& s = selector();
     d.lfos.lfo[0].setTrigMode(trig_mode::loop);
     std::vector<juce::StringArray> shown;
-    s.showMenu = [&](KIT_MENU& kit, const juce::PopupMenu::Options&)
+    s.showMenu = [&](KIT_MENU& kit, const juce::PopupMenu::Options&, KIT_MENU::CLOSED closed)
     {
         shown.push_back(titles(kit));
         // The user picks "Audio" in the first menu; the second is closed as it is.
         if (shown.size() == 1)
             if (auto* mode = dynamic_cast<zub_combobox*>(findItem(kit, "Lfo 1:")))
                 mode->applyChoice(trig_mode::audio + 1);
-        return 0;
+        closed(0);
     };
     auto& h = d.scopeHistory;
     for (const int channel : {scope_channel::triggerEnvelope, scope_channel::dynaLevel})

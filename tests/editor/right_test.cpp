@@ -6,6 +6,7 @@
 #include "kit/zub_sliders.h"
 #include "support/editor_fixture.h"
 #include "support/menu_driver.h"
+#include "tools/host/message_loop.h"
 
 #include <cmath>
 
@@ -248,7 +249,7 @@ TEST_F(RightPanelDisplay, ThePlusBoxShowsTheMenuAndLeavesTheLimiterAlone)
     harness.listener.reset();
     ed.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     ed.setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    message_loop::runFor(50);
     const bool wasOn = data().masterGain.lmIsOn.load();
 
     menu_driver::DRIVER driver{
@@ -263,6 +264,7 @@ TEST_F(RightPanelDisplay, ThePlusBoxShowsTheMenuAndLeavesTheLimiterAlone)
     data().masterGain.lmThr = -3.0f;
     driver.start();
     click(right(), right().limiterSettingsArea.getCentre().toFloat());
+    driver.finish();
 
     EXPECT_EQ(driver.next, 2u) << "the menu showed its items and closed on Close";
     EXPECT_EQ(data().masterGain.lmThr.load(), -0.5f);

@@ -1,11 +1,13 @@
 // The scope overlay: zoom and scroll, the gestures and what they reach (the zoom bar, compact
 // view, the status line), the note sync of Hz mode, the note functions and the options menu.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "editor/note_names.h"
 #include "editor/scope_zoom.h"
 #include "kit/zub_combobox.h"
 #include "support/editor_fixture.h"
+#include "support/menu_driver.h"
+#include "tools/host/message_loop.h"
 
 #include <cmath>
 #include <limits>
@@ -440,21 +442,27 @@ TEST(ScopeOverlayDisplay, TheMenuBoxOpensTheOptionsMenu)
     h.listener.reset();
     editor.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     editor.setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    message_loop::runFor(100);
     ASSERT_NE(editor.getPeer(), nullptr);
 
     // A menu stays open only while a window of the process has the focus, as it has when the
     // user works in it.
     editor.grabKeyboardFocus();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    message_loop::runFor(20);
 
     auto& overlay = editor.scopeOverlay;
-    bool shown = false;
-    // The menu runs its own loop: a timer looks at it and closes it.
-    juce::Timer::callAfterDelay(150, [&shown] { shown = kitMenuOpen && !closeAllMenus(); });
+    bool shown = false, looked = false;
+    // A timer looks at the shown menu and closes it.
+    juce::Timer::callAfterDelay(150,
+                                [&]
+                                {
+                                    shown = kitMenuOpen && !closeAllMenus();
+                                    looked = true;
+                                });
     gui_events::peerClick(overlay, overlay.menuBox.getCentre());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(menu_driver::runUntil([&looked] { return looked; }));
+    EXPECT_TRUE(menu_driver::waitForMenusToClose());
     EXPECT_TRUE(shown);
     EXPECT_FALSE(kitMenuOpen);
     EXPECT_FALSE(overlay.pressed);

@@ -4,7 +4,7 @@
 // storage.
 
 #include "editor/scope.h"
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "editor/scope_zoom.h"
 #include "support/alloc_counter.h"
 #include "support/editor_fixture.h"

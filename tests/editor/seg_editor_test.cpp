@@ -4,13 +4,14 @@
 // input at the editor's limits. Gestures go through the editor's nested mouse feed, so the
 // mouse tracker moves as it does in a host.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "kit/curve_area_colours.h"
 #include "kit/seg_editor.h"
 #include "support/editor_fixture.h"
 #include "support/kit_pixels.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -405,4 +406,45 @@ TEST_F(SegEditorTest, BadInputAtTheEditorsLimitsStaysFinite)
             kit_pixels::paint(seg());
             expectSaneCurve();
         }
+}
+
+TEST_F(SegEditorTest, AReleaseEndsTheGestureEvenWithTheCurveSwitchedOffMeanwhile)
+{
+    // Each press grabs or picks something; the curve goes off (host automation, a program
+    // slot) before the release. On again, a drag on the middle point moves that point only.
+    struct ROW
+    {
+        const char* name;
+        std::function<juce::Point<float>()> pressAt;
+    };
+    const ROW rows[] = {
+        {"the long bar", [this] { return onBar(0.5f * (stripX(0) + stripX(3))); }},
+        {"the left handle", [this] { return onBar(stripX(0)); }},
+        {"the right handle", [this] { return onBar(stripX(6)); }},
+        {"a point", [this] { return onMarkers(stripX(3)); }},
+        {"a segment", [this] { return onMarkers(0.5f * (stripX(3) + stripX(6))); }},
+    };
+    const float d = 30.0f / (float)seg().getWidth();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        shape({{0.2f, 0.3f}, {0.5f, 0.7f}, {0.8f, 0.4f}});
+        const auto from = row.pressAt();
+        gui_events::down(seg(), from, leftButton);
+        gui_events::drag(seg(), from, from.translated(10.0f, 0.0f), leftButton);
+        curve().isOn = false;
+        gui_events::up(seg(), from, from.translated(10.0f, 0.0f), juce::ModifierKeys());
+        curve().isOn = true;
+        EXPECT_FALSE(seg().wholeGrabbed || seg().leftGrabbed || seg().rightGrabbed);
+        EXPECT_EQ(seg().pressedPoint, -1);
+        EXPECT_EQ(seg().pressedSegment, -1);
+        EXPECT_FALSE(seg().picked) << "no highlight left in the curve editor";
+
+        shape({{0.2f, 0.3f}, {0.5f, 0.7f}, {0.8f, 0.4f}});
+        gesture(onMarkers(stripX(3)), onMarkers(stripX(3) + 30.0f), leftButton, 30);
+        const auto xs = mainXs();
+        EXPECT_NEAR(xs[0], 0.2f, 1.0e-4f);
+        EXPECT_NEAR(xs[1], 0.5f + d, 1.0e-4f);
+        EXPECT_NEAR(xs[2], 0.8f, 1.0e-4f);
+    }
 }

@@ -3,6 +3,11 @@
 // colour dialog built and applied without showing it.
 
 #include "support/editor_fixture.h"
+#include "support/menu_driver.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -160,6 +165,60 @@ TEST_F(Switcher, PaintsNamedColouredSlotsOfAnyScript)
     EXPECT_GT(pixel.getRed(), pixel.getGreen());
 }
 
+namespace
+{
+float luminance(juce::Colour c)
+{
+    return 0.2126f * c.getFloatRed() + 0.7152f * c.getFloatGreen() + 0.0722f * c.getFloatBlue();
+}
+} // namespace
+
+// A slot's colour fills the lower three quarters of its cell, where most of the note label lies:
+// the label keeps its contrast there on any colour.
+TEST_F(Switcher, NoteLabelsStayLegibleOnEverySlotColour)
+{
+    struct ROW
+    {
+        const char* name;
+        int cell;
+        juce::uint32 argb;
+    };
+    const ROW rows[] = {
+        {"grey", 0, 0xff808080u},
+        {"black", 2, 0xff000000u},
+        {"white", 4, 0xffffffffu},
+        {"the cell's own grey", 5, 0xff404040u},
+        {"the label's grey", 7, 0xff606060u},
+        {"light grey", 9, 0xffc0c0c0u},
+        {"yellow", 11, 0xffffff00u},
+        {"blue, on a sharp's cell", 1, 0xff2060ffu},
+    };
+    auto snapshot = [this]
+    { return panel().createComponentSnapshot(panel().getLocalBounds(), true, 2.0f); };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        data().pgm.setSlotNameAndColour(row.cell, {}, row.argb);
+        // What the label adds: the cell painted with and without it.
+        auto& cell = panel().cells.cells[(size_t)row.cell];
+        const auto labelled = snapshot();
+        const auto label = cell.label;
+        cell.label = {};
+        const auto bare = snapshot();
+        cell.label = label;
+
+        // The band, in the snapshot's pixels (twice the panel's).
+        const auto a = cell.area;
+        const float bandTop = a.getY() + 2.0f + 0.25f * a.getHeight();
+        float contrast = 0.0f;
+        for (int y = (int)std::ceil(2.0f * bandTop) + 1; y < (int)(2.0f * a.getBottom()); ++y)
+            for (int x = (int)(2.0f * a.getX()) + 2; x < (int)(2.0f * a.getRight()) - 2; ++x)
+                contrast = juce::jmax(contrast, std::abs(luminance(labelled.getPixelAt(x, y)) -
+                                                         luminance(bare.getPixelAt(x, y))));
+        EXPECT_GT(contrast, 0.35f);
+    }
+}
+
 TEST_F(SwitcherDisplay, CtrlDoubleClickOpensTheDialogAndApplyRenamesWithoutLoading)
 {
     auto& d = data();
@@ -177,7 +236,55 @@ TEST_F(SwitcherDisplay, CtrlDoubleClickOpensTheDialogAndApplyRenamesWithoutLoadi
             dialog->exitModalState(1);
         });
     gui_events::doubleClick(panel(), cell(9), ctrlLeft);
+    EXPECT_TRUE(menu_driver::waitForDialogsToClose());
     EXPECT_EQ(slots().getSlotName(9), "Bridge");
     EXPECT_EQ(slots().slots[9].getProperty(KEYS::SLOT_COLOR).toString(), "ff808080");
     EXPECT_FLOAT_EQ(d.masterGain.volume.load(), 1.0f) << "the double click loaded nothing";
+}
+
+// The whole picker takes the mouse, its darkest row and the end of its hue strip too: the buttons
+// lie clear of it inside the window.
+TEST_F(SwitcherDisplay, TheCellDialogsButtonsLeaveTheColourPickerFree)
+{
+    slots().slots[3].setProperty(KEYS::SLOT_COLOR, "ff2080c0", nullptr);
+    panel().showCellDialog(3);
+    auto* dialog = menu_driver::dialogOnDesktop();
+    ASSERT_NE(dialog, nullptr);
+    juce::ColourSelector* picker = nullptr;
+    std::vector<juce::Button*> buttons;
+    for (auto* child : dialog->getChildren())
+    {
+        if (auto* p = dynamic_cast<juce::ColourSelector*>(child))
+            picker = p;
+        if (auto* b = dynamic_cast<juce::Button*>(child))
+            buttons.push_back(b);
+    }
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_TRUE(dialog->getLocalBounds().contains(picker->getBounds()));
+    for (auto* b : buttons)
+    {
+        SCOPED_TRACE(b->getButtonText());
+        EXPECT_FALSE(b->getBounds().intersects(picker->getBounds()));
+        EXPECT_TRUE(dialog->getLocalBounds().contains(b->getBounds()));
+    }
+
+    // The colour space on the left, the hue strip on the right: clicked 3 px above their bottom
+    // edges, the end of the hue strip, then the darkest row.
+    ASSERT_EQ(picker->getNumChildComponents(), 2);
+    auto* space = picker->getChildComponent(0);
+    auto* hues = picker->getChildComponent(1);
+    if (space->getX() > hues->getX())
+        std::swap(space, hues);
+    const auto nearBottom = [](juce::Component* c)
+    { return juce::Point<float>((float)c->getWidth() / 2.0f, (float)c->getHeight() - 3.0f); };
+    gui_events::peerClick(*hues, nearBottom(hues));
+    ASSERT_EQ(menu_driver::dialogOnDesktop(), dialog) << "a click on the picker keeps it open";
+    EXPECT_GT(picker->getCurrentColour().getHue(), 0.9f);
+    gui_events::peerClick(*space, nearBottom(space));
+    ASSERT_EQ(menu_driver::dialogOnDesktop(), dialog);
+    EXPECT_LT(picker->getCurrentColour().getBrightness(), 0.05f);
+
+    dialog->exitModalState(0);
+    EXPECT_TRUE(menu_driver::waitForDialogsToClose());
 }

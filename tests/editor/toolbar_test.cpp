@@ -8,6 +8,7 @@
 #include "kit/zub_sliders.h"
 #include "support/editor_fixture.h"
 #include "kit/zoom_h.h"
+#include "support/menu_driver.h"
 #include "support/temp_home.h"
 
 namespace
@@ -311,8 +312,8 @@ TEST_F(Toolbar, SetupMenuItemsBindTheirSettings)
     d.spectrogram.spectroGain = 1.0f;
 }
 
-// Runs act on the modal alert window that matches, once it is up (a window closing inside a
-// modal loop is still modal until that loop has returned).
+// Runs act on the modal alert window that matches, once it is up (a closing window is still
+// modal until its close has been handled).
 void answerModalWindow(std::function<bool(juce::AlertWindow&)> matches,
                        std::function<void(juce::AlertWindow&)> act, int tries = 400)
 {
@@ -364,8 +365,10 @@ TEST_F(ToolbarDisplay, WriteDialogIsPrefilledAndAsksBeforeReplacing)
     d.masterGain.volume = 0.5f;
     answer(false);
     bar().runButton(PGM_TOOLBAR::writeButton);
+    EXPECT_TRUE(menu_driver::waitForDialogsToClose());
     EXPECT_EQ(file.loadFileAsString(), firstWrite) << "declined: the file stays";
     answer(true);
     bar().runButton(PGM_TOOLBAR::writeButton);
+    EXPECT_TRUE(menu_driver::waitForDialogsToClose());
     EXPECT_NE(file.loadFileAsString(), firstWrite);
 }

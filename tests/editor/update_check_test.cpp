@@ -7,6 +7,7 @@
 
 #include "editor/update_check.h"
 #include "support/editor_fixture.h"
+#include "tools/host/message_loop.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -461,19 +462,19 @@ TEST(UpdateCheck, ResultsArriveOnTheMessageThreadAndACancelledFetchDropsIt)
                        ++delivered;
                    });
     for (int i = 0; i < 200 && delivered == 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        message_loop::runFor(10);
     EXPECT_EQ(delivered, 1);
     EXPECT_TRUE(fetch->isDone());
 
     server.neverAnswer();
     auto waiting = startFetch(juce::URL(server.base() + versionPath), true, {},
                               [&](const FETCH_RESULT&) { ++delivered; });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    message_loop::runFor(100);
     const auto started = juce::Time::getMillisecondCounter();
     waiting->cancel();
     waiting.reset();
     EXPECT_LT(juce::Time::getMillisecondCounter() - started, 1000u) << "cancel frees the wait";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    message_loop::runFor(50);
     EXPECT_EQ(delivered, 1);
 }
 
@@ -509,13 +510,13 @@ TEST(UpdateCheck, ClosingThePanelOrDeletingTheProcessorMidCheckNeitherWaitsNorRe
         EXPECT_FALSE(checkForUpdates(editor.about, [&](const UPDATE_VERDICT&) { ++presented; }))
             << "one check at a time";
         for (int i = 0; i < 50 && !row.checkIsWaiting(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            message_loop::runFor(10);
         ASSERT_TRUE(row.checkIsWaiting());
 
         auto started = juce::Time::getMillisecondCounter();
         h.close();
         EXPECT_LT(juce::Time::getMillisecondCounter() - started, 500u) << "closing never waits";
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        message_loop::runFor(100);
         EXPECT_EQ(presented, 0);
 
         // The processor joins the cancelled check before it goes, without waiting for the
@@ -537,7 +538,7 @@ TEST(UpdateCheck, APanelCheckReportsItsVerdict)
     std::optional<UPDATE_VERDICT> verdict;
     ASSERT_TRUE(checkForUpdates(editor.about, [&](const UPDATE_VERDICT& v) { verdict = v; }));
     for (int i = 0; i < 300 && !verdict; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        message_loop::runFor(10);
     ASSERT_TRUE(verdict.has_value());
     EXPECT_TRUE(verdict->newer);
     EXPECT_EQ(verdict->onlineText, "1.1.10");
@@ -556,7 +557,7 @@ TEST(UpdateCheckDisplay, TheVerdictShowsInAWindowThatClosingThePanelCloses)
     const int before = modal->getNumModalComponents();
     ASSERT_TRUE(checkForUpdates(editor.about));
     for (int i = 0; i < 300 && modal->getNumModalComponents() == before; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        message_loop::runFor(10);
     auto* window = dynamic_cast<juce::AlertWindow*>(modal->getModalComponent(0));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getName(), "Versions:");
@@ -564,5 +565,5 @@ TEST(UpdateCheckDisplay, TheVerdictShowsInAWindowThatClosingThePanelCloses)
     juce::Component::SafePointer<juce::Component> safe(window);
     h.close();
     EXPECT_EQ(safe.getComponent(), nullptr) << "the panel took its window with it";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    message_loop::runFor(50);
 }

@@ -1,9 +1,10 @@
 // The volume pot: every gesture on a bound pot (drag, Ctrl drag, wheel, right click, click,
 // typed decibels), the undo step a gesture records, what reaches the host, the meter feed and
-// what the pot draws.
+// what the pot draws; on a display, the double click with its decibel dialog.
 
 #include "kit/decibel_entry.h"
 #include "support/editor_fixture.h"
+#include "support/menu_driver.h"
 
 #include <limits>
 
@@ -157,6 +158,27 @@ TEST_F(VolumePot, HostHearsEveryChangeAndUndoRestoresTheStage)
     EXPECT_EQ(editor().toolbar.outputPot.undoKind, KIND_MASTER);
 }
 
+// A press that would count as a double click's second but drags instead is a gesture of its own:
+// one undo step for the click before it, one for the drag.
+TEST_F(VolumePot, AQuickSecondPressThatDragsIsAStepOfItsOwn)
+{
+    data().inputGain.volume = 1.5f;
+    data().inputGain.mute = false;
+    const juce::Point<float> at{10.0f, 10.0f};
+    click(pot(), at);
+    down(pot(), at, juce::ModifierKeys::leftButtonModifier, 2);
+    drag(pot(), at, at.translated(0.0f, 50.0f));
+    up(pot(), at, at.translated(0.0f, 50.0f));
+    EXPECT_NEAR(volume(), 1.0f, 1e-4f);
+    EXPECT_TRUE(muted());
+
+    data().pgm.undo();
+    EXPECT_NEAR(volume(), 1.5f, 1e-4f);
+    EXPECT_TRUE(muted());
+    data().pgm.undo();
+    EXPECT_FALSE(muted());
+}
+
 TEST_F(VolumePot, UnboundPotIgnoresTheMouseAndDrawsNothing)
 {
     Tzub_pot loose;
@@ -192,4 +214,49 @@ TEST_F(VolumePot, ReadoutOnlyWhilePressedAndUnmutedAndTheMeterRepaintsOnChange)
     p.feed(1.0f);
     EXPECT_EQ(p.meterLevel, 1.0f);
     EXPECT_FALSE(sameImage(silent, snapshot(p)));
+}
+
+// The decibel dialog is a window: this runs on a display.
+class VolumePotDisplay : public VolumePot
+{
+};
+
+// The first click of a double click toggles mute as any click does; the double click puts it back
+// (the host hears that too) and opens the dialog, and the whole is one undo step.
+TEST_F(VolumePotDisplay, ADoubleClickPutsMuteBackAndIsOneUndoStepWithTheTypedValue)
+{
+    struct MUTE_LOG : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float v) override { heard.add(v); }
+        void parameterGestureChanged(int, bool) override {}
+        juce::Array<float> heard;
+    } host;
+    auto* muteParam = harness.processor->inputMuteParam;
+    muteParam->addListener(&host);
+
+    // An earlier step, from 0.25 to 0.5: the next undo after the double click's goes there.
+    data().inputGain.mute = false;
+    data().inputGain.volume = 0.25f;
+    data().pgm.storeUndoStep(KIND_INPUT);
+    data().inputGain.volume = 0.5f;
+
+    const auto centre = pot().getLocalBounds().getCentre().toFloat();
+    doubleClick(pot(), centre);
+    EXPECT_FALSE(muted());
+    EXPECT_EQ(host.heard, juce::Array<float>({1.0f, 0.0f}));
+    auto* dialog = menu_driver::dialogOnDesktop();
+    ASSERT_NE(dialog, nullptr);
+    dialog->getTextEditor("text")->setText("6");
+    dialog->exitModalState(1);
+    EXPECT_TRUE(menu_driver::waitForDialogsToClose());
+    EXPECT_NEAR(volume(), 1.9953f, 1e-4f);
+    muteParam->removeListener(&host);
+
+    for (const float before : {0.5f, 0.25f})
+    {
+        SCOPED_TRACE(before);
+        data().pgm.undo();
+        EXPECT_NEAR(volume(), before, 1e-4f);
+        EXPECT_FALSE(muted());
+    }
 }

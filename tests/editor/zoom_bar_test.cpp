@@ -2,7 +2,7 @@
 // resets, wheel, thumb scroll and zoom, handle drags, and the readout. Gestures reach the bar
 // first and the mouse tracker after it, as the editor's nested mouse feed delivers them.
 
-#include "core/mouse_tracker.h"
+#include "basics/mouse_tracker.h"
 #include "kit/zoom_h.h"
 #include "support/gui_events.h"
 

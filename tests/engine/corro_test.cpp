@@ -1,5 +1,5 @@
 #include "engine/corro.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "support/alloc_counter.h"
 #include "support/sample_checks.h"
 #include "support/signals.h"

@@ -1,6 +1,6 @@
 // Curve editing operations: shapes, insert/delete, whole-curve commands, drags, drawing, wheel.
 
-#include "core/mouse_tracker.h"
+#include "basics/mouse_tracker.h"
 #include "engine/curve.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -267,10 +267,10 @@ TEST(CurveEdit, PeriodicTangentsEditTheShape)
         int prm;
         float change;
     } rows[] = {
-        {"T1 up 10 px raises the amplitude", 1, 0, -10, true, 0, 0.025f},
-        {"T1 right 10 px moves the fade-in", 1, 10, 0, false, 1, 0.05f},
-        {"T2 down 8 px lowers the cycles", 2, 0, 8, true, 2, -0.02f},
-        {"T2 left 4 px moves the fade-out", 2, -4, 0, false, 3, -0.02f},
+        {"T1 up 10 px raises the amplitude", 1, 0, -10, true, seg_prm::amplitude, 0.025f},
+        {"T1 right 10 px moves the fade-in", 1, 10, 0, false, seg_prm::fadeInEnd, 0.05f},
+        {"T2 down 8 px lowers the cycles", 2, 0, 8, true, seg_prm::cycles, -0.02f},
+        {"T2 left 4 px moves the fade-out", 2, -4, 0, false, seg_prm::fadeOutStart, -0.02f},
     };
     for (const auto& row : rows)
     {

@@ -297,3 +297,22 @@ TEST(CurveModel, PublishedCopyStaysWholeWhileHeldAndFollowsEveryChange)
     EXPECT_EQ(first->segmentType[0], CV_LINEAR);
     EXPECT_EQ(second->segmentType[0], CV_SINUS);
 }
+
+TEST(CurveModel, AmountsMultiplyInTheirCallersOrder)
+{
+    // Values at which float multiplication is not associative: a reordered product moves the
+    // spectral engine's, the shifter's and the correlator's amounts by one unit in the last place.
+    const float mod = 0.3f, own = 0.3f, global = 0.7f;
+    ASSERT_NE((mod * own) * global, mod * (own * global));
+    CV_CURVE c;
+    std::atomic<float> scale{global};
+    c.dryWetScale = &scale;
+    c.dryWet = own;
+    c.modAmount = mod;
+    EXPECT_EQ(c.effectiveAmount(), (mod * own) * global) << "modulation first";
+    EXPECT_EQ(appliedDryWet(c), own * global);
+    // The dynamics work in double: both factors exactly, one rounding at the end.
+    EXPECT_EQ(appliedDryWet<double>(c), (double)own * (double)global);
+    c.dryWetScale = nullptr;
+    EXPECT_EQ(appliedDryWet(c), own) << "no global dry/wet applied";
+}

@@ -1,9 +1,9 @@
 // The curve node (save/load, refused nodes) and whole-curve copies (Copy/Paste).
 
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "engine/curve.h"
 #include "engine/curve_clipboard.h"
-#include "core/mouse_tracker.h"
+#include "basics/mouse_tracker.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -42,7 +42,7 @@ void expectSamePoints(const CV_CURVE& a, const CV_CURVE& b)
         SCOPED_TRACE(i);
         EXPECT_EQ(a.points[i].x, b.points[i].x);
         EXPECT_EQ(a.points[i].y, b.points[i].y);
-        if (i % 3 == 0)
+        if (CV_CURVE::isMainPoint(i))
         {
             EXPECT_EQ(a.points[i].segType, b.points[i].segType);
         }

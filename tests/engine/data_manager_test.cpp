@@ -1,4 +1,4 @@
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "core/pgm_manager.h"
 #include "support/engine_fixture.h"
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/dyna.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "support/alloc_counter.h"
 #include "support/signals.h"
 #include "support/engine_fixture.h"

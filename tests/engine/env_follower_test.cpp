@@ -1,7 +1,7 @@
 // Envelope follower: ballistics, source choice, inversion, pre-filter and its stored settings.
 
 #include "engine/env_follower.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "support/alloc_counter.h"
 #include "support/signals.h"
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/gain_stage.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "support/alloc_counter.h"
 #include "support/signals.h"
 #include "support/engine_fixture.h"
@@ -227,7 +227,7 @@ TEST(ModuleChain, EveryModuleOnAllocatesNothingPerBlock)
     auto& d = *engine;
     d.prepare({48000.0, kestrun_limits::maxHostBlock, 2});
     d.iirShifter.isOn = true;
-    d.iirShifter.tapType = 1;
+    d.iirShifter.tapType = tap_type::iir;
     d.iirShifter.setPoles(32);
     d.corro.useHaas = true;
     d.corro.msBalance = 0.4f;

@@ -1,5 +1,5 @@
 #include "engine/iir_shifter.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "support/alloc_counter.h"
 #include "support/sample_checks.h"
 #include "support/signals.h"
@@ -87,12 +87,12 @@ double wrapDegrees(double d)
 
 TEST(IirShifter, AllPassKeepsMagnitudeFlatForEveryKindAndStackHeight)
 {
-    for (int kind : {0, 1})
+    for (int kind : {tap_type::tpt, tap_type::iir})
         for (int stages : {1, 32})
             for (double hz : {50.0, 1000.0, 10000.0})
             {
-                SCOPED_TRACE(juce::String(kind == 0 ? "TPT " : "IIR ") + juce::String(stages) +
-                             " stages at " + juce::String(hz) + " Hz");
+                SCOPED_TRACE(juce::String(kind == tap_type::tpt ? "TPT " : "IIR ") +
+                             juce::String(stages) + " stages at " + juce::String(hz) + " Hz");
                 Shifter s(48000.0);
                 s.shifter->tapType = kind;
                 s.shifter->params.freq = 1000.0f;
@@ -143,7 +143,7 @@ TEST(IirShifter, TptStagesShiftMinus90DegreesEachAtTheirCutoff)
 TEST(IirShifter, IirKindFiltersBothChannelsAlikeWhateverTheSpread)
 {
     Shifter s(44100.0);
-    s.shifter->tapType = 1;
+    s.shifter->tapType = tap_type::iir;
     s.shifter->params.spread = 0.8f;
     s.shifter->params.freq = 300.0f;
     s.shifter->params.q = 2.0f;
@@ -264,7 +264,7 @@ TEST(IirShifter, StateRoundTripsAndRefusesBadValues)
 {
     std::atomic<double> rate{44100.0};
     IIR_SHIFTER source(&rate);
-    source.tapType = 1;
+    source.tapType = tap_type::iir;
     source.params.freq = 321.0f;
     source.params.q = 1.5f;
     source.params.spread = -0.25f;
@@ -277,7 +277,7 @@ TEST(IirShifter, StateRoundTripsAndRefusesBadValues)
 
     IIR_SHIFTER target(&rate);
     target.load(node);
-    EXPECT_EQ(target.tapType.load(), 1);
+    EXPECT_EQ(target.tapType.load(), tap_type::iir);
     EXPECT_FLOAT_EQ(target.params.freq.load(), 321.0f);
     EXPECT_FLOAT_EQ(target.params.q.load(), 1.5f);
     EXPECT_FLOAT_EQ(target.params.spread.load(), -0.25f);
@@ -294,7 +294,7 @@ TEST(IirShifter, StateRoundTripsAndRefusesBadValues)
     target.load(bad);
     EXPECT_EQ(target.poles.load(), 32);                 // clamped to the banks' size
     EXPECT_FLOAT_EQ(target.params.freq.load(), 321.0f); // refused
-    EXPECT_EQ(target.tapType.load(), 1);                // not a kind: refused
+    EXPECT_EQ(target.tapType.load(), tap_type::iir);    // not a kind: refused
 }
 
 TEST(IirShifter, RunAllocatesNothingAndStaysFiniteAtAnyBlockSize)
@@ -307,7 +307,7 @@ TEST(IirShifter, RunAllocatesNothingAndStaysFiniteAtAnyBlockSize)
     sh.setPoles(32);
     juce::AudioBuffer<float> buffer(2, 4096);
     signals::NoiseSource noise(11, 1.0f);
-    for (int kind : {0, 1})
+    for (int kind : {tap_type::tpt, tap_type::iir})
         for (int n : {kestrun_limits::maxHostBlock, 1, 37, 512})
         {
             SCOPED_TRACE(juce::String(kind) + " / " + juce::String(n));

@@ -155,10 +155,10 @@ TEST(Lfo, StateRoundTripsAndOutOfRangeValuesAreClamped)
     a->lfos.lfo[1].setRate(14);
     a->lfos.lfo[1].setTrigMode(trig_mode::audio);
     a->lfos.lfo[1].routes[MOD_DRIVE] = {true, -0.25f, 0.75f};
-    a->lfos.audioSrc = 1;
+    a->lfos.audioSrc = lfo_audio_src::self;
     a->lfos.lookAheadMs = 5.0f;
     juce::ValueTree node(KEYS::lfos);
-    a->lfos.save(node, nullptr, 2);
+    a->lfos.save(node, nullptr, lfo_pick::both);
 
     auto b = makeEngine();
     b->lfos.load(node, KIND_FULL);
@@ -167,7 +167,7 @@ TEST(Lfo, StateRoundTripsAndOutOfRangeValuesAreClamped)
     EXPECT_FALSE(b->clocks.clocks[clock_role::lfo2].loop);
     EXPECT_TRUE(b->lfos.lfo[1].routes[MOD_DRIVE].affects.load());
     EXPECT_FLOAT_EQ(b->lfos.lfo[1].routes[MOD_DRIVE].vmin, -0.25f);
-    EXPECT_EQ(b->lfos.activeAudioSrc.load(), 1);
+    EXPECT_EQ(b->lfos.activeAudioSrc.load(), lfo_audio_src::self);
     EXPECT_EQ(b->lfos.lookAheadSamples.load(), 220);
 
     // Values outside their tables or ranges would index past the tables or overrun the rings.
@@ -178,7 +178,7 @@ TEST(Lfo, StateRoundTripsAndOutOfRangeValuesAreClamped)
     lfoNode.setProperty(KEYS::SYNC_CHOICE, 99, nullptr);
     lfoNode.setProperty(KEYS::TRIG_MODE_CHOICE, -4, nullptr);
     b->lfos.load(node, KIND_FULL);
-    EXPECT_EQ(b->lfos.audioSrc, 1);
+    EXPECT_EQ(b->lfos.audioSrc, lfo_audio_src::self);
     EXPECT_FLOAT_EQ(b->lfos.lookAheadMs, 10.0f);
     EXPECT_EQ(b->lfos.lookAheadSamples.load(), 440); // float(0.01) x 44100 = 440.99999...
     EXPECT_FLOAT_EQ(b->lfos.smoothMs, 0.1f);

@@ -1,6 +1,6 @@
 // Modulation routes, the matrix's sums and lists, the "MODS" node and the display history.
 
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "engine/mod_matrix.h"
 #include "support/alloc_counter.h"
 #include <gtest/gtest.h>

@@ -79,7 +79,7 @@ TEST(StateManager, FullKindsRoundTripThroughAFreshInstance)
         a->inputGain.mute = true;
         a->dryWetGlobal = 0.6f;
         a->curves[curve_role::corr].isOn = true;
-        a->scopeSettings.chanChoice = 4;
+        a->scopeSettings.chanChoice = scope_chan_mode::leftRight;
         a->lastSizeX = 1024;
         a->pgm.storeUndoStep(kind);
 
@@ -91,7 +91,8 @@ TEST(StateManager, FullKindsRoundTripThroughAFreshInstance)
         EXPECT_FLOAT_EQ(b->dryWetGlobal, 0.6f);
         EXPECT_FLOAT_EQ(b->dryWetApplied, 0.6f) << "the loaded dry/wet must also be heard";
         EXPECT_TRUE(b->curves[curve_role::corr].isOn);
-        EXPECT_EQ(b->scopeSettings.chanChoice, kind == KIND_SLOT ? 2 : 4)
+        EXPECT_EQ(b->scopeSettings.chanChoice,
+                  kind == KIND_SLOT ? scope_chan_mode::mid : scope_chan_mode::leftRight)
             << "slot loads keep the scope";
         EXPECT_EQ(b->lastSizeX.load(), kind == KIND_HOST ? 1024 : 800);
 

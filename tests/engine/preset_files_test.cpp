@@ -4,7 +4,7 @@
 #include "core/data_manager.h"
 #include "core/preset_files.h"
 #include "core/state_xml.h"
-#include "support/unique_temp.h"
+#include "support/temp_home.h"
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
@@ -14,30 +14,6 @@
 
 namespace
 {
-// Points HOME (and so the documents folder) at a fresh temporary folder for one test.
-class TempHome
-{
-  public:
-    TempHome()
-    {
-        if (const char* old = std::getenv("HOME"))
-            oldHome = old;
-        home = uniqueTempChild("kestrun_home");
-        home.createDirectory();
-        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TempHome()
-    {
-        ::setenv("HOME", oldHome.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
-
-    juce::File home;
-
-  private:
-    juce::String oldHome;
-};
-
 juce::String joined(const juce::StringArray& names)
 {
     return names.joinIntoString("|");
@@ -45,11 +21,11 @@ juce::String joined(const juce::StringArray& names)
 
 struct PresetFiles : ::testing::Test
 {
-    TempHome temp;
+    TEMP_HOME temp;
     std::unique_ptr<DATA_MANAGER> d = std::make_unique<DATA_MANAGER>();
     PGM_MANAGER& pgm = d->pgm;
 
-    juce::File root() const { return temp.home.getChildFile("Documents/Kestrun/Presets"); }
+    juce::File root() const { return temp.presetRoot(); }
     float volume() const { return d->masterGain.volume.load(); }
 
     // A minimal program whose master volume tells the files apart.

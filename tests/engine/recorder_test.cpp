@@ -1,7 +1,7 @@
 // Curve recorder: loop length and points, playback position, live recording and the stored curve.
 
 #include "engine/recorder.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <limits>

@@ -1,7 +1,7 @@
 // The whole-sample delay against the framework's linearly interpolating delay line at the same
 // whole-sample delays: the same output, sample for sample, across blocks, delay changes and resets.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include "engine/sample_delay.h"
 #include "support/alloc_counter.h"
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/shaper.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "support/alloc_counter.h"
 #include "support/engine_fixture.h"
 #include "support/signals.h"

@@ -1,4 +1,4 @@
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "engine/fir_octaver.h"
 #include <gtest/gtest.h>
 

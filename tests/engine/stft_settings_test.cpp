@@ -1,6 +1,6 @@
 // Spectral settings: the "fft" node, what a slot switch takes, and reconfiguration requests.
 
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "core/pgm_manager.h"
 #include "engine/stft.h"
 #include "engine/stft_settings.h"

@@ -136,7 +136,7 @@ TEST(ScopeSettings, NodeRoundTripsInStoredOrderAndKeepsMissingKeys)
 {
     SCOPE_SETTINGS a;
     a.syncChoice = 3;
-    a.chanChoice = 5;
+    a.chanChoice = scope_chan_mode::midSide;
     a.scale = 0.5f;
     a.showTransport = true;
     a.showMain = false;
@@ -153,7 +153,7 @@ TEST(ScopeSettings, NodeRoundTripsInStoredOrderAndKeepsMissingKeys)
     SCOPE_SETTINGS b;
     b.load(juce::ValueTree::fromXml(node.toXmlString()));
     EXPECT_EQ(b.syncChoice, 3);
-    EXPECT_EQ(b.chanChoice, 5);
+    EXPECT_EQ(b.chanChoice, scope_chan_mode::midSide);
     EXPECT_FLOAT_EQ(b.scale, 0.5f);
     EXPECT_TRUE(b.showTransport);
     EXPECT_FALSE(b.showMain);
@@ -168,6 +168,7 @@ TEST(ScopeSettings, NodeRoundTripsInStoredOrderAndKeepsMissingKeys)
     c.load(partial);
     EXPECT_EQ(c.syncChoice, defaultSyncIndex) << "missing: unchanged";
     EXPECT_GE(c.chanChoice, 0);
-    EXPECT_LT(c.chanChoice, 6) << "an index past the channel modes never reaches the scope";
+    EXPECT_LT(c.chanChoice, scope_chan_mode::count)
+        << "an index past the channel modes never reaches the scope";
     EXPECT_FLOAT_EQ(c.scale, 0.9f) << "not a number: refused";
 }

@@ -3,7 +3,7 @@
 // peak are computed and the copy the audio thread evaluates is published, so what the audio hears
 // is the pinned curve, evaluated whole.
 
-#include "core/keys.h"
+#include "basics/keys.h"
 #include "engine/curve.h"
 #include "support/engine_fixture.h"
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ juce::ValueTree nodeWithPoints(const CV_CURVE& curve,
         juce::ValueTree child(KEYS::pt[(size_t)i]);
         child.setProperty(KEYS::X, (double)p[0], nullptr);
         child.setProperty(KEYS::Y, (double)p[1], nullptr);
-        if (i % 3 == 0)
+        if (CV_CURVE::isMainPoint(i))
             child.setProperty(KEYS::seg_type, 0, nullptr);
         node.appendChild(child, nullptr);
         ++i;

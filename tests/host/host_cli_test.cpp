@@ -4,6 +4,7 @@
 #include "host_test_support.h"
 #include "render_report.h"
 #include "core/state_xml.h"
+#include "support/nested_state.h"
 #include "support/unique_temp.h"
 
 #include <array>
@@ -161,6 +162,18 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
         {"size without height", {"snapshot", bundle(), png, "--size", "800"}, 2, "Bad --size"},
         {"size zero", {"snapshot", bundle(), png, "--size", "0x600"}, 2, "Bad --size"},
         {"negative frames", {"snapshot", bundle(), png, "--frames", "-1"}, 2, "Bad --frames"},
+        {"click outside its component",
+         {"snapshot", bundle(), png, "--click", "toolbar@1.5,0.5"},
+         2,
+         "Bad --click"},
+        {"click with an unknown button",
+         {"snapshot", bundle(), png, "--click", "toolbar", "--button", "side"},
+         2,
+         "Bad --button"},
+        {"click and crop at once",
+         {"snapshot", bundle(), png, "--click", "toolbar", "--component", "scope"},
+         2,
+         "exclude each other"},
         {"render with a size",
          {"render", bundle(), in, out, "--size", "800x600"},
          2,
@@ -342,17 +355,7 @@ TEST_F(HostTool, DeeplyNestedStateFilesAreRefused)
 {
     // The plug-in's own bytes (JUCE's binary XML) nested 200,000 levels deep, alone and inside
     // the blob a JUCE host saves.
-    std::string text("<pgm_node>");
-    for (int i = 0; i < 200000; ++i)
-        text += "<main>";
-    juce::MemoryBlock deep;
-    {
-        juce::MemoryOutputStream out(deep, false);
-        out.writeInt(0x21324356);
-        out.writeInt((int)text.size());
-        out.write(text.data(), text.size());
-        out.writeByte(0);
-    }
+    auto deep = deeplyNestedProgramBlob();
     juce::XmlElement hostState("VST3PluginState");
     hostState.createNewChildElement("IComponent")->addTextElement(deep.toBase64Encoding());
     juce::MemoryBlock hostBlob;
@@ -426,6 +429,26 @@ TEST_F(HostToolDisplay, SnapshotOfOneComponent)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.output.contains("no component with the ID 'no_such_panel'"))
         << missing.output;
+}
+
+TEST_F(HostToolDisplay, SnapshotAfterAClickShowsTheMenuItOpened)
+{
+    const auto plain = runTool({"snapshot", bundle(), outPng().getFullPathName()}, false);
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    const auto before = juce::ImageFileFormat::loadFrom(outPng());
+    // The toolbar's Setup box opens the Setup menu over the curve area.
+    const auto clicked = runTool(
+        {"snapshot", bundle(), outPng().getFullPathName(), "--click", "toolbar@0.2,0.5"}, false);
+    ASSERT_EQ(clicked.exitCode, 0) << clicked.output;
+    const auto after = juce::ImageFileFormat::loadFrom(outPng());
+    ASSERT_TRUE(before.isValid() && after.isValid());
+    ASSERT_EQ(after.getBounds(), before.getBounds());
+    int changed = 0;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+            changed += after.getPixelAt(x, y) != before.getPixelAt(x, y) ? 1 : 0;
+    // The menu covers a good part of the curve area, not a few pixels of hover highlight.
+    EXPECT_GT(changed, 20000);
 }
 
 TEST_F(HostToolDisplay, SnapshotAfterAFileShowsItInTheScope)

@@ -30,6 +30,18 @@ inline juce::File hostToolPath()
     return fileFromEnvironment("KESTRUN_HOST_TOOL", KESTRUN_TEST_HOST_TOOL);
 }
 
+// A number from the environment (the soaks' length and seed), or `fallback` when unset; fails the
+// test when it is set to something else.
+inline double numberFromEnvironment(const char* variable, double fallback)
+{
+    const char* text = std::getenv(variable);
+    if (text == nullptr)
+        return fallback;
+    const auto value = parseNumber(text);
+    EXPECT_TRUE(value.has_value()) << variable << "='" << text << "' is not a number";
+    return value.value_or(fallback);
+}
+
 // A fresh hosted instance of the built bundle; fails the test (and returns null) if it does
 // not load. Heap-only: the processor behind it is far too big for a stack.
 inline std::unique_ptr<juce::AudioPluginInstance> loadKestrun()

@@ -2,6 +2,7 @@
 // and closed again and again, resized by the host, and reopened at the size the session kept.
 
 #include "editor_window.h"
+#include "message_loop.h"
 #include "host_test_support.h"
 #include "snapshot.h"
 #include "x_input.h"
@@ -123,6 +124,28 @@ TEST(HostedEditorDisplay, ASessionSavedWithTheEditorOpenKeepsItsSize)
     auto reopened = EDITOR_WINDOW::open(*restored, {1, 1}, error);
     ASSERT_NE(reopened, nullptr) << error;
     EXPECT_EQ(reopened->editor().getBounds().withZeroOrigin(), juce::Rectangle<int>(700, 900));
+}
+
+// The host window learns of the plug-in window's new size from the display and answers later,
+// from the message loop. Closed in between, the answer must find the window gone, not freed
+// memory (an AddressSanitizer build reports a use after free otherwise).
+TEST(HostedEditorDisplay, ClosingRightAfterAResizeLeavesNothingBehind)
+{
+    auto plugin = loadKestrun();
+    ASSERT_NE(plugin, nullptr);
+    juce::String error;
+    for (int i = 0; i < 8; ++i)
+    {
+        auto window = EDITOR_WINDOW::open(*plugin, {1, 1}, error);
+        ASSERT_NE(window, nullptr) << error;
+        window->editor().setSize(700 + 20 * i, 640 + 10 * i);
+        // The display's notices of the new size arrive; one round of the loop takes them, and
+        // with them the window's answer is queued.
+        juce::Thread::sleep(50);
+        message_loop::runFor(0);
+        window.reset();
+    }
+    pumpMessageLoop(100);
 }
 
 } // namespace

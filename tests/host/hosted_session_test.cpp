@@ -3,6 +3,7 @@
 // edit back to the value a parameter had before the load is not dropped as "unchanged".
 
 #include "host_test_support.h"
+#include "message_loop.h"
 
 #include <array>
 #include <atomic>
@@ -23,7 +24,7 @@ bool hostSeesWithin(juce::AudioProcessorParameter& parameter, float expected, in
     {
         if (parameter.getValue() == expected)
             return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        message_loop::runFor(10);
     }
     return parameter.getValue() == expected;
 }
@@ -78,7 +79,7 @@ class Session
                 done = true;
             });
         while (!done.load())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+            message_loop::runFor(2);
         audio.join();
         return tailPeak;
     }

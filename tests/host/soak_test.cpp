@@ -13,16 +13,6 @@ namespace kestrun::host::test::soak
 namespace
 {
 
-double numberFromEnvironment(const char* variable, double fallback)
-{
-    const char* text = std::getenv(variable);
-    if (text == nullptr)
-        return fallback;
-    const auto value = parseNumber(text);
-    EXPECT_TRUE(value.has_value()) << variable << "='" << text << "' is not a number";
-    return value.value_or(fallback);
-}
-
 TEST(HostedSoak, SeededRunStaysFiniteAllocationFreeAndQuiet)
 {
     SoakOptions options;

@@ -3,7 +3,9 @@
 // Sends this process's standard error (file descriptor 2) to a file while a scope is open, and
 // counts the JUCE assertions logged there. A hosted plug-in carries its own copy of JUCE, which
 // logs its jasserts to standard error, out of reach of the host's juce::Logger: this is how a
-// long run counts them. Nothing is lost if the process dies meanwhile: the file keeps every line.
+// long run counts them. Nothing is lost if the process dies meanwhile: a sanitizer's fatal report,
+// an abort or a crash signal first writes everything captured (the report included) to the real
+// standard error, and the file keeps every line.
 
 #include <juce_core/juce_core.h>
 
@@ -27,9 +29,20 @@ class StderrCapture
     // [message] The lines written since the last call that report a JUCE assertion failure.
     juce::StringArray takeNewAssertions();
 
+    // [any] Writes everything captured so far to the real standard error, then the last words,
+    // and points descriptor 2 back at it, once: for a run that must end at once.
+    // Async-signal-safe.
+    static void replayBeforeDying();
+
+    // [message] What a dying process writes after the replay: a run's figures and the last
+    // actions it sent, kept up to date as it goes (at most 16 KB; empty for none). Cleared when
+    // the capture ends.
+    static void setLastWords(const juce::String& text);
+
   private:
     juce::File captureFile;
     int savedDescriptor = -1;
+    bool replayArmed = false;
     juce::int64 readUpTo = 0;
 };
 

@@ -71,14 +71,17 @@ inline void click(juce::Component& c, juce::Point<float> at,
     up(c, at, at, mods.withoutMouseButtons());
 }
 
+// In the framework's order: the second release, then the double click, both counting two clicks
+// and both with the button still down, as the framework makes them from the modifiers before
+// the release.
 inline void doubleClick(juce::Component& c, juce::Point<float> at,
                         juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
     down(c, at, mods, 1);
     up(c, at, at, mods.withoutMouseButtons());
     down(c, at, mods, 2);
+    deliver(c, &juce::MouseListener::mouseUp, make(c, at, mods, 2, at));
     deliver(c, &juce::MouseListener::mouseDoubleClick, make(c, at, mods, 2, at));
-    up(c, at, at, mods.withoutMouseButtons());
 }
 
 inline void wheel(juce::Component& c, juce::Point<float> at, float deltaY,

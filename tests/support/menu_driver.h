@@ -1,9 +1,12 @@
 #pragma once
-// Plays the user while a kit menu runs its modal loop: each step waits until an item with its
-// title shows under the given root (the menu's parent component), then acts on it. Gives up,
-// closing every menu, after a few seconds. Needs a display.
+// Plays the user while kit menus are shown. Menus and dialogs open without a modal loop: the
+// call that shows one returns at once, and the test then runs the message loop (finish, or the
+// waits below) while the driver's steps act on the shown items. Each step waits until an item
+// with its title shows under the given root (the menu's parent component), then acts on it.
+// Gives up, closing every menu, after a few seconds. Needs a display.
 
-#include "kit/zub_item_base.h"
+#include "kit/kit_menu.h"
+#include "tools/host/message_loop.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -12,6 +15,46 @@
 
 namespace menu_driver
 {
+// Runs the message loop until done() holds or the time is up; returns done().
+inline bool runUntil(const std::function<bool()>& done, int timeoutMs = 4000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+        message_loop::runFor(5);
+    return done();
+}
+
+// The first alert window on the desktop, or null.
+inline juce::AlertWindow* dialogOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* dialog = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)))
+            return dialog;
+    return nullptr;
+}
+
+// Every menu closed and its callback run: no kit menu waits for its close, nothing is modal,
+// and the messages already posted (a closed menu's callback) have been handled.
+inline bool waitForMenusToClose(int timeoutMs = 4000)
+{
+    const bool closed = runUntil(
+        []
+        {
+            return KIT_MENU::numShown() == 0 &&
+                   !juce::ModalComponentManager::getInstance()->getNumModalComponents();
+        },
+        timeoutMs);
+    message_loop::runFor(10);
+    return closed && KIT_MENU::numShown() == 0;
+}
+
+// Every dialog closed, its callback run and its window gone.
+inline bool waitForDialogsToClose(int timeoutMs = 4000)
+{
+    return runUntil([] { return dialogOnDesktop() == nullptr; }, timeoutMs);
+}
+
 // A showing kit item with this title among the children of a component, at any depth.
 inline zub_item_base* findShownItem(juce::Component& in, const juce::String& title)
 {
@@ -59,6 +102,13 @@ struct DRIVER
                                         if (*token)
                                             poll();
                                     });
+    }
+
+    // Runs the message loop until every step has acted and every menu has closed.
+    void finish()
+    {
+        runUntil([this] { return next == steps.size() || polls > 250; }, 8000);
+        waitForMenusToClose();
     }
 
     void poll()

@@ -5,7 +5,7 @@
 // history are put back.
 
 #include "core/data_manager.h"
-#include "core/keys.h"
+#include "basics/keys.h"
 
 #include <functional>
 

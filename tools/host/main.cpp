@@ -29,7 +29,8 @@ Usage:
   kestrun_host info <bundle.vst3> [--rate R] [--block B]
   kestrun_host render <bundle.vst3> <in> <out.wav> [options]
   kestrun_host snapshot <bundle.vst3> <out.png> [--state <file>] [--size WxH]
-                        [--frames N] [--component <id>] [--input <file>
+                        [--frames N] [--component <id> | --click <id>[@x,y]
+                        [--button left|middle|right]] [--input <file>
                         [--sidechain <file>]]
   kestrun_host --help
 
@@ -71,6 +72,11 @@ frames (default 10) and writes what the display shows of the window as a PNG.
   --input <file>        render this file through the plug-in first (as render does, playing
                         at 120 bpm), so the editor shows what it left: the scope its last loop
   --sidechain <file>    with --input: feed this file to the side-chain input
+  --click <id>[@x,y]    click the editor's child with this component ID (at x,y as
+                        fractions of its size, default its centre) through the display, run
+                        N more frames and take every window shown (the editor and the menu
+                        or dialog the click opened); needs XTEST
+  --button <b>          the button --click uses: left (default), middle or right
 
 Exit status: 0 success, 1 failure, 2 bad arguments; every failure prints one line on stderr.
 )";
@@ -107,6 +113,8 @@ struct Options
     std::optional<juce::Rectangle<int>> size;
     int frames = 10;
     juce::String componentId;
+    std::optional<SnapshotSettings::CLICK> click;
+    int clickButton = 1;
 };
 
 // Reads the option or positional argument at `i` into `options`, moving `i` past the values it
@@ -161,6 +169,25 @@ void readArgument(const juce::StringArray& args, int& i, Options& options)
     }
     else if (arg == "--component")
         options.componentId = valueFor(i);
+    else if (arg == "--click")
+    {
+        const auto text = valueFor(i);
+        options.click = parseClick(text, options.clickButton);
+        if (!options.click)
+            throw UsageError{"Bad --click '" + text +
+                             "': give a component ID, optionally @x,y as fractions, e.g. "
+                             "toolbar@0.2,0.5"};
+    }
+    else if (arg == "--button")
+    {
+        const auto text = valueFor(i);
+        const juce::StringArray names{"left", "middle", "right"};
+        if (!names.contains(text))
+            throw UsageError{"Bad --button '" + text + "': give left, middle or right"};
+        options.clickButton = names.indexOf(text) + 1;
+        if (options.click)
+            options.click->xButton = options.clickButton;
+    }
     else if (arg == "--state")
         options.stateFile = valueFor(i);
     else if (arg == "--save-state")
@@ -196,9 +223,13 @@ void checkArgumentsFitTheCommand(const Options& options)
                                         : juce::String("a bundle, an input and an output file")) +
                          ", got " + juce::String(options.positional.size()) + " arguments"};
     const bool snapshotOptions = options.size.has_value() || options.frames != 10 ||
-                                 options.componentId.isNotEmpty() || options.inputFile.isNotEmpty();
+                                 options.componentId.isNotEmpty() ||
+                                 options.inputFile.isNotEmpty() || options.click.has_value();
     if (!snapshot && snapshotOptions)
-        throw UsageError{"--size, --frames, --component and --input belong to snapshot"};
+        throw UsageError{
+            "--size, --frames, --component, --click, --button and --input belong to snapshot"};
+    if (options.click && options.componentId.isNotEmpty())
+        throw UsageError{"--component and --click exclude each other"};
     if (snapshot && (options.sampleRate || options.blockSize != 512 || options.bits != 32 ||
                      options.keepLatency || options.saveStateFile.isNotEmpty() ||
                      !options.parameters.isEmpty()))
@@ -483,6 +514,7 @@ int runSnapshot(const Options& options)
     settings.size = options.size;
     settings.frames = options.frames;
     settings.componentId = options.componentId;
+    settings.click = options.click;
     const auto shot = snapshotEditor(*plugin, settings);
     if (shot.error.isNotEmpty())
         return fail(shot.error);

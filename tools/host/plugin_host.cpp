@@ -6,6 +6,7 @@
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
 #include "plugin_host.h"
+#include "message_loop.h"
 #include "core/state_xml.h"
 
 #include <dlfcn.h>
@@ -91,7 +92,7 @@ void runOnAudioThread(const std::function<void()>& job, bool pumpWhileWaiting)
 
     if (pumpWhileWaiting)
         while (!done.load())
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+            message_loop::runFor(2);
 
     worker.join();
 }
@@ -521,7 +522,7 @@ void pumpMessageLoop(int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil((int)std::max<juce::uint32>(
+        message_loop::runFor((int)std::max<juce::uint32>(
             1, std::min<juce::uint32>(10, end - juce::Time::getMillisecondCounter())));
 }
 
@@ -570,7 +571,7 @@ int settleReportedLatency(juce::AudioPluginInstance& plugin, int timeoutMillisec
     auto unchangedSince = now();
     while (now() < deadline)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        message_loop::runFor(1);
         const auto current = queryPluginLatency(plugin);
         if (current != target)
         {

@@ -20,6 +20,26 @@ juce::Image toImage(const x_display::CAPTURE& capture)
 }
 } // namespace
 
+std::optional<SnapshotSettings::CLICK> parseClick(const juce::String& text, int xButton)
+{
+    SnapshotSettings::CLICK click;
+    click.xButton = xButton;
+    click.componentId = text.upToFirstOccurrenceOf("@", false, false);
+    if (click.componentId.isEmpty())
+        return std::nullopt;
+    if (text.containsChar('@'))
+    {
+        const auto parts =
+            juce::StringArray::fromTokens(text.fromFirstOccurrenceOf("@", false, false), ",", "");
+        const auto fx = parts.size() == 2 ? parseNumber(parts[0]) : std::nullopt;
+        const auto fy = parts.size() == 2 ? parseNumber(parts[1]) : std::nullopt;
+        if (!fx || !fy || *fx < 0.0 || *fx > 1.0 || *fy < 0.0 || *fy > 1.0)
+            return std::nullopt;
+        click.at = {(float)*fx, (float)*fy};
+    }
+    return click;
+}
+
 std::optional<juce::Rectangle<int>> parseSize(const juce::String& text)
 {
     const auto parts = juce::StringArray::fromTokens(text.toLowerCase(), "x", "");
@@ -48,7 +68,22 @@ Snapshot snapshotEditor(juce::AudioPluginInstance& plugin, const SnapshotSetting
     pumpMessageLoop(juce::jmax(0, settings.frames) * frameMilliseconds);
 
     shot.editorBounds = window->editor().getLocalBounds();
-    const auto capture = window->capture();
+    if (settings.click)
+    {
+        const auto area = componentBounds(plugin, settings.click->componentId, shot.error);
+        if (!area)
+            return shot;
+        const auto at =
+            area->toFloat().getRelativePoint(settings.click->at.x, settings.click->at.y);
+        if (!window->click(at.roundToInt(), settings.click->xButton))
+        {
+            shot.error = "The display takes no input (XTEST), so nothing can be clicked";
+            return shot;
+        }
+        pumpMessageLoop(juce::jmax(1, settings.frames) * frameMilliseconds);
+    }
+    const auto capture = settings.click ? x_display::captureScreen(x_display::shownWindowsArea())
+                                        : window->capture();
     if (!capture.error.empty())
         shot.error = "Cannot read the editor from the display: " + juce::String(capture.error);
     else

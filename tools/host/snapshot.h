@@ -21,7 +21,21 @@ struct SnapshotSettings
     int frames = 10;
     // Crop to the child component with this ID ("editor" is the whole editor); empty: the window.
     juce::String componentId;
+
+    // A click on a component before the picture (a menu or dialog it opens is in the picture:
+    // the shown windows' whole area is taken, not the editor's window alone).
+    struct CLICK
+    {
+        juce::String componentId;
+        // Where in the component, as fractions of its width and height.
+        juce::Point<float> at{0.5f, 0.5f};
+        int xButton = 1;
+    };
+    std::optional<CLICK> click;
 };
+
+// Parses "<id>" or "<id>@<fx>,<fy>" (fractions from 0 to 1) into a click with `xButton`.
+std::optional<SnapshotSettings::CLICK> parseClick(const juce::String& text, int xButton);
 
 struct Snapshot
 {

@@ -28,6 +28,9 @@ struct XLIB
                         int) = nullptr;
     int (*sync)(Display*, Bool) = nullptr;
     int (*queryColor)(Display*, Colormap, XColor*) = nullptr;
+    Window (*defaultRootWindow)(Display*) = nullptr;
+    Status (*queryTree)(Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
+    int (*free)(void*) = nullptr;
     // libXcomposite, when present: a window's contents kept off screen.
     Bool (*compositeQuery)(Display*, int*, int*) = nullptr;
     void (*compositeRedirect)(Display*, Window, int) = nullptr;
@@ -38,7 +41,8 @@ struct XLIB
     {
         return openDisplay != nullptr && closeDisplay != nullptr && internAtom != nullptr &&
                setErrorHandler != nullptr && getWindowAttributes != nullptr &&
-               getImage != nullptr && sync != nullptr && queryColor != nullptr;
+               getImage != nullptr && sync != nullptr && queryColor != nullptr &&
+               defaultRootWindow != nullptr && queryTree != nullptr && free != nullptr;
     }
 };
 
@@ -60,6 +64,9 @@ const XLIB& xlib()
         find(l.getImage, "XGetImage");
         find(l.sync, "XSync");
         find(l.queryColor, "XQueryColor");
+        find(l.defaultRootWindow, "XDefaultRootWindow");
+        find(l.queryTree, "XQueryTree");
+        find(l.free, "XFree");
         if (void* composite = dlopen("libXcomposite.so.1", RTLD_NOW | RTLD_GLOBAL))
         {
             auto findIn = [composite](auto& fn, const char* name) {
@@ -125,6 +132,24 @@ struct CHANNEL
         return (uint32_t)(((pixel >> shift) & max) * 255 / max);
     }
 };
+
+// Copies an image's pixels into a capture as opaque ARGB, and frees the image.
+void readPixels(XImage* image, CAPTURE& capture)
+{
+    const CHANNEL red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
+    capture.width = image->width;
+    capture.height = image->height;
+    capture.pixels.resize((size_t)image->width * (size_t)image->height);
+    for (int py = 0; py < image->height; ++py)
+        for (int px = 0; px < image->width; ++px)
+        {
+            const unsigned long pixel = XGetPixel(image, px, py);
+            capture.pixels[(size_t)py * (size_t)image->width + (size_t)px] =
+                0xff000000u | (red.eightBits(pixel) << 16) | (green.eightBits(pixel) << 8) |
+                blue.eightBits(pixel);
+        }
+    XDestroyImage(image);
+}
 } // namespace
 
 void prepare()
@@ -245,21 +270,7 @@ CAPTURE captureWindow(unsigned long window)
     }
 
     if (image != nullptr)
-    {
-        const CHANNEL red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
-        capture.width = image->width;
-        capture.height = image->height;
-        capture.pixels.resize((size_t)image->width * (size_t)image->height);
-        for (int py = 0; py < image->height; ++py)
-            for (int px = 0; px < image->width; ++px)
-            {
-                const unsigned long pixel = XGetPixel(image, px, py);
-                capture.pixels[(size_t)py * (size_t)image->width + (size_t)px] =
-                    0xff000000u | (red.eightBits(pixel) << 16) | (green.eightBits(pixel) << 8) |
-                    blue.eightBits(pixel);
-            }
-        XDestroyImage(image);
-    }
+        readPixels(image, capture);
 
     x.setErrorHandler(previous);
     return capture;
@@ -290,5 +301,68 @@ bool colormapExists(unsigned long colormap)
     x.sync(display, False);
     x.setErrorHandler(previous);
     return lastCaptureError == 0;
+}
+AREA shownWindowsArea()
+{
+    const auto& x = xlib();
+    Display* display = std::getenv("DISPLAY") != nullptr ? lastingConnection() : nullptr;
+    if (display == nullptr)
+        return {};
+    const Window root = x.defaultRootWindow(display);
+    XWindowAttributes screen{};
+    if (x.getWindowAttributes(display, root, &screen) == 0)
+        return {};
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (x.queryTree(display, root, &rootReturn, &parent, &children, &count) == 0)
+        return {};
+    const auto previous = x.setErrorHandler(recordError);
+    int left = screen.width, top = screen.height, right = 0, bottom = 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes a{};
+        if (x.getWindowAttributes(display, children[i], &a) == 0 || a.map_state != IsViewable)
+            continue;
+        left = std::min(left, std::max(0, a.x));
+        top = std::min(top, std::max(0, a.y));
+        right = std::max(right, std::min(screen.width, a.x + a.width));
+        bottom = std::max(bottom, std::min(screen.height, a.y + a.height));
+    }
+    x.setErrorHandler(previous);
+    if (children != nullptr)
+        x.free(children);
+    if (right <= left || bottom <= top)
+        return {};
+    return {left, top, right - left, bottom - top};
+}
+
+CAPTURE captureScreen(const AREA& area)
+{
+    CAPTURE capture;
+    const auto& x = xlib();
+    Display* display = std::getenv("DISPLAY") != nullptr ? lastingConnection() : nullptr;
+    if (display == nullptr)
+    {
+        capture.error = "no X display to read";
+        return capture;
+    }
+    if (area.width <= 0 || area.height <= 0)
+    {
+        capture.error = "nothing is shown on the screen";
+        return capture;
+    }
+    const auto previous = x.setErrorHandler(recordError);
+    lastCaptureError = 0;
+    XImage* image = x.getImage(display, x.defaultRootWindow(display), area.x, area.y,
+                               (unsigned)area.width, (unsigned)area.height, AllPlanes, ZPixmap);
+    x.sync(display, False);
+    x.setErrorHandler(previous);
+    if (image == nullptr)
+        capture.error = "the X server refused to read the screen (X error " +
+                        std::to_string(lastCaptureError) + ")";
+    else
+        readPixels(image, capture);
+    return capture;
 }
 } // namespace x_display

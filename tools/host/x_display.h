@@ -36,6 +36,17 @@ bool keepOffscreenCopy(unsigned long window);
 // window wholly on the screen can be read. X errors are caught by a handler of the call's own.
 CAPTURE captureWindow(unsigned long window);
 
+struct AREA
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The screen's area covered by the shown top-level windows (a host's window and the menus and
+// dialogs a plug-in opens beside it), clipped to the screen; empty when none is shown.
+AREA shownWindowsArea();
+// Reads an area of the screen as shown, every window in it.
+CAPTURE captureScreen(const AREA& area);
+
 // The colormap a window uses; 0 for a window the server does not know.
 unsigned long windowColormap(unsigned long window);
 // Whether the server still holds a colormap (one freed or never made is gone).

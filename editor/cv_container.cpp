@@ -1,5 +1,7 @@
-#include "kit/cv_container.h"
+#include "editor/cv_container.h"
+#include "editor/forward_help_text.h"
 #include "kit/curve_area_colours.h"
+#include "core/data_manager.h"
 
 namespace
 {
@@ -23,6 +25,16 @@ CV_CONTAINER::CV_CONTAINER()
     addAndMakeVisible(selector);
     addAndMakeVisible(segEditor);
     addAndMakeVisible(zoom);
+}
+
+void CV_CONTAINER::attach(DATA_MANAGER& dm)
+{
+    data = &dm;
+    selector.data = &dm;
+    editor.attach(dm, zoom, segEditor);
+    segEditor.attach(dm, zoom);
+    zoom.tracker = &dm.mouseTracker;
+    zoom.onHelp = forwardHelpText(*this, dm);
 }
 
 void CV_CONTAINER::resized()

@@ -2,7 +2,7 @@
 // State keys, key arrays and label tables shared by the engine, the state code and the editor.
 // Every text here is stored in host sessions and preset files: never edit one.
 
-#include "core/roles.h"
+#include "basics/roles.h"
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <array>

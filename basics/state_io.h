@@ -4,7 +4,7 @@
 // setting's legal range. Hosts and preset files hand us whatever they kept, so nothing read
 // here is trusted.
 
-#include "core/numeric.h"
+#include "basics/numeric.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <atomic>
 #include <cmath>

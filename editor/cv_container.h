@@ -17,6 +17,8 @@ class CV_CONTAINER : public juce::Component
 {
   public:
     CV_CONTAINER();
+    // Binds the engine's data to the area and each of its parts, and the parts to each other.
+    void attach(DATA_MANAGER& dm);
     void resized() override;
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& e) override;

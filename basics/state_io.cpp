@@ -1,4 +1,4 @@
-#include "core/state_io.h"
+#include "basics/state_io.h"
 
 namespace stateio
 {

@@ -1,8 +1,8 @@
 #pragma once
 // Small numeric helpers shared by the engine and the editor.
 
-#include "core/keys.h"
-#include "core/roles.h"
+#include "basics/keys.h"
+#include "basics/roles.h"
 #include <atomic>
 #include <cstdint>
 #include <cstring>

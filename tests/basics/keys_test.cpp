@@ -1,4 +1,4 @@
-#include "core/constants.h"
+#include "basics/constants.h"
 #include <gtest/gtest.h>
 
 TEST(Keys, ArraysHoldTheStoredNamesInIndexOrder)

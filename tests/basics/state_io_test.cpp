@@ -1,5 +1,5 @@
-#include "core/keys.h"
-#include "core/state_io.h"
+#include "basics/keys.h"
+#include "basics/state_io.h"
 #include <gtest/gtest.h>
 #include <limits>
 
