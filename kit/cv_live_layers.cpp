@@ -68,13 +68,12 @@ bool differs(juce::PixelRGB a, juce::PixelRGB b)
 }
 
 // A row of frame: live under the spectrogram (when given, as ARGB or as RGB pixels, with its
-// extra alpha) under top (when given), blended as the renderer blends a pixel over an RGB one.
+// extra alpha), blended as the renderer blends a pixel over an RGB one.
 // Written channel by channel in 16 bits (the formats keep their colours in the same order, and
 // no product passes 65535) so that the compiler can take many pixels at a time.
 __attribute__((target_clones("avx2", "ssse3", "default"))) void
 composeRow(const juce::uint8* __restrict below, const juce::uint8* __restrict spectrogram,
-           bool spectrogramIsRgb, unsigned spectrogramAlpha, const juce::uint8* __restrict upper,
-           juce::uint8* __restrict out, int count)
+           bool spectrogramIsRgb, unsigned spectrogramAlpha, juce::uint8* __restrict out, int count)
 {
     using u16 = juce::uint16;
     auto times = [](unsigned a, unsigned b) { return (u16)((u16)(a * b) >> 8); };
@@ -96,13 +95,22 @@ composeRow(const juce::uint8* __restrict below, const juce::uint8* __restrict sp
                 out[3 * i + k] = clamped(
                     (u16)(times(extra, spectrogram[4 * i + k]) + times(below[3 * i + k], keep)));
         }
-    if (upper != nullptr)
-        for (int i = 0; i < count; ++i)
+}
+
+// Top's pixels (ARGB) over a row of frame, as composeRow blends.
+__attribute__((target_clones("avx2", "ssse3", "default"))) void
+topOverRow(const juce::uint8* __restrict upper, juce::uint8* __restrict out, int count)
+{
+    using u16 = juce::uint16;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto keep = (u16)(256u - upper[4 * i + 3]);
+        for (int k = 0; k < 3; ++k)
         {
-            const auto keep = (u16)(256u - upper[4 * i + 3]);
-            for (int k = 0; k < 3; ++k)
-                out[3 * i + k] = clamped((u16)(upper[4 * i + k] + times(out[3 * i + k], keep)));
+            const auto v = (u16)(upper[4 * i + k] + (u16)((u16)(out[3 * i + k] * keep) >> 8));
+            out[3 * i + k] = (juce::uint8)(v > 255u ? 255u : v);
         }
+    }
 }
 
 // Two colours that stacked bars may share in one step: no channel more than a level or two
@@ -161,7 +169,6 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
         rowChanges.assign((size_t)height + 1, {});
         rowMarks.assign((size_t)height / 64 + 1, 0);
         underChanges.assign(rowMarks.size(), 0);
-        columnRuns.assign((size_t)width, {});
         rowMasks.assign((size_t)((height + 1) * tileCount()), 0);
         topMasks.assign((size_t)(height * tileCount()), 0);
         stripFrom.assign((size_t)tileCount(), 0);
@@ -756,8 +763,6 @@ void CV_LIVE_LAYERS::writeRuns()
         const auto bit = juce::uint64(1) << (c % tileColumns);
         for (int b = spanStart[(size_t)c]; b < spanStart[(size_t)c + 1]; ++b)
             rowMasks[(size_t)(spans[(size_t)b] * tiles + c / tileColumns)] ^= bit;
-        const auto* run = runs.data() + runStart[(size_t)c];
-        columnRuns[(size_t)c] = {run, run->row, run->colour};
     }
     for (int t = 0; t < tiles; ++t)
     {
@@ -770,35 +775,22 @@ void CV_LIVE_LAYERS::writeRuns()
         }
     }
 
-    // Row by row, every tile: the runs' colours into live.
+    // Column by column, each span of dirty rows: the runs' colours into live.
     const juce::Image::BitmapData liveData(live, juce::Image::BitmapData::readWrite);
-    for (int y = 0; y < height; ++y)
+    const auto stride = (size_t)liveData.lineStride;
+    for (int c = 0; c < width; ++c)
     {
-        const auto* masks = rowMasks.data() + (size_t)(y * tiles);
-        auto* row = liveData.getLinePointer(y);
-        auto write = [&](int c)
-        {
-            auto& column = columnRuns[(size_t)c];
-            if (y >= column.end)
+        const auto* run = runs.data() + runStart[(size_t)c];
+        auto* column = liveData.getPixelPointer(c, 0);
+        for (int b = spanStart[(size_t)c]; b < spanStart[(size_t)c + 1]; b += 2)
+            for (int y = spans[(size_t)b], to = spans[(size_t)b + 1]; y < to; ++run)
             {
-                ++column.run;
-                column.end = column.run->row;
-                column.colour = column.run->colour;
+                // The low three bytes of a native colour are an RGB pixel here.
+                static_assert(JUCE_LITTLE_ENDIAN && sizeof(juce::PixelRGB) == 3);
+                const auto colour = run->colour;
+                for (auto* p = column + stride * (size_t)y; y < run->row; ++y, p += stride)
+                    std::memcpy(p, &colour, 3);
             }
-            // The low three bytes of a native colour are an RGB pixel here.
-            static_assert(JUCE_LITTLE_ENDIAN && sizeof(juce::PixelRGB) == 3);
-            std::memcpy(row + 3 * c, &column.colour, 3);
-        };
-        for (int t = 0; t < tiles; ++t)
-        {
-            const auto bits = masks[t];
-            if (bits == ~juce::uint64(0))
-                for (int c = t * tileColumns; c < (t + 1) * tileColumns; ++c)
-                    write(c);
-            else
-                for (auto left = bits; left != 0; left &= left - 1)
-                    write(t * tileColumns + __builtin_ctzll(left));
-        }
     }
 }
 
@@ -842,7 +834,6 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
         int rowFrom = width, rowTo = 0;
         // Spans of a row, joined where only a few pixels lie between them.
         int spanFrom = 0, spanTo = -width;
-        bool spanTop = false;
         auto composeSpan = [&](int from, int to, bool withSpectrogram)
         {
             if (to <= from)
@@ -853,8 +844,24 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
                     blit ? spectrogramData.getPixelPointer(from - spectroAt.x, y - spectroAt.y)
                          : spectrogramData.getPixelPointer(from, y);
             composeRow(below.getPixelPointer(from, y), spectrogramPixels, blit, spectroAlpha,
-                       spanTop ? upper.getPixelPointer(from, y) : nullptr,
                        out.getPixelPointer(from, y), to - from);
+        };
+        // Top over the span, only from the first to the last column in a tile where it shows.
+        auto topOver = [&]
+        {
+            for (int t = spanFrom / tileColumns; t <= (spanTo - 1) / tileColumns; ++t)
+            {
+                const int from = juce::jmax(spanFrom - t * tileColumns, 0);
+                const int to = juce::jmin(spanTo - t * tileColumns, tileColumns);
+                const auto bits = topMasks[(size_t)(y * tiles + t)] &
+                                  (to == 64 ? ~juce::uint64(0) : (juce::uint64(1) << to) - 1) &
+                                  ~((juce::uint64(1) << from) - 1);
+                if (bits == 0)
+                    continue;
+                const int a = t * tileColumns + __builtin_ctzll(bits);
+                const int b = t * tileColumns + 64 - __builtin_clzll(bits);
+                topOverRow(upper.getPixelPointer(a, y), out.getPixelPointer(a, y), b - a);
+            }
         };
         auto compose = [&]
         {
@@ -871,6 +878,13 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
             composeSpan(a, b, true);
             composeSpan(b, spanTo, false);
         };
+        auto composeWithTop = [&]
+        {
+            if (spanTo <= spanFrom)
+                return;
+            compose();
+            topOver();
+        };
         auto* masks = rowMasks.data() + (size_t)(y * tiles);
         for (int t = 0; t < tiles; ++t)
         {
@@ -881,22 +895,17 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
             stripFrom[(size_t)t] = juce::jmin(stripFrom[(size_t)t], y);
             stripTo[(size_t)t] = y + 1;
             const int first = __builtin_ctzll(bits), last = 63 - __builtin_clzll(bits);
-            const auto span = (last == 63 ? ~juce::uint64(0) : (juce::uint64(2) << last) - 1) &
-                              ~((juce::uint64(1) << first) - 1);
-            const bool topHere = (topMasks[(size_t)(y * tiles + t)] & span) != 0;
             const int from = t * tileColumns + first, to = t * tileColumns + last + 1;
             rowFrom = juce::jmin(rowFrom, from);
             rowTo = to;
             if (from - spanTo > 8)
             {
-                compose();
+                composeWithTop();
                 spanFrom = from;
-                spanTop = false;
             }
             spanTo = to;
-            spanTop = spanTop || topHere;
         }
-        compose();
+        composeWithTop();
         if (rowTo <= rowFrom)
             continue;
         if (!band.isEmpty() && y - band.getBottom() < bandGap)

@@ -7,9 +7,9 @@
 // multiplied), which a full paint reaches through one blend per bar.
 //
 // A frame's changed rows are shaded column by column, where the bars' coverage changes only, into
-// runs of one colour; the runs are then written row by row across the width (rows of the images
-// are contiguous), and the frame a paint copies is composed over them from what lies above, many
-// pixels at a time.
+// runs of one colour; the runs are then written down each column, and the frame a paint copies is
+// composed over them row by row from what lies above, many pixels at a time, with top only where
+// it shows.
 
 #include "kit/cv_editor.h"
 
@@ -152,14 +152,6 @@ class CV_LIVE_LAYERS : public CV_BARS
     };
     std::vector<ROW_CHANGE> rowChanges;
     std::vector<juce::uint64> rowMarks, underChanges;
-    // Where each column is in its runs while they are written.
-    struct COLUMN_RUN
-    {
-        const RUN* run = nullptr;
-        int end = 0;
-        juce::uint32 colour = 0;
-    };
-    std::vector<COLUMN_RUN> columnRuns;
     // Columns are taken in tiles of 64, one bit each: per row and tile, the columns written or
     // composed there this frame, and the columns where top is not transparent.
     static constexpr int tileColumns = 64;
