@@ -18,6 +18,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DATA_MANAGER;
@@ -299,7 +300,12 @@ class CV_EDITOR : public juce::Component
     void collectCorroOverlayAreas(juce::RectangleList<float>& always,
                                   juce::RectangleList<float>& overBars) const;
     void paintBandCorrelation(juce::Graphics& g);
-    void paintSpectrogram(juce::Graphics& g);
+    // Tinted as the view shows it, or opaque (for the kept layers, which tint it themselves).
+    void paintSpectrogram(juce::Graphics& g, bool tinted);
+    juce::AffineTransform spectrogramViewTransform() const;
+    // Where the renderer puts the spectrogram's view as a plain blit into an image drawn at
+    // this scale through the content transform; none when it draws it otherwise.
+    std::optional<juce::Point<int>> spectrogramBlitOrigin(float scale) const;
     void paintBandSplit(juce::Graphics& g);
     void paintCutoffBox(juce::Graphics& g);
     float norm(float hz) const;
@@ -384,8 +390,10 @@ class CV_EDITOR : public juce::Component
         int width = 0, height = 0, sourceWidth = 0;
         float zoomStart = 0.0f, zoomEnd = 0.0f;
         float left = 0.0f;
-        // Source rows averaged into each device row.
-        std::vector<int> rowFirst, rowEnd;
+        // Source rows averaged into each device row, the source column of each device column,
+        // and room to average a row of source columns.
+        std::vector<int> rowFirst, rowEnd, sourceColumn, sums;
+        std::vector<juce::PixelRGB> averages;
         bool matches(const CV_EDITOR& e, int source, float s, float z) const
         {
             return image.isValid() && width == e.width && height == e.height &&

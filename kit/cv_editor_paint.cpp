@@ -187,7 +187,7 @@ void CV_EDITOR::paintStillLayers(juce::Graphics& g, bool sideChainView)
     paintGrid(g);
     paintSpectrum(g);
     paintCorrolometer(g);
-    paintSpectrogram(g);
+    paintSpectrogram(g, true);
     paintCursorReadout(g);
     if (sideChainView)
         return;

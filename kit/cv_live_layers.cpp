@@ -8,7 +8,10 @@
 #include "kit/cv_editor_colours.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 // ---- blends -----------------------------------------------------------------------------------
 
@@ -26,64 +29,126 @@ void CV_LIVE_OP::apply(juce::PixelRGB& pixel, juce::PixelARGB colour) const
     }
 }
 
-float CV_LIVE_OP::keeps(juce::PixelARGB colour) const
+int CV_LIVE_OP::keeps(juce::PixelARGB colour) const
 {
     const int alpha = colour.getAlpha();
     if (kind == extraAlpha)
-        return (float)(256 - ((level * alpha) >> 8)) / 256.0f;
+        return 256 - ((level * alpha) >> 8);
     if (kind == multiplied)
     {
         const int a = ((level + 1) * alpha) >> 8;
-        return a >= 0xff ? 0.0f : (float)(256 - a) / 256.0f;
+        return a >= 0xff ? 0 : 256 - a;
     }
-    return 1.0f;
+    return 256;
 }
 
 bool CV_LIVE_BAR::operator==(const CV_LIVE_BAR& o) const
 {
-    return order == o.order && kind == o.kind &&
-           colour.getNativeARGB() == o.colour.getNativeARGB() && firstRow == o.firstRow &&
-           innerTop == o.innerTop && innerBottom == o.innerBottom && hasTop == o.hasTop &&
-           hasBottom == o.hasBottom && top == o.top && inner == o.inner && bottom == o.bottom;
-}
-
-void CV_ROWS::add(int a, int b)
-{
-    if (b <= a)
-        return;
-    for (int i = 0; i < count; ++i)
-        if (a <= to[i] && b >= from[i])
-        {
-            from[i] = juce::jmin(from[i], a);
-            to[i] = juce::jmax(to[i], b);
-            // The grown interval may now reach others.
-            for (int j = count - 1; j >= 0; --j)
-                if (j != i && from[j] <= to[i] && to[j] >= from[i])
-                {
-                    from[i] = juce::jmin(from[i], from[j]);
-                    to[i] = juce::jmax(to[i], to[j]);
-                    from[j] = from[count - 1];
-                    to[j] = to[count - 1];
-                    if (i == count - 1)
-                        i = j;
-                    --count;
-                }
-            return;
-        }
-    if (count < 4)
-    {
-        from[count] = a;
-        to[count] = b;
-        ++count;
-        return;
-    }
-    // Full: widen the last interval to take this one too.
-    from[3] = juce::jmin(from[3], a);
-    to[3] = juce::jmax(to[3], b);
-    add(from[3], to[3]);
+    static_assert(sizeof(CV_LIVE_BAR) == 28, "a bar has no padding");
+    return std::memcmp(this, &o, sizeof(CV_LIVE_BAR)) == 0;
 }
 
 // ---- the layers -------------------------------------------------------------------------------
+
+namespace
+{
+juce::PixelRGB* rgbAt(const juce::Image::BitmapData& d, int x, int y)
+{
+    return reinterpret_cast<juce::PixelRGB*>(d.getPixelPointer(x, y));
+}
+
+const juce::PixelARGB* argbAt(const juce::Image::BitmapData& d, int x, int y)
+{
+    return reinterpret_cast<const juce::PixelARGB*>(d.getPixelPointer(x, y));
+}
+
+bool differs(juce::PixelRGB a, juce::PixelRGB b)
+{
+    return a.getNativeARGB() != b.getNativeARGB();
+}
+
+// A row of frame: live under the spectrogram (when given, as ARGB or as RGB pixels, with its
+// extra alpha), blended as the renderer blends a pixel over an RGB one.
+// Written channel by channel in 16 bits (the formats keep their colours in the same order, and
+// no product passes 65535) so that the compiler can take many pixels at a time.
+__attribute__((target_clones("avx2", "ssse3", "default"))) void
+composeRow(const juce::uint8* __restrict below, const juce::uint8* __restrict spectrogram,
+           bool spectrogramIsRgb, unsigned spectrogramAlpha, juce::uint8* __restrict out, int count)
+{
+    using u16 = juce::uint16;
+    auto times = [](unsigned a, unsigned b) { return (u16)((u16)(a * b) >> 8); };
+    auto clamped = [](unsigned v) { return (juce::uint8)(v > 255u ? 255u : v); };
+    const auto extra = (u16)spectrogramAlpha;
+    if (spectrogram == nullptr)
+        std::memcpy(out, below, 3 * (size_t)count);
+    else if (spectrogramIsRgb)
+    {
+        const auto keep = (u16)(256u - times(extra, 255u));
+        for (int i = 0; i < 3 * count; ++i)
+            out[i] = clamped((u16)(times(extra, spectrogram[i]) + times(below[i], keep)));
+    }
+    else
+        for (int i = 0; i < count; ++i)
+        {
+            const auto keep = (u16)(256u - times(extra, spectrogram[4 * i + 3]));
+            for (int k = 0; k < 3; ++k)
+                out[3 * i + k] = clamped(
+                    (u16)(times(extra, spectrogram[4 * i + k]) + times(below[3 * i + k], keep)));
+        }
+}
+
+// Top's pixels (ARGB) over a row of frame, as composeRow blends.
+__attribute__((target_clones("avx2", "ssse3", "default"))) void
+topOverRow(const juce::uint8* __restrict upper, juce::uint8* __restrict out, int count)
+{
+    using u16 = juce::uint16;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto keep = (u16)(256u - upper[4 * i + 3]);
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto v = (u16)(upper[4 * i + k] + (u16)((u16)(out[3 * i + k] * keep) >> 8));
+            out[3 * i + k] = (juce::uint8)(v > 255u ? 255u : v);
+        }
+    }
+}
+
+// Two colours that stacked bars may share in one step: no channel more than a level or two
+// apart.
+bool nearlySame(juce::PixelARGB a, juce::PixelARGB b)
+{
+    return std::abs(a.getAlpha() - b.getAlpha()) <= 2 && std::abs(a.getRed() - b.getRed()) <= 2 &&
+           std::abs(a.getGreen() - b.getGreen()) <= 2 && std::abs(a.getBlue() - b.getBlue()) <= 2;
+}
+
+// The base-2 log of what a pixel keeps, by its 256ths.
+const float* logKeeps()
+{
+    static const auto table = []
+    {
+        std::array<float, 257> t{};
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = (float)std::log2(juce::jmax(1.0e-6, (double)i / 256.0));
+        return t;
+    }();
+    return table.data();
+}
+
+// 2 to the power x, for x up to 0, within 1e-4: the whole part into the exponent, a cubic for
+// the rest.
+float exp2UpTo0(float x)
+{
+    if (!(x > -126.0f))
+        return 0.0f;
+    const float whole = std::floor(x), f = x - whole;
+    const float fraction = 1.0f + f * (0.6951079f + f * (0.2276867f + f * 0.0770285f));
+    const auto bits = (juce::uint32)((int)whole + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof(scale));
+    return fraction * scale;
+}
+
+} // namespace
 
 void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
 {
@@ -91,41 +156,101 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
     {
         width = deviceWidth;
         height = deviceHeight;
-        base = juce::Image(juce::Image::RGB, width, height, false);
         live = juce::Image(juce::Image::RGB, width, height, false);
         frame = juce::Image(juce::Image::RGB, width, height, false);
         top = juce::Image(juce::Image::ARGB, width, height, true);
-        over = {};
-        dirty.assign((size_t)width, {});
-        recompose.assign((size_t)width, {});
+        spectro = {};
+        rowWords = (height + 63) / 64;
+        dirtyRows.assign((size_t)(width * rowWords), 0);
+        spanStart.assign((size_t)width + 1, 0);
         for (auto& o : offsets)
             o.assign((size_t)width + 1, 0);
-        for (int k = 0; k < 2; ++k)
-        {
-            logSum[k].assign((size_t)height + 2, 0.0);
-            covered[k].assign((size_t)height + 2, 0);
-        }
+        runStart.assign((size_t)width + 1, 0);
+        rowChanges.assign((size_t)height + 1, {});
+        rowMarks.assign((size_t)height / 64 + 1, 0);
+        underChanges.assign(rowMarks.size(), 0);
+        rowMasks.assign((size_t)((height + 1) * tileCount()), 0);
+        topMasks.assign((size_t)(height * tileCount()), 0);
+        stripFrom.assign((size_t)tileCount(), 0);
+        stripTo.assign((size_t)tileCount(), 0);
         lastValid = false;
     }
-    if (spectrogram && !over.isValid())
-        over = juce::Image(juce::Image::ARGB, width, height, true);
+    // The spectrogram's own layer only where the renderer draws it other than as a plain blit.
+    if (!spectrogram || spectroBlit)
+        spectro = {};
+    else if (!spectro.isValid())
+        spectro = juce::Image(juce::Image::ARGB, width, height, true);
+}
+
+void CV_LIVE_LAYERS::takeBase(const juce::Image& base)
+{
+    // Row by row: first how many runs each column has, then the runs.
+    const juce::Image::BitmapData pixels(base, juce::Image::BitmapData::readOnly);
+    baseStart.assign((size_t)width + 1, 0);
+    for (int x = 0; x < width; ++x)
+        baseStart[(size_t)x + 1] = 1;
+    for (int y = 1; y < height; ++y)
+    {
+        const auto* above = rgbAt(pixels, 0, y - 1);
+        const auto* row = rgbAt(pixels, 0, y);
+        for (int x = 0; x < width; ++x)
+            baseStart[(size_t)x + 1] += differs(above[x], row[x]) ? 1 : 0;
+    }
+    for (size_t x = 1; x < baseStart.size(); ++x)
+        baseStart[x] += baseStart[x - 1];
+    baseRuns.resize((size_t)baseStart.back());
+    std::vector<int> next(baseStart.begin(), baseStart.end() - 1);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* row = rgbAt(pixels, 0, y);
+        const auto* above = y > 0 ? rgbAt(pixels, 0, y - 1) : row;
+        for (int x = 0; x < width; ++x)
+            if (y == 0 || differs(above[x], row[x]))
+                baseRuns[(size_t)next[(size_t)x]++] = {y, row[x].getNativeARGB()};
+    }
+}
+
+void CV_LIVE_LAYERS::topChanged()
+{
+    const juce::Image::BitmapData pixels(top, juce::Image::BitmapData::readOnly);
+    const int tiles = tileCount();
+    std::fill(topMasks.begin(), topMasks.end(), 0);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* row = argbAt(pixels, 0, y);
+        for (int x = 0; x < width; ++x)
+            if (row[x].getAlpha() != 0)
+                topMasks[(size_t)(y * tiles + x / tileColumns)] |= juce::uint64(1)
+                                                                   << (x % tileColumns);
+    }
 }
 
 void CV_LIVE_LAYERS::beginBars()
 {
     current ^= 1;
     emitted.clear();
-    for (auto& rows : dirty)
-        rows.clear();
-    for (auto& rows : recompose)
-        rows.clear();
+    std::fill(dirtyRows.begin(), dirtyRows.end(), 0);
+    recompose.clear();
 }
 
 void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::Colour colour, int order, int kind)
 {
     // The renderer's own split of a rectangle into edge rows and columns with their coverage
     // (in 256ths), clipped to the image.
-    const auto r = area.transformedBy(toDevice);
+    juce::Rectangle<float> r;
+    const auto& t = toDevice;
+    if (t.mat01 == 0.0f && t.mat10 == 0.0f && t.mat00 > 0.0f && t.mat11 > 0.0f &&
+        area.getWidth() >= 0.0f && area.getHeight() >= 0.0f)
+    {
+        // A scale and a shift, as the transform of the rectangle's corners works them out.
+        const float x1 = t.mat00 * area.getX() + t.mat02;
+        const float x2 = t.mat00 * (area.getX() + area.getWidth()) + t.mat02;
+        const float y1 = t.mat11 * area.getY() + t.mat12;
+        const float y2 = t.mat11 * (area.getY() + area.getHeight()) + t.mat12;
+        r = {x1, y1, x2 - x1, y2 - y1};
+    }
+    else
+        r = area.transformedBy(toDevice);
     int left = juce::roundToInt(256.0f * r.getX()), topEdge = juce::roundToInt(256.0f * r.getY());
     int right = juce::roundToInt(256.0f * r.getRight());
     int bottomEdge = juce::roundToInt(256.0f * r.getBottom());
@@ -183,12 +308,12 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::Colour colour, int o
 
     CV_LIVE_BAR b;
     b.order = order;
-    b.kind = kind;
+    b.kind = (juce::uint8)kind;
     b.colour = colour.getPixelARGB();
-    b.firstRow = totalTop;
+    b.firstRow = (juce::int16)juce::jmax(-1, totalTop);
     b.hasTop = topAlpha != 0 && totalTop >= 0;
-    b.innerTop = juce::jmax(0, topEdge);
-    b.innerBottom = juce::jmin(bottomEdge, height);
+    b.innerTop = (juce::int16)juce::jmax(0, topEdge);
+    b.innerBottom = (juce::int16)juce::jmin(bottomEdge, height);
     b.hasBottom = bottomAlpha != 0 && bottomEdge < height;
     const bool oneRow = b.innerBottom - b.innerTop == 1;
     auto op = [](int level, juce::uint8 kindOfBlend)
@@ -201,7 +326,10 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::Colour colour, int o
     auto emit = [this, &b](int column)
     {
         if (column >= 0 && column < width)
-            emitted.push_back({column, b});
+        {
+            b.column = (juce::int16)column;
+            emitted.push_back(b);
+        }
     };
     if (right - left == 1 && leftAlpha + rightAlpha == 0)
     {
@@ -235,13 +363,13 @@ void CV_LIVE_LAYERS::finishBars(bool whole)
     auto& list = bars[current];
     auto& at = offsets[current];
     std::fill(at.begin(), at.end(), 0);
-    for (const auto& e : emitted)
-        ++at[(size_t)e.column + 1];
+    for (const auto& b : emitted)
+        ++at[(size_t)b.column + 1];
     for (size_t c = 1; c < at.size(); ++c)
         at[c] += at[c - 1];
     list.resize(emitted.size());
-    for (const auto& e : emitted)
-        list[(size_t)at[(size_t)e.column]++] = e.bar;
+    for (const auto& b : emitted)
+        list[(size_t)at[(size_t)b.column]++] = b;
     for (size_t c = at.size() - 1; c > 0; --c)
         at[c] = at[c - 1];
     at[0] = 0;
@@ -260,49 +388,145 @@ void CV_LIVE_LAYERS::diffColumn(int column)
     const auto& was = bars[current ^ 1];
     int i = offsets[current][(size_t)column], iEnd = offsets[current][(size_t)column + 1];
     int j = offsets[current ^ 1][(size_t)column], jEnd = offsets[current ^ 1][(size_t)column + 1];
-    auto& rows = dirty[(size_t)column];
-    auto startRow = [](const CV_LIVE_BAR& b) { return b.hasTop ? b.firstRow : b.innerTop; };
-    auto whole = [&](const CV_LIVE_BAR& b) { rows.add(startRow(b), b.endRow()); };
+    // Changed rows gathered while they overlap (or nearly: the gaps are closed later anyway).
+    int pendingFrom = 0, pendingTo = 0;
+    auto mark = [&](int from, int to)
+    {
+        if (to <= from)
+            return;
+        if (from <= pendingTo + 4 && to >= pendingFrom - 4 && pendingTo > pendingFrom)
+        {
+            pendingFrom = juce::jmin(pendingFrom, from);
+            pendingTo = juce::jmax(pendingTo, to);
+            return;
+        }
+        markRows(column, pendingFrom, pendingTo);
+        pendingFrom = from;
+        pendingTo = to;
+    };
+    auto whole = [&](const CV_LIVE_BAR& b) { mark(b.startRow(), b.endRow()); };
     // Bars are kept in drawing order: the spectrum's, then the corrolometer's, each by order.
     auto key = [](const CV_LIVE_BAR& b)
-    { return std::make_pair(b.kind == CV_BARS::spectrum ? 0 : 1, b.order); };
-    while (i < iEnd || j < jEnd)
+    { return (juce::int64)(b.kind == CV_BARS::spectrum ? 0 : 1) << 32 | (juce::uint32)b.order; };
+    while (i < iEnd && j < jEnd)
     {
-        if (j >= jEnd || (i < iEnd && key(now[(size_t)i]) < key(was[(size_t)j])))
+        const auto& a = now[(size_t)i];
+        const auto& b = was[(size_t)j];
+        const auto keyA = key(a), keyB = key(b);
+        if (keyA != keyB)
         {
-            whole(now[(size_t)i++]);
+            whole(keyA < keyB ? now[(size_t)i++] : was[(size_t)j++]);
             continue;
         }
-        if (i >= iEnd || key(was[(size_t)j]) < key(now[(size_t)i]))
-        {
-            whole(was[(size_t)j++]);
-            continue;
-        }
-        const auto& a = now[(size_t)i++];
-        const auto& b = was[(size_t)j++];
+        ++i;
+        ++j;
         if (a == b)
             continue;
-        if (a.kind != b.kind || a.colour.getNativeARGB() != b.colour.getNativeARGB())
+        if (a.kind != b.kind || a.colour.getNativeARGB() != b.colour.getNativeARGB() ||
+            a.inner != b.inner)
         {
             whole(a);
             whole(b);
             continue;
         }
-        // Only the rows where the two blends differ.
-        int edges[8] = {startRow(a), a.innerTop, a.innerBottom, a.endRow(),
-                        startRow(b), b.innerTop, b.innerBottom, b.endRow()};
-        std::sort(edges, edges + 8);
-        for (int k = 0; k + 1 < 8; ++k)
-            if (edges[k] < edges[k + 1] && a.opAt(edges[k]) != b.opAt(edges[k]))
-                rows.add(edges[k], edges[k + 1]);
+        // With the same inner blend the two differ only from the earlier start to the later
+        // inner top, and from the earlier inner bottom to the later end.
+        if (a.hasTop != b.hasTop || a.firstRow != b.firstRow || a.innerTop != b.innerTop ||
+            (a.hasTop && a.top != b.top))
+            mark(juce::jmin(a.startRow(), b.startRow()),
+                 juce::jmax((int)a.innerTop, (int)b.innerTop));
+        if (a.hasBottom != b.hasBottom || a.innerBottom != b.innerBottom ||
+            (a.hasBottom && a.bottom != b.bottom))
+            mark(juce::jmin((int)a.innerBottom, (int)b.innerBottom),
+                 juce::jmax(a.endRow(), b.endRow()));
     }
+    while (i < iEnd)
+        whole(now[(size_t)i++]);
+    while (j < jEnd)
+        whole(was[(size_t)j++]);
+    markRows(column, pendingFrom, pendingTo);
+}
+
+void CV_LIVE_LAYERS::markRows(int column, int from, int to)
+{
+    from = juce::jmax(0, from);
+    to = juce::jmin(height, to);
+    if (to <= from)
+        return;
+    auto* bits = dirtyRows.data() + column * rowWords;
+    const int first = from >> 6, last = (to - 1) >> 6;
+    const auto head = ~juce::uint64(0) << (from & 63);
+    const auto tail = ~juce::uint64(0) >> (63 - ((to - 1) & 63));
+    if (first == last)
+    {
+        bits[first] |= head & tail;
+        return;
+    }
+    bits[first] |= head;
+    for (int w = first + 1; w < last; ++w)
+        bits[w] = ~juce::uint64(0);
+    bits[last] |= tail;
 }
 
 void CV_LIVE_LAYERS::markRows(juce::Rectangle<int> deviceArea)
 {
     const auto area = deviceArea.getIntersection({0, 0, width, height});
     for (int c = area.getX(); c < area.getRight(); ++c)
-        dirty[(size_t)c].add(area.getY(), area.getBottom());
+        markRows(c, area.getY(), area.getBottom());
+}
+
+bool CV_LIVE_LAYERS::anyRowMarked(juce::Rectangle<int> deviceArea) const
+{
+    const auto area = deviceArea.getIntersection({0, 0, width, height});
+    if (area.isEmpty())
+        return false;
+    const int first = area.getY() >> 6, last = (area.getBottom() - 1) >> 6;
+    const auto head = ~juce::uint64(0) << (area.getY() & 63);
+    const auto tail = ~juce::uint64(0) >> (63 - ((area.getBottom() - 1) & 63));
+    for (int c = area.getX(); c < area.getRight(); ++c)
+    {
+        const auto* bits = dirtyRows.data() + c * rowWords;
+        for (int w = first; w <= last; ++w)
+            if ((bits[w] & (w == first ? head : ~juce::uint64(0)) &
+                 (w == last ? tail : ~juce::uint64(0))) != 0)
+                return true;
+    }
+    return false;
+}
+
+void CV_LIVE_LAYERS::collectSpans(int column)
+{
+    // Runs of marked rows, joined across gaps of fewer rows than this: each run costs a shading
+    // step and two toggles.
+    constexpr int shortestGap = 4;
+    const auto* bits = dirtyRows.data() + column * rowWords;
+    int from = 0, to = -shortestGap;
+    for (int w = 0; w < rowWords; ++w)
+        for (auto word = bits[w]; word != 0;)
+        {
+            const int start = __builtin_ctzll(word);
+            const auto rest = ~word & (~juce::uint64(0) << start);
+            const int end = rest == 0 ? 64 : __builtin_ctzll(rest);
+            word = end == 64 ? 0 : word & (~juce::uint64(0) << end);
+            const int runFrom = (w << 6) + start, runTo = (w << 6) + end;
+            if (runFrom - to < shortestGap)
+                to = runTo;
+            else
+            {
+                if (to > from)
+                {
+                    spans.push_back(from);
+                    spans.push_back(to);
+                }
+                from = runFrom;
+                to = runTo;
+            }
+        }
+    if (to > from)
+    {
+        spans.push_back(from);
+        spans.push_back(to);
+    }
 }
 
 void CV_LIVE_LAYERS::markColumns(int from, int to)
@@ -313,79 +537,116 @@ void CV_LIVE_LAYERS::markColumns(int from, int to)
 void CV_LIVE_LAYERS::markRecompose(juce::Rectangle<int> deviceArea)
 {
     const auto area = deviceArea.getIntersection({0, 0, width, height});
-    for (int c = area.getX(); c < area.getRight(); ++c)
-        recompose[(size_t)c].add(area.getY(), area.getBottom());
+    if (!area.isEmpty())
+        recompose.add(area);
 }
 
 void CV_LIVE_LAYERS::redrawLive()
 {
+    // Column by column the colours of the dirty rows, as runs; then the runs written into live
+    // row by row.
+    runs.clear();
+    spans.clear();
     for (int c = 0; c < width; ++c)
-        if (dirty[(size_t)c].count > 0)
-            redrawColumn(c, dirty[(size_t)c]);
+    {
+        runStart[(size_t)c] = (int)runs.size();
+        spanStart[(size_t)c] = (int)spans.size();
+        collectSpans(c);
+        if ((int)spans.size() > spanStart[(size_t)c])
+            shadeColumn(c);
+    }
+    runStart[(size_t)width] = (int)runs.size();
+    spanStart[(size_t)width] = (int)spans.size();
+    writeRuns();
 }
 
-namespace
+void CV_LIVE_LAYERS::shadeColumn(int column)
 {
-juce::PixelRGB* rgbAt(const juce::Image::BitmapData& d, int x, int y)
-{
-    return reinterpret_cast<juce::PixelRGB*>(d.getPixelPointer(x, y));
-}
+    // Rows where something changes are marked, one bit each, and where the dirty rows begin and
+    // end too.
+    const int* bounds = spans.data() + spanStart[(size_t)column];
+    const int boundCount = (int)spans.size() - spanStart[(size_t)column];
+    const int spanFrom = bounds[0], spanTo = bounds[boundCount - 1];
+    auto* marks = rowMarks.data();
+    auto markAt = [marks](int row) { marks[row >> 6] |= juce::uint64(1) << (row & 63); };
+    for (int b = 0; b < boundCount; ++b)
+        markAt(bounds[b]);
+    auto* underMarks = underChanges.data();
+    auto mark = [&markAt, underMarks, spanFrom, spanTo](int row)
+    {
+        if (row > spanFrom && row < spanTo)
+        {
+            markAt(row);
+            underMarks[row >> 6] |= juce::uint64(1) << (row & 63);
+        }
+    };
 
-const juce::PixelARGB* argbAt(const juce::Image::BitmapData& d, int x, int y)
-{
-    return reinterpret_cast<const juce::PixelARGB*>(d.getPixelPointer(x, y));
-}
-
-// Two colours that stacked bars may share in one step: no channel more than a level or two
-// apart.
-bool nearlySame(juce::PixelARGB a, juce::PixelARGB b)
-{
-    return std::abs(a.getAlpha() - b.getAlpha()) <= 2 && std::abs(a.getRed() - b.getRed()) <= 2 &&
-           std::abs(a.getGreen() - b.getGreen()) <= 2 && std::abs(a.getBlue() - b.getBlue()) <= 2;
-}
-} // namespace
-
-void CV_LIVE_LAYERS::redrawColumn(int column, const CV_ROWS& rows)
-{
-    const juce::Image::BitmapData under(base, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out(live, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData upper(above(), juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData shown(frame, juce::Image::BitmapData::readWrite);
     const auto* list = bars[current].data() + offsets[current][(size_t)column];
     const int count = offsets[current][(size_t)column + 1] - offsets[current][(size_t)column];
     const bool lineHere = column >= centreLine.getX() && column < centreLine.getRight();
+    if (lineHere)
+    {
+        mark(centreLine.getY());
+        mark(centreLine.getBottom());
+    }
 
     // The corrolometer's two colours: one step per pixel for each while its bars share a
-    // colour and the other colour is not on the same row.
-    int stacked = 0, singles = 0;
+    // colour and the other colour is not on the same row. Other bars are blended one by one,
+    // in drawing order: the spectrum's first.
+    int singles = 0;
     bool uniform[2] = {true, true};
     juce::PixelARGB colourOf[2];
     bool seen[2] = {false, false};
-    // Rows where a single bar's blend changes, or the centre line begins or ends.
-    int edges[16];
-    int edgeCount = 0;
-    if (lineHere)
-    {
-        edges[edgeCount++] = centreLine.getY();
-        edges[edgeCount++] = centreLine.getBottom();
-    }
+    float logKeep[2] = {0.0f, 0.0f};
+    int covering[2] = {0, 0};
+    const float* logKeeps = ::logKeeps();
     for (int k = 0; k < count; ++k)
     {
         const auto& b = list[k];
         if (b.kind == CV_BARS::spectrum)
         {
             ++singles;
-            if (edgeCount + 4 <= 16)
-                for (const int e : {b.firstRow, b.innerTop, b.innerBottom, b.endRow()})
-                    edges[edgeCount++] = e;
+            mark(b.firstRow);
+            mark(b.innerTop);
+            mark(b.innerBottom);
+            mark(b.endRow());
             continue;
         }
-        ++stacked;
         const int side = b.kind == CV_BARS::inPhase ? 1 : 0;
         if (seen[side] && !nearlySame(colourOf[side], b.colour))
             uniform[side] = false;
         colourOf[side] = b.colour;
         seen[side] = true;
+        auto add = [&](int from, int to, const CV_LIVE_OP& o)
+        {
+            if (o.kind == CV_LIVE_OP::none || to <= spanFrom || from >= spanTo || to <= from)
+                return;
+            const float v = logKeeps[o.keeps(b.colour)];
+            if (from <= spanFrom)
+            {
+                logKeep[side] += v;
+                ++covering[side];
+            }
+            else
+            {
+                auto& change = rowChanges[(size_t)from];
+                change.logKeep[side] += v;
+                ++change.count[side];
+                markAt(from);
+            }
+            if (to < spanTo)
+            {
+                auto& change = rowChanges[(size_t)to];
+                change.logKeep[side] -= v;
+                --change.count[side];
+                markAt(to);
+            }
+        };
+        if (b.hasTop)
+            add(b.firstRow, b.firstRow + 1, b.top);
+        add(b.innerTop, b.innerBottom, b.inner);
+        if (b.hasBottom)
+            add(b.innerBottom, b.innerBottom + 1, b.bottom);
     }
     float target[2][3] = {};
     for (int side = 0; side < 2; ++side)
@@ -398,174 +659,284 @@ void CV_LIVE_LAYERS::redrawColumn(int column, const CV_ROWS& rows)
             target[side][2] = c.getBlue();
         }
 
-    for (int r = 0; r < rows.count; ++r)
-    {
-        const int y0 = juce::jmax(0, rows.from[r]), y1 = juce::jmin(height, rows.to[r]);
-        if (y1 <= y0)
-            continue;
-        const int span = y1 - y0;
-        for (int side = 0; side < 2 && stacked > 0; ++side)
-        {
-            std::fill(logSum[side].begin(), logSum[side].begin() + span + 1, 0.0);
-            std::fill(covered[side].begin(), covered[side].begin() + span + 1, 0);
-        }
-        int before[2] = {0, 0};
-        double sumBefore[2] = {0.0, 0.0};
-        for (int k = 0; k < count && stacked > 0; ++k)
-        {
-            const auto& b = list[k];
-            if (b.kind == CV_BARS::spectrum)
-                continue;
-            const int side = b.kind == CV_BARS::inPhase ? 1 : 0;
-            auto add = [&](int from, int to, const CV_LIVE_OP& o)
-            {
-                to = juce::jmin(to, y1);
-                if (to <= from || o.kind == CV_LIVE_OP::none || to <= y0)
-                    return;
-                const double v = std::log(juce::jmax(1.0e-6, (double)o.keeps(b.colour)));
-                if (from < y0)
-                {
-                    // Already covering the first row.
-                    sumBefore[side] += v;
-                    ++before[side];
-                }
-                else
-                {
-                    logSum[side][(size_t)(from - y0)] += v;
-                    ++covered[side][(size_t)(from - y0)];
-                }
-                logSum[side][(size_t)(to - y0)] -= v;
-                --covered[side][(size_t)(to - y0)];
-            };
-            if (b.hasTop)
-                add(b.firstRow, b.firstRow + 1, b.top);
-            add(b.innerTop, b.innerBottom, b.inner);
-            if (b.hasBottom)
-                add(b.innerBottom, b.innerBottom + 1, b.bottom);
-        }
-        double sum[2] = {sumBefore[0], sumBefore[1]};
-        int n[2] = {before[0], before[1]};
-        float keep[2] = {(float)std::exp(sum[0]), (float)std::exp(sum[1])};
+    // Base's colour changes where its runs begin.
+    const auto* baseRun = baseRuns.data() + baseStart[(size_t)column];
+    const auto* baseEnd = baseRuns.data() + baseStart[(size_t)column + 1];
+    while (baseRun + 1 < baseEnd && baseRun[1].row <= spanFrom)
+        ++baseRun;
+    for (const auto* r = baseRun + 1; r < baseEnd && r->row < spanTo; ++r)
+        mark(r->row);
 
-        auto* from = rgbAt(under, column, y0);
-        auto* to = rgbAt(out, column, y0);
-        const auto* up = argbAt(upper, column, y0);
-        auto* seenOut = rgbAt(shown, column, y0);
-        juce::PixelRGB lastIn, lastOut;
-        bool reuse = false;
-        for (int y = y0; y < y1; ++y)
+    // The colour under the stacked bars (base, the spectrum's bars, the centre line) changes
+    // only on the rows marked in `changesUnder`.
+    juce::PixelRGB under;
+    auto takeUnder = [&](int y)
+    {
+        while (baseRun + 1 < baseEnd && baseRun[1].row <= y)
+            ++baseRun;
+        const auto colour = baseRun->colour;
+        under.setARGB(0xff, (juce::uint8)(colour >> 16), (juce::uint8)(colour >> 8),
+                      (juce::uint8)colour);
+        for (int k = 0; k < singles; ++k)
+            list[k].opAt(y).apply(under, list[k].colour);
+        if (lineHere && y >= centreLine.getY() && y < centreLine.getBottom())
+            CV_LIVE_OP{255, CV_LIVE_OP::multiplied}.apply(under, centreColour);
+    };
+    auto shade = [&](int y)
+    {
+        auto pixel = under;
+        if ((covering[0] > 0 && (covering[1] > 0 || !uniform[0])) ||
+            (covering[1] > 0 && !uniform[1]))
         {
-            const auto i = (size_t)(y - y0);
-            bool changes = y == y0;
-            if (stacked > 0 && (covered[0][i] != 0 || covered[1][i] != 0 || logSum[0][i] != 0.0 ||
-                                logSum[1][i] != 0.0))
-            {
-                changes = true;
-                for (int side = 0; side < 2; ++side)
-                    if (covered[side][i] != 0 || logSum[side][i] != 0.0)
-                    {
-                        sum[side] += logSum[side][i];
-                        n[side] += covered[side][i];
-                        keep[side] = (float)std::exp(sum[side]);
-                    }
-            }
-            for (int e = 0; e < edgeCount && !changes; ++e)
-                changes = edges[e] == y;
-            auto pixel = *from;
-            if (!changes && reuse && pixel.getNativeARGB() == lastIn.getNativeARGB())
-                pixel = lastOut;
-            else
-            {
-                lastIn = pixel;
-                for (int k = 0; k < singles; ++k)
-                    list[k].opAt(y).apply(pixel, list[k].colour);
-                if (lineHere && y >= centreLine.getY() && y < centreLine.getBottom())
-                    CV_LIVE_OP{255, CV_LIVE_OP::multiplied}.apply(pixel, centreColour);
-                const bool both = n[0] > 0 && n[1] > 0;
-                // Where both colours meet, or bars differ in colour, every bar's own blend in
-                // drawing order; elsewhere one step for a colour's stack.
-                if (both || (n[0] > 0 && !uniform[0]) || (n[1] > 0 && !uniform[1]))
-                {
-                    for (int k = singles; k < count; ++k)
-                        list[k].opAt(y).apply(pixel, list[k].colour);
-                }
-                else
-                    for (int side = 0; side < 2; ++side)
-                        if (n[side] > 0)
-                        {
-                            const float kp = keep[side];
-                            const float* t = target[side];
-                            auto mix = [kp](float c, int p) {
-                                return (juce::uint8)juce::jlimit(
-                                    0, 255, (int)(c + ((float)p - c) * kp + 0.5f));
-                            };
-                            pixel.setARGB(0xff, mix(t[0], pixel.getRed()),
-                                          mix(t[1], pixel.getGreen()), mix(t[2], pixel.getBlue()));
-                        }
-                lastOut = pixel;
-                reuse = true;
-            }
-            *to = pixel;
-            pixel.blend(*up);
-            *seenOut = pixel;
-            from = juce::addBytesToPointer(from, under.lineStride);
-            to = juce::addBytesToPointer(to, out.lineStride);
-            up = juce::addBytesToPointer(up, upper.lineStride);
-            seenOut = juce::addBytesToPointer(seenOut, shown.lineStride);
+            for (int k = singles; k < count; ++k)
+                list[k].opAt(y).apply(pixel, list[k].colour);
+            return pixel;
         }
+        for (int side = 0; side < 2; ++side)
+            if (covering[side] > 0)
+            {
+                const float kp = exp2UpTo0(logKeep[side]);
+                const float* t = target[side];
+                auto mix = [kp](float c, int p) {
+                    return (juce::uint8)juce::jlimit(0, 255, (int)(c + ((float)p - c) * kp + 0.5f));
+                };
+                pixel.setARGB(0xff, mix(t[0], pixel.getRed()), mix(t[1], pixel.getGreen()),
+                              mix(t[2], pixel.getBlue()));
+            }
+        return pixel;
+    };
+
+    // Down the span from marked row to marked row: the coverage changes there (by nothing where
+    // only a colour under the bars does), and runs of one colour are kept in the dirty rows.
+    int bound = 0;
+    bool open = false;
+    juce::PixelRGB colour;
+    for (int word = spanFrom >> 6; word <= spanTo >> 6; ++word)
+    {
+        auto bits = marks[word];
+        marks[word] = 0;
+        auto underBits = underMarks[word];
+        underMarks[word] = 0;
+        for (; bits != 0; bits &= bits - 1)
+        {
+            const int bit = __builtin_ctzll(bits);
+            const int y = (word << 6) + bit;
+            if (((underBits >> bit) & 1) != 0 || y == spanFrom)
+                takeUnder(y);
+            auto& change = rowChanges[(size_t)y];
+            logKeep[0] += change.logKeep[0];
+            logKeep[1] += change.logKeep[1];
+            covering[0] += change.count[0];
+            covering[1] += change.count[1];
+            change = {};
+            if (bound < boundCount && y == bounds[bound])
+            {
+                // The dirty rows begin or end here.
+                if ((bound++ & 1) != 0)
+                    runs.push_back({y, colour.getNativeARGB()});
+                else
+                    colour = shade(y);
+                open = (bound & 1) != 0;
+            }
+            else if (open)
+            {
+                const auto next = shade(y);
+                if (differs(next, colour))
+                {
+                    runs.push_back({y, colour.getNativeARGB()});
+                    colour = next;
+                }
+            }
+        }
+    }
+}
+
+void CV_LIVE_LAYERS::writeRuns()
+{
+    // Each column's dirty rows as bits of its tile on every row: first where they begin and end,
+    // then, running down, which are dirty.
+    const int tiles = tileCount();
+    for (int c = 0; c < width; ++c)
+    {
+        if (runStart[(size_t)c] == runStart[(size_t)c + 1])
+            continue;
+        const auto bit = juce::uint64(1) << (c % tileColumns);
+        for (int b = spanStart[(size_t)c]; b < spanStart[(size_t)c + 1]; ++b)
+            rowMasks[(size_t)(spans[(size_t)b] * tiles + c / tileColumns)] ^= bit;
+    }
+    for (int t = 0; t < tiles; ++t)
+    {
+        juce::uint64 active = 0;
+        for (int y = 0; y <= height; ++y)
+        {
+            auto& mask = rowMasks[(size_t)(y * tiles + t)];
+            active ^= mask;
+            mask = y < height ? active : 0;
+        }
+    }
+
+    // Column by column, each span of dirty rows: the runs' colours into live.
+    const juce::Image::BitmapData liveData(live, juce::Image::BitmapData::readWrite);
+    const auto stride = (size_t)liveData.lineStride;
+    for (int c = 0; c < width; ++c)
+    {
+        const auto* run = runs.data() + runStart[(size_t)c];
+        auto* column = liveData.getPixelPointer(c, 0);
+        for (int b = spanStart[(size_t)c]; b < spanStart[(size_t)c + 1]; b += 2)
+            for (int y = spans[(size_t)b], to = spans[(size_t)b + 1]; y < to; ++run)
+            {
+                // The low three bytes of a native colour are an RGB pixel here.
+                static_assert(JUCE_LITTLE_ENDIAN && sizeof(juce::PixelRGB) == 3);
+                const auto colour = run->colour;
+                for (auto* p = column + stride * (size_t)y; y < run->row; ++y, p += stride)
+                    std::memcpy(p, &colour, 3);
+            }
     }
 }
 
 void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
 {
-    const juce::Image::BitmapData below(live, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData upper(above(), juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData out(frame, juce::Image::BitmapData::readWrite);
-    // What changed, gathered in strips some columns wide: a repaint of few rectangles costs the
-    // renderer far less than one of many.
-    constexpr int strip = 64;
-    int stripFrom = height, stripTo = 0;
-    for (int c = 0; c < width; ++c)
-    {
-        const auto& rows = recompose[(size_t)c];
-        for (int r = 0; r < rows.count; ++r)
+    // What is composed again: the dirty rows (still in the row masks) and the recomposed areas,
+    // each row from its first to its last column in a tile.
+    const int tiles = tileCount();
+    for (const auto& r : recompose)
+        for (int t = r.getX() / tileColumns; t <= (r.getRight() - 1) / tileColumns; ++t)
         {
-            const int y0 = juce::jmax(0, rows.from[r]), y1 = juce::jmin(height, rows.to[r]);
-            if (y1 <= y0)
-                continue;
-            const auto* from = rgbAt(below, c, y0);
-            const auto* up = argbAt(upper, c, y0);
-            auto* to = rgbAt(out, c, y0);
-            for (int y = y0; y < y1; ++y)
-            {
-                auto pixel = *from;
-                pixel.blend(*up);
-                *to = pixel;
-                from = juce::addBytesToPointer(from, below.lineStride);
-                up = juce::addBytesToPointer(up, upper.lineStride);
-                to = juce::addBytesToPointer(to, out.lineStride);
-            }
+            const int from = juce::jmax(r.getX() - t * tileColumns, 0);
+            const int to = juce::jmin(r.getRight() - t * tileColumns, tileColumns);
+            const auto bits = (to == 64 ? ~juce::uint64(0) : (juce::uint64(1) << to) - 1) &
+                              ~((juce::uint64(1) << from) - 1);
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                rowMasks[(size_t)(y * tiles + t)] |= bits;
         }
-        if (areas == nullptr)
-            continue;
-        for (const CV_ROWS* list : {&rows, static_cast<const CV_ROWS*>(&dirty[(size_t)c])})
-            for (int r = 0; r < list->count; ++r)
-                if (list->to[r] > list->from[r])
-                {
-                    stripFrom = juce::jmin(stripFrom, juce::jmax(0, list->from[r]));
-                    stripTo = juce::jmax(stripTo, juce::jmin(height, list->to[r]));
-                }
-        if (c % strip == strip - 1 || c == width - 1)
+
+    const juce::Image::BitmapData below(live, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData upper(top, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out(frame, juce::Image::BitmapData::writeOnly);
+    const bool blit = spectrogram && spectroBlit;
+    const juce::Image::BitmapData spectrogramData(
+        !spectrogram ? top : (blit ? spectroView : spectro), juce::Image::BitmapData::readOnly);
+    // Where the blitted view lies.
+    const auto blitArea =
+        blit ? juce::Rectangle<int>(spectroAt.x, spectroAt.y, spectroView.getWidth(),
+                                    spectroView.getHeight())
+                   .getIntersection({0, 0, width, height})
+             : juce::Rectangle<int>();
+    std::fill(stripFrom.begin(), stripFrom.end(), height);
+    std::fill(stripTo.begin(), stripTo.end(), 0);
+    // What changed is also gathered in bands of rows across the width, joined over gaps of
+    // fewer rows than this.
+    constexpr int bandGap = 16;
+    bands.clearQuick();
+    juce::Rectangle<int> band;
+    for (int y = 0; y < height; ++y)
+    {
+        int rowFrom = width, rowTo = 0;
+        // Spans of a row, joined where only a few pixels lie between them.
+        int spanFrom = 0, spanTo = -width;
+        auto composeSpan = [&](int from, int to, bool withSpectrogram)
         {
-            if (stripTo > stripFrom)
+            if (to <= from)
+                return;
+            const juce::uint8* spectrogramPixels = nullptr;
+            if (withSpectrogram)
+                spectrogramPixels =
+                    blit ? spectrogramData.getPixelPointer(from - spectroAt.x, y - spectroAt.y)
+                         : spectrogramData.getPixelPointer(from, y);
+            composeRow(below.getPixelPointer(from, y), spectrogramPixels, blit, spectroAlpha,
+                       out.getPixelPointer(from, y), to - from);
+        };
+        // Top over the span, only from the first to the last column in a tile where it shows.
+        auto topOver = [&]
+        {
+            for (int t = spanFrom / tileColumns; t <= (spanTo - 1) / tileColumns; ++t)
             {
-                const int x = c - c % strip;
-                areas->addWithoutMerging({x, stripFrom, c + 1 - x, stripTo - stripFrom});
+                const int from = juce::jmax(spanFrom - t * tileColumns, 0);
+                const int to = juce::jmin(spanTo - t * tileColumns, tileColumns);
+                const auto bits = topMasks[(size_t)(y * tiles + t)] &
+                                  (to == 64 ? ~juce::uint64(0) : (juce::uint64(1) << to) - 1) &
+                                  ~((juce::uint64(1) << from) - 1);
+                if (bits == 0)
+                    continue;
+                const int a = t * tileColumns + __builtin_ctzll(bits);
+                const int b = t * tileColumns + 64 - __builtin_clzll(bits);
+                topOverRow(upper.getPixelPointer(a, y), out.getPixelPointer(a, y), b - a);
             }
-            stripFrom = height;
-            stripTo = 0;
+        };
+        auto compose = [&]
+        {
+            if (spanTo <= spanFrom)
+                return;
+            if (!blit)
+                return composeSpan(spanFrom, spanTo, spectrogram);
+            if (y < blitArea.getY() || y >= blitArea.getBottom())
+                return composeSpan(spanFrom, spanTo, false);
+            // Outside the blitted view no spectrogram.
+            const int a = juce::jlimit(spanFrom, spanTo, blitArea.getX());
+            const int b = juce::jlimit(spanFrom, spanTo, blitArea.getRight());
+            composeSpan(spanFrom, a, false);
+            composeSpan(a, b, true);
+            composeSpan(b, spanTo, false);
+        };
+        auto composeWithTop = [&]
+        {
+            if (spanTo <= spanFrom)
+                return;
+            compose();
+            topOver();
+        };
+        auto* masks = rowMasks.data() + (size_t)(y * tiles);
+        for (int t = 0; t < tiles; ++t)
+        {
+            const auto bits = masks[t];
+            if (bits == 0)
+                continue;
+            masks[t] = 0;
+            stripFrom[(size_t)t] = juce::jmin(stripFrom[(size_t)t], y);
+            stripTo[(size_t)t] = y + 1;
+            const int first = __builtin_ctzll(bits), last = 63 - __builtin_clzll(bits);
+            const int from = t * tileColumns + first, to = t * tileColumns + last + 1;
+            rowFrom = juce::jmin(rowFrom, from);
+            rowTo = to;
+            if (from - spanTo > 8)
+            {
+                composeWithTop();
+                spanFrom = from;
+            }
+            spanTo = to;
+        }
+        composeWithTop();
+        if (rowTo <= rowFrom)
+            continue;
+        if (!band.isEmpty() && y - band.getBottom() < bandGap)
+            band = band.getUnion({rowFrom, y, rowTo - rowFrom, 1});
+        else
+        {
+            if (!band.isEmpty())
+                bands.add(band);
+            band = {rowFrom, y, rowTo - rowFrom, 1};
         }
     }
+    if (!band.isEmpty())
+        bands.add(band);
+    if (areas == nullptr)
+        return;
+    // What changed, as few rectangles (the renderer repaints few at far less cost than many)
+    // and small: in strips a tile wide, or in those bands where they cover less.
+    strips.clearQuick();
+    int64_t stripArea = 0, bandArea = 0;
+    for (int t = 0; t < tiles; ++t)
+        if (stripTo[(size_t)t] > stripFrom[(size_t)t])
+        {
+            const int x = t * tileColumns;
+            strips.add({x, stripFrom[(size_t)t], juce::jmin(tileColumns, width - x),
+                        stripTo[(size_t)t] - stripFrom[(size_t)t]});
+            stripArea += (int64_t)strips.getLast().getWidth() * strips.getLast().getHeight();
+        }
+    for (const auto& r : bands)
+        bandArea += (int64_t)r.getWidth() * r.getHeight();
+    for (const auto& r : bandArea < stripArea ? bands : strips)
+        areas->addWithoutMerging(r);
 }
 
 // ---- the curve editor's side ------------------------------------------------------------------
@@ -608,17 +979,25 @@ void CV_EDITOR::rebuildLiveLayers(float scale, bool sideChainView)
     auto& layers = *liveLayers;
     const auto area = getLocalBounds() * scale;
     layers.spectrogram = spectrogramShown();
+    const auto blit = spectrogramBlitOrigin(scale);
+    layers.spectroBlit = blit.has_value();
+    layers.spectroAt = blit.value_or(juce::Point<int>());
     layers.resize(juce::jmax(1, area.getWidth()), juce::jmax(1, area.getHeight()));
     layers.scale = scale;
     layers.toDevice = scale == 1.0f
                           ? contentTransform()
                           : contentTransform().followedBy(juce::AffineTransform::scale(scale));
     {
-        juce::Graphics g(layers.base);
-        g.addTransform(juce::AffineTransform::scale(scale));
-        paintBackground(g);
-        g.addTransform(contentTransform());
-        paintGrid(g);
+        // Background and grid, kept only as each column's runs of one colour.
+        juce::Image base(juce::Image::RGB, layers.width, layers.height, false);
+        {
+            juce::Graphics g(base);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            paintBackground(g);
+            g.addTransform(contentTransform());
+            paintGrid(g);
+        }
+        layers.takeBase(base);
     }
     layers.top.clear(layers.top.getBounds());
     {
@@ -636,6 +1015,9 @@ void CV_EDITOR::rebuildLiveLayers(float scale, bool sideChainView)
                 paintCurve(g);
         }
     }
+    layers.topChanged();
+    // The renderer blends an image drawn with a colour's alpha with that alpha plus one.
+    layers.spectroAlpha = juce::Colour(cvColours::spectrogramTint).getAlpha() + 1u;
     spectroWhole = true;
     liveStillKey = probeKey;
     liveKey = liveProbe;
@@ -672,7 +1054,7 @@ void CV_EDITOR::drawLiveBars(bool full)
         advanceCorrolometer(layers);
     layers.finishBars(full);
 
-    // The spectrogram's new columns, with everything above it drawn over them again.
+    // The spectrogram's new columns.
     if (layers.spectrogram && (spectroWhole || !spectroChanged.isEmpty()))
     {
         juce::Rectangle<int> columns(0, 0, layers.width, layers.height);
@@ -686,18 +1068,19 @@ void CV_EDITOR::drawLiveBars(bool full)
             const int from = (int)std::floor(x0) - 2, to = (int)std::ceil(x1) + 2;
             columns = columns.getIntersection({from, 0, to - from, layers.height});
         }
-        if (!columns.isEmpty())
+        if (!columns.isEmpty() && layers.spectroBlit)
         {
-            layers.over.clear(columns);
-            juce::Graphics g(layers.over);
+            layers.spectroView = spectroView.image;
+            layers.markRecompose(columns);
+        }
+        else if (!columns.isEmpty())
+        {
+            layers.spectro.clear(columns);
+            juce::Graphics g(layers.spectro);
             g.reduceClipRegion(columns);
-            {
-                const juce::Graphics::ScopedSaveState content(g);
-                g.addTransform(juce::AffineTransform::scale(scale));
-                g.addTransform(contentTransform());
-                paintSpectrogram(g);
-            }
-            g.drawImageAt(layers.top, 0, 0);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.addTransform(contentTransform());
+            paintSpectrogram(g, false);
             layers.markRecompose(columns);
         }
     }
@@ -720,14 +1103,7 @@ void CV_EDITOR::drawLiveBars(bool full)
     for (const auto& area : overlayWhenChanged)
     {
         const auto device = toDevice(area);
-        bool redraw = full;
-        for (int c = device.getX(); c < device.getRight() && !redraw; ++c)
-        {
-            const auto& rows = layers.dirty[(size_t)c];
-            for (int r = 0; r < rows.count && !redraw; ++r)
-                redraw = rows.from[r] < device.getBottom() && rows.to[r] > device.getY();
-        }
-        if (redraw && !device.isEmpty())
+        if ((full || layers.anyRowMarked(device)) && !device.isEmpty())
             overlayRedraw.addWithoutMerging(device);
     }
     // Where overlays were drawn last and are not now (a settings change pending): the bars alone.

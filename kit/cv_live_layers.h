@@ -3,8 +3,13 @@
 // by itself. The bars of the spectrum and the corrolometer are taken by device column; a new
 // frame of the analysis rewrites only the rows whose bars changed, blending each bar as the
 // framework's software renderer blends a filled rectangle, so the pixels are the ones a full
-// paint draws. Stacked translucent bars of one colour are blended in one step per pixel (their
-// coverages multiplied), which a full paint reaches through one blend per bar.
+// paint draws. Stacked translucent bars of one colour are blended in one step (their coverages
+// multiplied), which a full paint reaches through one blend per bar.
+//
+// A frame's changed rows are shaded column by column, where the bars' coverage changes only, into
+// runs of one colour; the runs are then written down each column, and the frame a paint copies is
+// composed over them row by row from what lies above, many pixels at a time, with top only where
+// it shows.
 
 #include "kit/cv_editor.h"
 
@@ -25,20 +30,23 @@ struct CV_LIVE_OP
     bool operator==(const CV_LIVE_OP& o) const { return level == o.level && kind == o.kind; }
     bool operator!=(const CV_LIVE_OP& o) const { return !(*this == o); }
     void apply(juce::PixelRGB& pixel, juce::PixelARGB colour) const;
-    // The factor the pixel keeps of what was under it, 0..1.
-    float keeps(juce::PixelARGB colour) const;
+    // What the pixel keeps of what was under it, in 256ths.
+    int keeps(juce::PixelARGB colour) const;
 };
 
 // A bar's share of one device column: its top row, its inner rows and its bottom row, each with
-// the blend the renderer gives it there.
+// the blend the renderer gives it there. Compared byte for byte: no padding.
 struct CV_LIVE_BAR
 {
-    int order = 0, kind = 0;
-    juce::PixelARGB colour;
-    int firstRow = 0, innerTop = 0, innerBottom = 0;
+    juce::PixelARGB colour{0, 0, 0, 0};
+    int order = 0;
+    juce::int16 column = 0, firstRow = 0, innerTop = 0, innerBottom = 0;
+    juce::uint8 kind = 0;
     bool hasTop = false, hasBottom = false;
     CV_LIVE_OP top, inner, bottom;
+    juce::uint8 unused[3] = {};
 
+    int startRow() const { return hasTop ? firstRow : innerTop; }
     int endRow() const { return hasBottom ? innerBottom + 1 : innerBottom; }
     CV_LIVE_OP opAt(int row) const
     {
@@ -53,15 +61,6 @@ struct CV_LIVE_BAR
     bool operator==(const CV_LIVE_BAR& o) const;
 };
 
-// Rows of one column, as up to four intervals [from, to).
-struct CV_ROWS
-{
-    int count = 0;
-    int from[4] = {}, to[4] = {};
-    void add(int a, int b);
-    void clear() { count = 0; }
-};
-
 class CV_LIVE_LAYERS : public CV_BARS
 {
   public:
@@ -70,18 +69,28 @@ class CV_LIVE_LAYERS : public CV_BARS
     float scale = 1.0f;
     juce::AffineTransform toDevice;
 
-    // base: background and grid; live: base with the bars and the corrolometer's overlays;
-    // top: everything drawn above the spectrogram, on transparency; over: the spectrogram with top
-    // over it (only while the spectrogram shows); frame: over composed on live.
-    juce::Image base, live, top, over, frame;
+    // live: the background and grid (base) with the bars and the corrolometer's overlays;
+    // spectro: the spectrogram, opaque, on transparency (only while it shows, and the renderer
+    // draws it other than as a plain blit); top: everything drawn above the spectrogram, on
+    // transparency; frame: live under the spectrogram (at the tint's alpha) under top.
+    juce::Image live, spectro, top, frame;
     bool spectrogram = false;
+    juce::uint32 spectroAlpha = 256;
+    // Where the renderer blits the spectrogram's own view, when it does: that view stands for
+    // spectro.
+    bool spectroBlit = false;
+    juce::Point<int> spectroAt;
+    juce::Image spectroView;
 
     // The centre line under the corrolometer's bars (a fill of whole device pixels), if shown.
     juce::Rectangle<int> centreLine;
     juce::PixelARGB centreColour;
 
     void resize(int deviceWidth, int deviceHeight);
-    const juce::Image& above() const { return spectrogram ? over : top; }
+    // Takes base's colours column by column (no more is kept of it), and where top is not
+    // transparent; after every change of either.
+    void takeBase(const juce::Image& base);
+    void topChanged();
 
     // Collecting a frame's bars: begin, the displays' bar calls, then finish.
     void beginBars();
@@ -90,35 +99,69 @@ class CV_LIVE_LAYERS : public CV_BARS
     // row of every column with whole).
     void finishBars(bool whole);
 
-    // Rows to redraw this frame, per column: dirty ones from the bars up, and recomposed ones
-    // only from live and what lies above it.
-    std::vector<CV_ROWS> dirty, recompose;
+    // Rows to redraw this frame from base and the bars; and areas to compose again only from
+    // live and what lies above it.
     void markRows(juce::Rectangle<int> deviceArea);
     void markColumns(int from, int to);
+    bool anyRowMarked(juce::Rectangle<int> deviceArea) const;
+    juce::RectangleList<int> recompose;
     void markRecompose(juce::Rectangle<int> deviceArea);
     // Redraws live, and frame over it, in the dirty rows of every column from base and the bars.
     void redrawLive();
-    // Composes frame from live and above in the recomposed rows, and adds what changed this
+    // Composes frame from live and above in the recomposed areas, and adds what changed this
     // frame to `areas` (device pixels) when given.
     void composeFrame(juce::RectangleList<int>* areas);
 
   private:
-    struct EMITTED
-    {
-        int column;
-        CV_LIVE_BAR bar;
-    };
-    std::vector<EMITTED> emitted;
+    std::vector<CV_LIVE_BAR> emitted;
     // This frame's bars and the last frame's, by column: column c holds [offsets[c],
     // offsets[c + 1]).
     std::vector<CV_LIVE_BAR> bars[2];
     std::vector<int> offsets[2];
     int current = 0;
     bool lastValid = false;
-    // Per row, while a column is redrawn: the coverage sums and counts of the two bar colours.
-    std::vector<double> logSum[2];
-    std::vector<int> covered[2];
+
+    // The rows to redraw, a bit each: column c's in [c * rowWords, (c + 1) * rowWords); and
+    // this frame's as intervals [from, to) with short gaps closed, column c's pairs in
+    // [spanStart[c], spanStart[c + 1]).
+    int rowWords = 0;
+    std::vector<juce::uint64> dirtyRows;
+    std::vector<int> spans, spanStart;
+    void markRows(int column, int from, int to);
+    void collectSpans(int column);
+
+    // Rows of one colour down a column: from `row` on in base, up to `row` in a frame's runs.
+    struct RUN
+    {
+        int row;
+        juce::uint32 colour; // native ARGB
+    };
+    // Base's colours, column c in [baseStart[c], baseStart[c + 1]).
+    std::vector<RUN> baseRuns;
+    std::vector<int> baseStart;
+    // This frame's new colours of the dirty rows, column c in [runStart[c], runStart[c + 1]),
+    // one interval of rows after the other.
+    std::vector<RUN> runs;
+    std::vector<int> runStart;
+    // Per row, while a column is shaded: how the stacked bars' coverage (log of what they keep,
+    // and how many) changes there, and a bit for each row where anything changes.
+    struct ROW_CHANGE
+    {
+        float logKeep[2];
+        int count[2];
+    };
+    std::vector<ROW_CHANGE> rowChanges;
+    std::vector<juce::uint64> rowMarks, underChanges;
+    // Columns are taken in tiles of 64, one bit each: per row and tile, the columns written or
+    // composed there this frame, and the columns where top is not transparent.
+    static constexpr int tileColumns = 64;
+    int tileCount() const { return (width + tileColumns - 1) / tileColumns; }
+    std::vector<juce::uint64> rowMasks, topMasks;
+    // The rows composed per tile, and what was composed as strips and as bands.
+    std::vector<int> stripFrom, stripTo;
+    juce::Array<juce::Rectangle<int>> strips, bands;
 
     void diffColumn(int column);
-    void redrawColumn(int column, const CV_ROWS& rows);
+    void shadeColumn(int column);
+    void writeRuns();
 };

@@ -10,7 +10,9 @@
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include <limits>
 
@@ -543,6 +545,18 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
             view.rowFirst[(size_t)r] = a;
             view.rowEnd[(size_t)r] = juce::jmax(a + 1, (r + 1) * SPECTRO_COLUMN::rows / rows);
         }
+        // The source column each view column shows: the device column's centre back in the
+        // editor's x, then in the loop, then a column. It grows with the view column.
+        view.sourceColumn.resize((size_t)columns);
+        const double unitsPerPixel = (double)(e - s) / (double)width;
+        for (int i = 0; i < columns; ++i)
+        {
+            const double x = (double)view.left + ((double)i + 0.5) / paintScale;
+            view.sourceColumn[(size_t)i] = juce::jlimit(
+                0, sourceWidth - 1, (int)std::floor(((double)s + x * unitsPerPixel) * sourceWidth));
+        }
+        view.sums.resize(3 * (size_t)sourceWidth);
+        view.averages.resize((size_t)sourceWidth);
         view.width = width;
         view.height = height;
         view.sourceWidth = sourceWidth;
@@ -552,39 +566,74 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
     if (!whole && lastColumn < firstColumn)
         return;
 
+    // The view columns showing the changed source columns, one range of them.
+    const auto& shows = view.sourceColumn;
+    auto i0 = shows.begin(), i1 = shows.end();
+    if (!whole)
+    {
+        i0 = std::lower_bound(shows.begin(), shows.end(), firstColumn);
+        i1 = std::upper_bound(i0, shows.end(), lastColumn);
+    }
+    if (i1 <= i0)
+        return;
+    const int c0 = *i0, c1 = *(i1 - 1) + 1;
+    // Row by row: each source column's rows averaged once, then set into every view column
+    // that shows it.
     const juce::Image::BitmapData source(spectroImage, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData target(view.image, juce::Image::BitmapData::writeOnly);
-    const int rows = view.image.getHeight();
-    const double unitsPerPixel = (double)(e - s) / (double)width;
-    for (int i = 0; i < view.image.getWidth(); ++i)
+    auto* sums = view.sums.data();
+    auto* averages = view.averages.data();
+    for (int r = 0; r < view.image.getHeight(); ++r)
     {
-        // The device column's centre back in the editor's x, then in the loop, then a column.
-        const double x = (double)view.left + ((double)i + 0.5) / paintScale;
-        const int c = juce::jlimit(0, sourceWidth - 1,
-                                   (int)std::floor(((double)s + x * unitsPerPixel) * sourceWidth));
-        if (!whole && (c < firstColumn || c > lastColumn))
-            continue;
-        for (int r = 0; r < rows; ++r)
+        const int a = view.rowFirst[(size_t)r], b = view.rowEnd[(size_t)r];
+        std::fill(sums, sums + 3 * (c1 - c0), 0);
+        for (int k = a; k < b; ++k)
         {
-            const int a = view.rowFirst[(size_t)r], b = view.rowEnd[(size_t)r];
-            int red = 0, green = 0, blue = 0;
-            for (int k = a; k < b; ++k)
+            const auto* p = reinterpret_cast<const juce::PixelRGB*>(source.getPixelPointer(c0, k));
+            for (int c = 0; c < c1 - c0; ++c)
             {
-                const auto* p =
-                    reinterpret_cast<const juce::PixelRGB*>(source.getPixelPointer(c, k));
-                red += p->getRed();
-                green += p->getGreen();
-                blue += p->getBlue();
+                sums[3 * c] += p[c].getRed();
+                sums[3 * c + 1] += p[c].getGreen();
+                sums[3 * c + 2] += p[c].getBlue();
             }
-            const int n = b - a;
-            reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(i, r))
-                ->setARGB(0xff, (juce::uint8)(red / n), (juce::uint8)(green / n),
-                          (juce::uint8)(blue / n));
         }
+        const int n = b - a;
+        for (int c = 0; c < c1 - c0; ++c)
+            averages[c].setARGB(0xff, (juce::uint8)(sums[3 * c] / n),
+                                (juce::uint8)(sums[3 * c + 1] / n),
+                                (juce::uint8)(sums[3 * c + 2] / n));
+        auto* out = reinterpret_cast<juce::PixelRGB*>(target.getLinePointer(r));
+        for (auto i = i0; i < i1; ++i)
+            out[i - shows.begin()] = averages[*i - c0];
     }
 }
 
-void CV_EDITOR::paintSpectrogram(juce::Graphics& g)
+juce::AffineTransform CV_EDITOR::spectrogramViewTransform() const
+{
+    return juce::AffineTransform::scale(1.0f / paintScale).translated(spectroView.left, 0.0f);
+}
+
+std::optional<juce::Point<int>> CV_EDITOR::spectrogramBlitOrigin(float scale) const
+{
+    const float s = data->scopeZoom.start, e = data->scopeZoom.end;
+    if (!spectrogramShown() || !(e - s > 0.0f) ||
+        !spectroView.matches(*this, spectroImage.getWidth(), s, e))
+        return std::nullopt;
+    // The device transform a context on an image builds from scale(scale) then the content
+    // transform, and the image's own on top: where the renderer blits it, when it blits it.
+    const auto content = scale == 1.0f
+                             ? contentTransform()
+                             : contentTransform().followedBy(juce::AffineTransform::scale(scale));
+    const auto t = spectrogramViewTransform().followedBy(content);
+    constexpr float tolerance = 0.002f;
+    if (!(std::abs(t.mat01) < tolerance && std::abs(t.mat10) < tolerance &&
+          std::abs(t.mat00 - 1.0f) < tolerance && std::abs(t.mat11 - 1.0f) < tolerance))
+        return std::nullopt;
+    const int x = (int)(t.getTranslationX() * 256.0f), y = (int)(t.getTranslationY() * 256.0f);
+    return juce::Point<int>((x + 128) >> 8, (y + 128) >> 8);
+}
+
+void CV_EDITOR::paintSpectrogram(juce::Graphics& g, bool tinted)
 {
     // The same test decides whether the curve editor can keep its still layers as a picture.
     if (!spectrogramShown())
@@ -593,15 +642,14 @@ void CV_EDITOR::paintSpectrogram(juce::Graphics& g)
     const float s = data->scopeZoom.start, e = data->scopeZoom.end;
     if (!(e - s > 0.0f))
         return;
-    const juce::Graphics::ScopedSaveState tinted(g);
-    g.setColour(Colour(cvColours::spectrogramTint));
+    const juce::Graphics::ScopedSaveState state(g);
+    const Colour tint(cvColours::spectrogramTint);
+    g.setColour(tinted ? tint : tint.withAlpha((juce::uint8)255));
     if (spectroView.matches(*this, spectroImage.getWidth(), s, e))
     {
         // Drawn back through the paint's scale: one device pixel per pixel, a plain blit.
         g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed(
-            spectroView.image,
-            juce::AffineTransform::scale(1.0f / paintScale).translated(spectroView.left, 0.0f));
+        g.drawImageTransformed(spectroView.image, spectrogramViewTransform());
         return;
     }
     const auto span = spectrogramSpan((float)width, s, e);

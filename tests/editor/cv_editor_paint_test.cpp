@@ -502,12 +502,14 @@ TEST_F(CurvePaintTest, TheLayeredViewShowsWhatAFullPaintOfTheSameFrameShows)
         {"correlation, bars from the top", curve_role::corr, 1.0f, false, false, false, false},
         {"correlation, mono", curve_role::corr, 1.0f, true, true, false, false},
         {"correlation, side-chain", curve_role::corr, 1.0f, true, false, true, false},
+        {"correlation with the spectrogram", curve_role::corr, 1.0f, true, false, false, true},
         {"correlation with the spectrogram, scale 2", curve_role::corr, 2.0f, true, false, false,
          true},
         {"LFO 1 over the spectrogram", curve_role::lfo1, 1.0f, true, false, false, true},
     };
     auto& d = data();
     juce::Random random(42);
+    int spectrogramColumns = 0;
     auto feed = [&]
     {
         const int bins = d.stft.getNumBins();
@@ -524,7 +526,16 @@ TEST_F(CurvePaintTest, TheLayeredViewShowsWhatAFullPaintOfTheSameFrameShows)
         }
         if (d.spectrogram.showSpectro.load())
         {
-            d.spectrogram.writeColumn(d.stft, d.stft.getHopSize());
+            // Several new columns at once, as a refresh finds them after a few hops, loud and
+            // silent in turn so that each one shows where it lies.
+            for (int column = 0; column < 3; ++column)
+            {
+                const float level = (spectrogramColumns++ % 2) == 0 ? 0.0f : 1.0e4f;
+                for (int i = 0; i < bins; ++i)
+                    d.stft.outMag[0][i] = d.stft.outMag[1][i] = level * (1.0f + (float)(i % 7));
+                d.spectrogram.writeColumn(d.stft, d.stft.getHopSize());
+                d.scopeWriteIndex += d.stft.getHopSize();
+            }
             cv().drainSpectrogram();
         }
     };

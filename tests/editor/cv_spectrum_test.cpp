@@ -1,7 +1,7 @@
 // The curve editor's analysis displays, fed with synthetic display copies of the spectral
 // engine: the spectrum's peak column and frequency, the hold while settings are pending, the
 // tables after an FFT size change, the band meters below 44.1 kHz, the mono corrolometer and the
-// spectrogram image.
+// spectrogram image and its view.
 
 #include "support/curve_editor_fixture.h"
 #include "core/processor.h"
@@ -227,6 +227,40 @@ TEST_F(CurveSpectrumTest, SpectrogramFollowsTheScopesZoomNotTheCurveEditors)
         EXPECT_NEAR(brightestX(paintImage()), expectedX(row.scopeStart, row.scopeEnd), 2);
     }
     zoom().setRange(0.0, 1.0);
+}
+
+// New columns reach the spectrogram's view (the image the curve editor draws it from) a few at
+// a time: the view then holds what it holds when made anew from the whole loop.
+TEST_F(CurveSpectrumTest, NewSpectrogramColumnsShowAsAViewMadeAnewShowsThem)
+{
+    auto& d = data();
+    showModule(curve_role::phase);
+    d.spectrogram.showSpectro = true;
+    d.clocks.clocks[0].cycleSamples = 256.0 * 40.0;
+    const int bins = d.stft.getNumBins();
+    juce::Random random(7);
+    for (int drain = 0; drain < 12; ++drain)
+    {
+        // One to three columns per refresh, of unlike levels, at neighbouring places.
+        for (int column = 0; column <= drain % 3; ++column)
+        {
+            const float level = 600.0f * random.nextFloat();
+            for (int i = 0; i < bins; ++i)
+                d.stft.outMag[0][i] = d.stft.outMag[1][i] = level * (1.0f + (float)(i % 5));
+            d.spectrogram.writeColumn(d.stft, 256);
+            d.scopeWriteIndex += 256;
+        }
+        cv().drainSpectrogram();
+    }
+    // Painted whole each time, straight from the view.
+    cv().keepsPicture = false;
+    const auto taken = paintImage();
+    // Made anew: another zoom, then the same one again.
+    d.scopeZoom.end = 0.5f;
+    cv().drainSpectrogram();
+    d.scopeZoom.end = 1.0f;
+    cv().drainSpectrogram();
+    EXPECT_TRUE(kit_pixels::same(taken, paintImage()));
 }
 
 // The corrolometer pulls each bin toward in-phase by curve 2's amount there: a change of a

@@ -104,7 +104,7 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
         const char* messagePart;
     };
     const std::vector<Case> cases{
-        {"unknown command", {"play", bundle()}, 2, "Unknown command"},
+        {"unknown command", {"record", bundle()}, 2, "Unknown command"},
         {"render without files", {"render", bundle()}, 2, "takes a bundle, an input and an output"},
         {"unknown option", {"render", bundle(), in, out, "--loud"}, 2, "Unknown option"},
         {"option without value", {"render", bundle(), in, out, "--block"}, 2, "needs a value"},
@@ -190,6 +190,13 @@ TEST_F(HostTool, BadRequestsFailWithOneLine)
          {"render", bundle(), in, out, "--input", in},
          2,
          "belong to snapshot"},
+        {"play with an output file", {"play", bundle(), out}, 2, "play takes a bundle"},
+        {"play for no time", {"play", bundle(), "--seconds", "0"}, 2, "Bad --seconds"},
+        {"play closed at a size",
+         {"play", bundle(), "--closed", "--size", "800x600"},
+         2,
+         "need the editor open"},
+        {"render for a time", {"render", bundle(), in, out, "--seconds", "5"}, 2, "belong to play"},
     };
 
     for (const auto& c : cases)

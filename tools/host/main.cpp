@@ -3,6 +3,7 @@
 
 #include "plugin_host.h"
 #include "render_report.h"
+#include "live_play.h"
 #include "snapshot.h"
 #include "x_display.h"
 
@@ -32,6 +33,8 @@ Usage:
                         [--frames N] [--component <id> | --click <id>[@x,y]
                         [--button left|middle|right]] [--input <file>
                         [--sidechain <file>]]
+  kestrun_host play <bundle.vst3> [--state <file>] [--seconds S] [--closed]
+                    [--size WxH] [--click <id>[@x,y] [--button left|middle|right]]
   kestrun_host --help
 
 info prints the name, vendor, version, buses, the parameters in host order and the
@@ -78,6 +81,12 @@ frames (default 10) and writes what the display shows of the window as a PNG.
                         or dialog the click opened); needs XTEST
   --button <b>          the button --click uses: left (default), middle or right
 
+play feeds noise through the plug-in at the pace of real time (48 kHz, blocks of 512,
+the transport playing) with its editor open in a window on the X display, or --closed
+without it, and after 2 s prints the process's CPU time (user and system, every thread)
+over the next S seconds (default 10) of wall time. --size and --click act on the editor
+as for snapshot, before the 2 s.
+
 Exit status: 0 success, 1 failure, 2 bad arguments; every failure prints one line on stderr.
 )";
 
@@ -115,6 +124,8 @@ struct Options
     juce::String componentId;
     std::optional<SnapshotSettings::CLICK> click;
     int clickButton = 1;
+    double seconds = 10.0;
+    bool closed = false;
 };
 
 // Reads the option or positional argument at `i` into `options`, moving `i` past the values it
@@ -167,6 +178,16 @@ void readArgument(const juce::StringArray& args, int& i, Options& options)
             throw UsageError{"Bad --frames '" + text + "': give a whole number from 0 to 100000"};
         options.frames = (int)*frames;
     }
+    else if (arg == "--seconds")
+    {
+        const auto text = valueFor(i);
+        const auto seconds = parseNumber(text);
+        if (!seconds || !(*seconds > 0.0) || *seconds > 3600.0)
+            throw UsageError{"Bad --seconds '" + text + "': give a number above 0, up to 3600"};
+        options.seconds = *seconds;
+    }
+    else if (arg == "--closed")
+        options.closed = true;
     else if (arg == "--component")
         options.componentId = valueFor(i);
     else if (arg == "--click")
@@ -214,7 +235,25 @@ void readArgument(const juce::StringArray& args, int& i, Options& options)
 // Each command takes its own number of files and its own options.
 void checkArgumentsFitTheCommand(const Options& options)
 {
-    const bool snapshot = options.command == "snapshot";
+    const bool snapshot = options.command == "snapshot", play = options.command == "play";
+    if (!play && (options.seconds != 10.0 || options.closed))
+        throw UsageError{"--seconds and --closed belong to play"};
+    if (play)
+    {
+        if (options.positional.size() != 1)
+            throw UsageError{"play takes a bundle, got " + juce::String(options.positional.size()) +
+                             " arguments"};
+        if (options.sampleRate || options.blockSize != 512 || options.bits != 32 ||
+            options.keepLatency || options.saveStateFile.isNotEmpty() ||
+            !options.parameters.isEmpty() || options.frames != 10 ||
+            options.componentId.isNotEmpty() || options.inputFile.isNotEmpty() ||
+            options.sidechainFile.isNotEmpty())
+            throw UsageError{"play takes only --state, --seconds, --closed, --size, --click and "
+                             "--button"};
+        if (options.closed && (options.size || options.click))
+            throw UsageError{"--size and --click need the editor open"};
+        return;
+    }
     const int wanted = options.command == "info" ? 1 : (snapshot ? 2 : 3);
     if (options.positional.size() != wanted)
         throw UsageError{options.command + " takes " +
@@ -529,6 +568,34 @@ int runSnapshot(const Options& options)
     return 0;
 }
 
+int runPlay(const Options& options)
+{
+    juce::String error;
+    auto plugin = loadBundle(fileFromArgument(options.positional[0]), error);
+    if (plugin == nullptr)
+        return fail(error);
+    if (options.stateFile.isNotEmpty() &&
+        !loadStateFile(*plugin, fileFromArgument(options.stateFile), error))
+        return fail(error);
+    LivePlaySettings settings;
+    settings.editorOpen = !options.closed;
+    settings.size = options.size;
+    settings.click = options.click;
+    settings.seconds = options.seconds;
+    const auto figures = playLive(*plugin, settings);
+    if (figures.error.isNotEmpty())
+        return fail(figures.error);
+    std::cout << "editor "
+              << (options.closed ? juce::String("closed")
+                                 : "open " + juce::String(figures.editorBounds.getWidth()) + "x" +
+                                       juce::String(figures.editorBounds.getHeight()))
+              << ": cpu " << formatNumber(figures.cpuSeconds) << " s over "
+              << formatNumber(figures.wallSeconds) << " s (" << formatNumber(figures.audioSeconds)
+              << " s of audio), share of a core "
+              << formatNumber(figures.cpuSeconds / figures.wallSeconds) << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -542,10 +609,10 @@ int main(int argc, char* argv[])
         std::cout << usageText;
         return args.isEmpty() ? exitUsage : 0;
     }
-    if (args[0] != "info" && args[0] != "render" && args[0] != "snapshot")
+    if (args[0] != "info" && args[0] != "render" && args[0] != "snapshot" && args[0] != "play")
     {
         std::cerr << "Unknown command '" << args[0]
-                  << "': use info, render or snapshot (kestrun_host --help)\n";
+                  << "': use info, render, snapshot or play (kestrun_host --help)\n";
         return exitUsage;
     }
 
@@ -561,13 +628,14 @@ int main(int argc, char* argv[])
     }
 
     // Before JUCE opens the display: a console program gets no X error handler of JUCE's.
-    if (options.command == "snapshot")
+    if (options.command == "snapshot" || (options.command == "play" && !options.closed))
         x_display::prepare();
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
     StderrLogger logger;
     juce::Logger::setCurrentLogger(&logger);
     const int result = options.command == "info"     ? runInfo(options)
                        : options.command == "render" ? runRender(options)
+                       : options.command == "play"   ? runPlay(options)
                                                      : runSnapshot(options);
     juce::Logger::setCurrentLogger(nullptr);
     return result;
