@@ -1,4 +1,5 @@
 #include "editor/cv_container.h"
+#include "kit/panel_gaps.h"
 #include "kit/curve_area_colours.h"
 #include "kit/status_line.h"
 #include "core/data_manager.h"
@@ -41,7 +42,6 @@ void CV_CONTAINER::resized()
 {
     width = getWidth();
     height = getHeight();
-    bounds = getLocalBounds();
     editor.setBoundsRelative(0.0f, 0.0f, 1.0f, 0.7906f);
     segEditor.setBoundsRelative(0.0f, 0.7973f, 1.0f, 0.067f);
     // The strip scales its vertical drags by the curve editor's height.
@@ -65,15 +65,7 @@ void CV_CONTAINER::resized()
 
 void CV_CONTAINER::paint(juce::Graphics& g)
 {
-    {
-        // Only the gaps between the (opaque) children show the area's own fill.
-        const juce::Graphics::ScopedSaveState gapsOnly(g);
-        for (auto* child : getChildren())
-            if (child->isOpaque() && child->isVisible())
-                g.excludeClipRegion(child->getBounds());
-        g.setColour(juce::Colour(curveAreaColours::areaBackground));
-        g.fillRect(bounds);
-    }
+    fillGapsBetweenOpaqueChildren(g, *this, juce::Colour(curveAreaColours::areaBackground));
     g.setColour(juce::Colour(curveAreaColours::menuSymbol));
     for (const auto& bar : menuSymbolBars)
         g.fillRect(bar);

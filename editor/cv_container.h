@@ -28,7 +28,6 @@ class CV_CONTAINER : public juce::Component
     CV_EDITOR editor;
     SEG_EDITOR segEditor;
     ZOOM_H zoom;
-    juce::Rectangle<int> bounds;
     // The curve menu's symbol, right of the module selector.
     juce::Rectangle<float> menuIconArea;
     int width = 0, height = 0;

@@ -3,6 +3,7 @@
 #include "basics/numeric.h"
 #include "kit/fitted_label.h"
 #include "kit/kit_dialog.h"
+#include "kit/panel_gaps.h"
 #include "kit/zub_item_base.h"
 #include "editor/editor_colours.h"
 
@@ -329,13 +330,7 @@ void KestrunAudioProcessorEditor::layoutFonts()
 void KestrunAudioProcessorEditor::paint(juce::Graphics& g)
 {
     // The opaque panels paint their own areas: the window fills only what lies between them.
-    {
-        const juce::Graphics::ScopedSaveState outsidePanels(g);
-        for (auto* child : getChildren())
-            if (child->isOpaque() && child->isVisible())
-                g.excludeClipRegion(child->getBounds());
-        g.fillAll(juce::Colour(editorColours::windowBackground));
-    }
+    fillGapsBetweenOpaqueChildren(g, *this, juce::Colour(editorColours::windowBackground));
     g.setColour(juce::Colour(editorColours::statusBackground));
     g.fillRect(statusArea);
     g.setColour(juce::Colour(editorColours::statusOutline));
