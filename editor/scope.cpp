@@ -1,4 +1,5 @@
 #include "editor/scope.h"
+#include "basics/numeric.h"
 #include "basics/roles.h"
 #include "editor/scope_colours.h"
 
@@ -473,7 +474,7 @@ void SCOPE::buildColumns(const SCOPE_SAMPLE* channel, double spp, double start)
 void SCOPE::buildPath(const SCOPE_SAMPLE* channel, double spp, double start)
 {
     // From the smooth curve (at 0.125 samples per pixel and below) to the sample peaks (0.75).
-    const float blend = (float)juce::jlimit(0.0, 1.0, (spp - 0.125) / 0.625);
+    const float blend = (float)clamp01((spp - 0.125) / 0.625);
     tracePath.startNewSubPath(
         (float)traceX0,
         traceY(finiteOrZero(sampleAt(channel, historyIndex(traceX0 * spp + start)))));
@@ -482,7 +483,7 @@ void SCOPE::buildPath(const SCOPE_SAMPLE* channel, double spp, double start)
         const double p = x * spp + start;
         const float pf = (float)p;
         const int k = historyIndex((double)pf);
-        const float t = juce::jlimit(0.0f, 1.0f, pf - (float)k);
+        const float t = clamp01(pf - (float)k);
         const float p0 = sampleAt(channel, limitIndex(k - 1));
         const float p1 = sampleAt(channel, k);
         const float p2 = sampleAt(channel, limitIndex(k + 1));

@@ -2,6 +2,7 @@
 // on the drawn curve, and its layout.
 
 #include "kit/cv_editor.h"
+#include "basics/numeric.h"
 #include "kit/cv_live_layers.h"
 #include "core/data_manager.h"
 #include "kit/cv_editor_colours.h"
@@ -201,8 +202,8 @@ int CV_EDITOR::insertPointAtMouse(bool insert)
         return index;
     auto place = [&pts](int k, juce::Point<float> p)
     {
-        pts[k].x = juce::jlimit(0.0f, 1.0f, p.x);
-        pts[k].y = juce::jlimit(0.0f, 1.0f, p.y);
+        pts[k].x = clamp01(p.x);
+        pts[k].y = clamp01(p.y);
     };
     place(index - 2, a);
     place(index - 1, left2);

@@ -8,6 +8,7 @@
 // cutoff parameter) and the menus run with the lock released, as the state manager requires.
 
 #include "kit/cv_editor.h"
+#include "basics/numeric.h"
 #include "core/data_manager.h"
 #include "core/processor.h"
 #include "kit/status_line.h"
@@ -44,7 +45,7 @@ void CV_EDITOR::reportCutoffToHost()
     if (owner == nullptr || owner->cutoffParam == nullptr)
         return;
     const float fader = data->fftSettings.cutoffFader.load(std::memory_order_relaxed);
-    owner->cutoffParam->setFromEditor(juce::jlimit(0.0f, 1.0f, (fader + 1.0f) * 0.5f));
+    owner->cutoffParam->setFromEditor(clamp01((fader + 1.0f) * 0.5f));
 }
 
 void CV_EDITOR::cutoffGesture(bool starting)
