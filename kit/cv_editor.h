@@ -13,6 +13,7 @@
 #include "engine/curve.h"
 #include "engine/spectrogram.h"
 #include "kit/cv_selection.h"
+#include "kit/fitted_label.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
@@ -340,6 +341,8 @@ class CV_EDITOR : public juce::Component
     // Keyed on the band's edges and the running rate, which caps the upper one.
     std::array<CV_CACHED_TEXT<3>, 4> bandMeterLabels;
     std::array<bool, 4> bandMeterLabelShown{};
+    // Each label's shadow and label, as laid out last.
+    std::array<FITTED_LABEL_LAYOUT, 8> bandMeterLayouts;
     std::array<CV_CACHED_TEXT<1>, 3> bandEdgeLabels;
 
     // The LFO trail's two gradients; the paint moves their ends to the play head.

@@ -448,10 +448,12 @@ void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
             [lo, shownHi] { return bandHertzText(lo) + " " + bandHertzText(shownHi); });
         const juce::Rectangle<float> labelBox(left - 1.1f * boxWidth, top, boxWidth, rowHeight);
         g.setColour(Colour(cvColours::bandMeterLabelShadow));
-        drawFittedLabel(g, label, labelBox.translated(1.0f, 1.0f), bandMeterFont,
+        drawFittedLabel(g, bandMeterLayouts[(size_t)(2 * j)], label,
+                        labelBox.translated(1.0f, 1.0f), bandMeterFont,
                         juce::Justification::centredRight);
         g.setColour(Colour(cvColours::bandMeterLabel));
-        drawFittedLabel(g, label, labelBox, bandMeterFont, juce::Justification::centredRight);
+        drawFittedLabel(g, bandMeterLayouts[(size_t)(2 * j + 1)], label, labelBox, bandMeterFont,
+                        juce::Justification::centredRight);
     }
 }
 
