@@ -4,8 +4,8 @@
 
 #include "kit/cv_live_layers.h"
 #include "core/data_manager.h"
-#include "editor/editor.h"
 #include "kit/cv_editor_colours.h"
+#include "kit/kit_fonts.h"
 
 #include <algorithm>
 #include <array>
@@ -148,6 +148,42 @@ float exp2UpTo0(float x)
     return fraction * scale;
 }
 
+// One axis of a rectangle as the renderer splits it (its edges in 256ths of a pixel): the
+// coverage of its first and last pixel, the pixels it touches at all [totalStart, totalEnd), and
+// the whole ones between its edge pixels [innerStart, innerEnd).
+struct EDGE_SPLIT
+{
+    int startAlpha, endAlpha, totalStart, totalEnd, innerStart, innerEnd;
+};
+
+EDGE_SPLIT splitEdges(int start, int end)
+{
+    EDGE_SPLIT e;
+    if ((start >> 8) == (end >> 8))
+    {
+        e.startAlpha = end - start;
+        e.endAlpha = 0;
+        e.totalStart = start >> 8;
+        e.totalEnd = e.innerEnd = e.innerStart = e.totalStart + 1;
+        return e;
+    }
+    if ((start & 255) == 0)
+    {
+        e.startAlpha = 0;
+        e.innerStart = e.totalStart = start >> 8;
+    }
+    else
+    {
+        e.startAlpha = 255 - (start & 255);
+        e.totalStart = start >> 8;
+        e.innerStart = e.totalStart + 1;
+    }
+    e.endAlpha = end & 255;
+    e.innerEnd = end >> 8;
+    e.totalEnd = e.innerEnd + (e.endAlpha != 0 ? 1 : 0);
+    return e;
+}
+
 } // namespace
 
 void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
@@ -254,55 +290,15 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::Colour colour, int o
     int left = juce::roundToInt(256.0f * r.getX()), topEdge = juce::roundToInt(256.0f * r.getY());
     int right = juce::roundToInt(256.0f * r.getRight());
     int bottomEdge = juce::roundToInt(256.0f * r.getBottom());
-    int topAlpha, bottomAlpha, leftAlpha, rightAlpha, totalTop, totalLeft, totalBottom, totalRight;
-    if ((topEdge >> 8) == (bottomEdge >> 8))
-    {
-        topAlpha = bottomEdge - topEdge;
-        bottomAlpha = 0;
-        totalTop = topEdge >> 8;
-        totalBottom = bottomEdge = topEdge = totalTop + 1;
-    }
-    else
-    {
-        if ((topEdge & 255) == 0)
-        {
-            topAlpha = 0;
-            topEdge = totalTop = topEdge >> 8;
-        }
-        else
-        {
-            topAlpha = 255 - (topEdge & 255);
-            totalTop = topEdge >> 8;
-            topEdge = totalTop + 1;
-        }
-        bottomAlpha = bottomEdge & 255;
-        bottomEdge >>= 8;
-        totalBottom = bottomEdge + (bottomAlpha != 0 ? 1 : 0);
-    }
-    if ((left >> 8) == (right >> 8))
-    {
-        leftAlpha = right - left;
-        rightAlpha = 0;
-        totalLeft = left >> 8;
-        totalRight = right = left = totalLeft + 1;
-    }
-    else
-    {
-        if ((left & 255) == 0)
-        {
-            leftAlpha = 0;
-            left = totalLeft = left >> 8;
-        }
-        else
-        {
-            leftAlpha = 255 - (left & 255);
-            totalLeft = left >> 8;
-            left = totalLeft + 1;
-        }
-        rightAlpha = right & 255;
-        right >>= 8;
-        totalRight = right + (rightAlpha != 0 ? 1 : 0);
-    }
+    const auto rows = splitEdges(topEdge, bottomEdge), columns = splitEdges(left, right);
+    const int topAlpha = rows.startAlpha, bottomAlpha = rows.endAlpha;
+    const int totalTop = rows.totalStart, totalBottom = rows.totalEnd;
+    const int leftAlpha = columns.startAlpha, rightAlpha = columns.endAlpha;
+    const int totalLeft = columns.totalStart, totalRight = columns.totalEnd;
+    topEdge = rows.innerStart;
+    bottomEdge = rows.innerEnd;
+    left = columns.innerStart;
+    right = columns.innerEnd;
     if (!(totalBottom > 0 && totalTop < height && totalRight > 0 && totalLeft < width))
         return;
 
@@ -962,7 +958,7 @@ void CV_EDITOR::makeLiveKey(LIVE_KEY& key) const
     key.uiScale = data->uiScale;
     key.subMaxHz = data->corro.subMaxHz.load(std::memory_order_relaxed);
     key.rate = data->sampleRate.load(std::memory_order_relaxed);
-    key.warningFont = editorFont(data, 0);
+    key.warningFont = kitFont(data, font_role::plain);
 }
 
 bool CV_EDITOR::liveLayersCurrent(float scale, bool sideChainView)
@@ -1028,33 +1024,11 @@ void CV_EDITOR::rebuildLiveLayers(float scale, bool sideChainView)
     layers.composeFrame(nullptr);
 }
 
-void CV_EDITOR::drawLiveBars(bool full)
+void CV_EDITOR::takeSpectrogramColumns()
 {
+    // The spectrogram's new columns.
     auto& layers = *liveLayers;
     const float scale = layers.scale;
-    layers.beginBars();
-
-    // The centre line under the corrolometer's bars: whole device pixels, as the renderer fills
-    // an integer rectangle through a scale.
-    const auto line = corrolometerHasBars()
-                          ? corroCentreLine()
-                                .transformedBy(layers.toDevice)
-                                .getIntersection({0, 0, layers.width, layers.height})
-                          : juce::Rectangle<int>();
-    if (line != layers.centreLine)
-    {
-        layers.markRows(layers.centreLine);
-        layers.markRows(line);
-        layers.centreLine = line;
-    }
-    layers.centreColour = juce::Colour(cvColours::corroCentreLine).getPixelARGB();
-
-    advanceSpectrum(layers);
-    if (corrolometerHasBars())
-        advanceCorrolometer(layers);
-    layers.finishBars(full);
-
-    // The spectrogram's new columns.
     if (layers.spectrogram && (spectroWhole || !spectroChanged.isEmpty()))
     {
         juce::Rectangle<int> columns(0, 0, layers.width, layers.height);
@@ -1086,7 +1060,11 @@ void CV_EDITOR::drawLiveBars(bool full)
     }
     spectroChanged = {};
     spectroWhole = false;
+}
 
+void CV_EDITOR::markCorroOverlays(bool full)
+{
+    auto& layers = *liveLayers;
     // The corrolometer's meters and warnings are drawn over the bars: again wherever the bars
     // under them changed, and the meters on every frame.
     collectCorroOverlayAreas(overlayAlways, overlayWhenChanged);
@@ -1124,6 +1102,36 @@ void CV_EDITOR::drawLiveBars(bool full)
         layers.markRows(r);
         layers.markRecompose(r);
     }
+}
+
+void CV_EDITOR::drawLiveBars(bool full)
+{
+    auto& layers = *liveLayers;
+    const float scale = layers.scale;
+    layers.beginBars();
+
+    // The centre line under the corrolometer's bars: whole device pixels, as the renderer fills
+    // an integer rectangle through a scale.
+    const auto line = corrolometerHasBars()
+                          ? corroCentreLine()
+                                .transformedBy(layers.toDevice)
+                                .getIntersection({0, 0, layers.width, layers.height})
+                          : juce::Rectangle<int>();
+    if (line != layers.centreLine)
+    {
+        layers.markRows(layers.centreLine);
+        layers.markRows(line);
+        layers.centreLine = line;
+    }
+    layers.centreColour = juce::Colour(cvColours::corroCentreLine).getPixelARGB();
+
+    advanceSpectrum(layers);
+    if (corrolometerHasBars())
+        advanceCorrolometer(layers);
+    layers.finishBars(full);
+
+    takeSpectrogramColumns();
+    markCorroOverlays(full);
     layers.redrawLive();
     if (!overlayRedraw.isEmpty())
     {
