@@ -13,6 +13,7 @@
 #include "engine/curve.h"
 #include "engine/spectrogram.h"
 #include "kit/cv_selection.h"
+#include "kit/fitted_label.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <array>
@@ -287,6 +288,8 @@ class CV_EDITOR : public juce::Component
     // Spectrum displays (cv_spectrum.cpp). The advance functions take the next frame of the
     // analysis (smoothing, peak) and hand its bars to a sink.
     void paintSpectrum(juce::Graphics& g);
+    // The bins' places on the axis and their tilt, again when the analysis or the width changed.
+    void refreshSpectrumTables();
     void advanceSpectrum(CV_BARS& bars);
     void paintCorrolometer(juce::Graphics& g);
     void advanceCorrolometer(CV_BARS& bars);
@@ -340,6 +343,8 @@ class CV_EDITOR : public juce::Component
     // Keyed on the band's edges and the running rate, which caps the upper one.
     std::array<CV_CACHED_TEXT<3>, 4> bandMeterLabels;
     std::array<bool, 4> bandMeterLabelShown{};
+    // Each label's shadow and label, as laid out last.
+    std::array<FITTED_LABEL_LAYOUT, 8> bandMeterLayouts;
     std::array<CV_CACHED_TEXT<1>, 3> bandEdgeLabels;
 
     // The LFO trail's two gradients; the paint moves their ends to the play head.
@@ -351,14 +356,16 @@ class CV_EDITOR : public juce::Component
     // Band-edge labels drawn by the last band-split paint: only these are hit.
     std::array<bool, 3> bandLabelShown{};
 
-    // The corrolometer: per-bin un-zoomed x and colours (from updateBinPixelTable), and curve 2's
-    // amount per bin, rebuilt when curve 2 or the bin layout changes.
+    // The corrolometer: per-bin un-zoomed x and colours (from updateBinPixelTable), and the
+    // correlation curve's amount per bin, rebuilt when that curve (curve_role::corr) or the bin
+    // layout changes.
     float corroPixelX[numBins] = {};
     juce::uint32 corroColourOut[numBins] = {};
     juce::uint32 corroColourIn[numBins] = {};
     float corrAmount[numBins] = {};
-    // Everything corrAmount was computed from: curve 2 as valueAt evaluates it (positions,
-    // segment shapes and their parameters), whether it is on, and the bins' layout on the axis.
+    // Everything corrAmount was computed from: the correlation curve as valueAt evaluates it
+    // (positions, segment shapes and their parameters), whether it is on, and the bins' layout on
+    // the axis.
     struct CORR_AMOUNT_KEY
     {
         bool valid = false, on = false;
@@ -401,6 +408,9 @@ class CV_EDITOR : public juce::Component
         }
     } spectroView;
     void updateSpectrogramView(bool whole, int firstColumn, int lastColumn);
+    // The view's size and its rows' and columns' sources, for the window and zoom as they are;
+    // false when nothing of it shows.
+    bool layOutSpectrogramView();
 
     // The still layers as last drawn, in device pixels, and everything they were drawn from.
     struct STILL_KEY
@@ -478,6 +488,11 @@ class CV_EDITOR : public juce::Component
     // pixels, to `changed` when given.
     void advanceLiveFrame(juce::RectangleList<int>* changed);
     void drawLiveBars(bool full);
+    // The spectrogram's changed columns into the layers.
+    void takeSpectrogramColumns();
+    // Where the corrolometer's overlays are drawn again this frame (in overlayRedraw), and the
+    // rows under them, and under those no longer shown, to redraw.
+    void markCorroOverlays(bool full);
     // Kept from frame to frame so that a frame allocates nothing.
     juce::RectangleList<float> overlayAlways, overlayWhenChanged;
     juce::RectangleList<int> overlayRedraw, overlayShown, overlayNow, deviceChanges;

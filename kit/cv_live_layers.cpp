@@ -4,8 +4,8 @@
 
 #include "kit/cv_live_layers.h"
 #include "core/data_manager.h"
-#include "editor/editor.h"
 #include "kit/cv_editor_colours.h"
+#include "kit/kit_fonts.h"
 
 #include <algorithm>
 #include <array>
@@ -148,6 +148,42 @@ float exp2UpTo0(float x)
     return fraction * scale;
 }
 
+// One axis of a rectangle as the renderer splits it (its edges in 256ths of a pixel): the
+// coverage of its first and last pixel, the pixels it touches at all [totalStart, totalEnd), and
+// the whole ones between its edge pixels [innerStart, innerEnd).
+struct EDGE_SPLIT
+{
+    int startAlpha, endAlpha, totalStart, totalEnd, innerStart, innerEnd;
+};
+
+EDGE_SPLIT splitEdges(int start, int end)
+{
+    EDGE_SPLIT e;
+    if ((start >> 8) == (end >> 8))
+    {
+        e.startAlpha = end - start;
+        e.endAlpha = 0;
+        e.totalStart = start >> 8;
+        e.totalEnd = e.innerEnd = e.innerStart = e.totalStart + 1;
+        return e;
+    }
+    if ((start & 255) == 0)
+    {
+        e.startAlpha = 0;
+        e.innerStart = e.totalStart = start >> 8;
+    }
+    else
+    {
+        e.startAlpha = 255 - (start & 255);
+        e.totalStart = start >> 8;
+        e.innerStart = e.totalStart + 1;
+    }
+    e.endAlpha = end & 255;
+    e.innerEnd = end >> 8;
+    e.totalEnd = e.innerEnd + (e.endAlpha != 0 ? 1 : 0);
+    return e;
+}
+
 } // namespace
 
 void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
@@ -254,55 +290,15 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::Colour colour, int o
     int left = juce::roundToInt(256.0f * r.getX()), topEdge = juce::roundToInt(256.0f * r.getY());
     int right = juce::roundToInt(256.0f * r.getRight());
     int bottomEdge = juce::roundToInt(256.0f * r.getBottom());
-    int topAlpha, bottomAlpha, leftAlpha, rightAlpha, totalTop, totalLeft, totalBottom, totalRight;
-    if ((topEdge >> 8) == (bottomEdge >> 8))
-    {
-        topAlpha = bottomEdge - topEdge;
-        bottomAlpha = 0;
-        totalTop = topEdge >> 8;
-        totalBottom = bottomEdge = topEdge = totalTop + 1;
-    }
-    else
-    {
-        if ((topEdge & 255) == 0)
-        {
-            topAlpha = 0;
-            topEdge = totalTop = topEdge >> 8;
-        }
-        else
-        {
-            topAlpha = 255 - (topEdge & 255);
-            totalTop = topEdge >> 8;
-            topEdge = totalTop + 1;
-        }
-        bottomAlpha = bottomEdge & 255;
-        bottomEdge >>= 8;
-        totalBottom = bottomEdge + (bottomAlpha != 0 ? 1 : 0);
-    }
-    if ((left >> 8) == (right >> 8))
-    {
-        leftAlpha = right - left;
-        rightAlpha = 0;
-        totalLeft = left >> 8;
-        totalRight = right = left = totalLeft + 1;
-    }
-    else
-    {
-        if ((left & 255) == 0)
-        {
-            leftAlpha = 0;
-            left = totalLeft = left >> 8;
-        }
-        else
-        {
-            leftAlpha = 255 - (left & 255);
-            totalLeft = left >> 8;
-            left = totalLeft + 1;
-        }
-        rightAlpha = right & 255;
-        right >>= 8;
-        totalRight = right + (rightAlpha != 0 ? 1 : 0);
-    }
+    const auto rows = splitEdges(topEdge, bottomEdge), columns = splitEdges(left, right);
+    const int topAlpha = rows.startAlpha, bottomAlpha = rows.endAlpha;
+    const int totalTop = rows.totalStart, totalBottom = rows.totalEnd;
+    const int leftAlpha = columns.startAlpha, rightAlpha = columns.endAlpha;
+    const int totalLeft = columns.totalStart, totalRight = columns.totalEnd;
+    topEdge = rows.innerStart;
+    bottomEdge = rows.innerEnd;
+    left = columns.innerStart;
+    right = columns.innerEnd;
     if (!(totalBottom > 0 && totalTop < height && totalRight > 0 && totalLeft < width))
         return;
 
@@ -560,36 +556,17 @@ void CV_LIVE_LAYERS::redrawLive()
     writeRuns();
 }
 
-void CV_LIVE_LAYERS::shadeColumn(int column)
+// One column's shading (see shadeColumn): which rows its dirty intervals span, what changes on
+// which row, and the colour there.
+struct CV_LIVE_LAYERS::COLUMN_SHADER
 {
-    // Rows where something changes are marked, one bit each, and where the dirty rows begin and
-    // end too.
-    const int* bounds = spans.data() + spanStart[(size_t)column];
-    const int boundCount = (int)spans.size() - spanStart[(size_t)column];
-    const int spanFrom = bounds[0], spanTo = bounds[boundCount - 1];
-    auto* marks = rowMarks.data();
-    auto markAt = [marks](int row) { marks[row >> 6] |= juce::uint64(1) << (row & 63); };
-    for (int b = 0; b < boundCount; ++b)
-        markAt(bounds[b]);
-    auto* underMarks = underChanges.data();
-    auto mark = [&markAt, underMarks, spanFrom, spanTo](int row)
-    {
-        if (row > spanFrom && row < spanTo)
-        {
-            markAt(row);
-            underMarks[row >> 6] |= juce::uint64(1) << (row & 63);
-        }
-    };
-
-    const auto* list = bars[current].data() + offsets[current][(size_t)column];
-    const int count = offsets[current][(size_t)column + 1] - offsets[current][(size_t)column];
-    const bool lineHere = column >= centreLine.getX() && column < centreLine.getRight();
-    if (lineHere)
-    {
-        mark(centreLine.getY());
-        mark(centreLine.getBottom());
-    }
-
+    CV_LIVE_LAYERS& layers;
+    const int* bounds;
+    int boundCount, spanFrom, spanTo;
+    juce::uint64 *marks, *underMarks;
+    const CV_LIVE_BAR* list;
+    int count;
+    bool lineHere;
     // The corrolometer's two colours: one step per pixel for each while its bars share a
     // colour and the other colour is not on the same row. Other bars are blended one by one,
     // in drawing order: the spectrum's first.
@@ -599,10 +576,67 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
     bool seen[2] = {false, false};
     float logKeep[2] = {0.0f, 0.0f};
     int covering[2] = {0, 0};
-    const float* logKeeps = ::logKeeps();
-    for (int k = 0; k < count; ++k)
+    float target[2][3] = {};
+    const RUN *baseRun, *baseEnd;
+    // The colour under the stacked bars (base, the spectrum's bars, the centre line).
+    juce::PixelRGB under;
+
+    COLUMN_SHADER(CV_LIVE_LAYERS& owner, int column)
+        : layers(owner), bounds(owner.spans.data() + owner.spanStart[(size_t)column]),
+          boundCount((int)owner.spans.size() - owner.spanStart[(size_t)column]),
+          spanFrom(bounds[0]), spanTo(bounds[boundCount - 1]), marks(owner.rowMarks.data()),
+          underMarks(owner.underChanges.data()),
+          list(owner.bars[owner.current].data() + owner.offsets[owner.current][(size_t)column]),
+          count(owner.offsets[owner.current][(size_t)column + 1] -
+                owner.offsets[owner.current][(size_t)column]),
+          lineHere(column >= owner.centreLine.getX() && column < owner.centreLine.getRight()),
+          baseRun(owner.baseRuns.data() + owner.baseStart[(size_t)column]),
+          baseEnd(owner.baseRuns.data() + owner.baseStart[(size_t)column + 1])
     {
-        const auto& b = list[k];
+    }
+
+    void markAt(int row) { marks[row >> 6] |= juce::uint64(1) << (row & 63); }
+    // A row where the colour under the bars may change.
+    void mark(int row)
+    {
+        if (row > spanFrom && row < spanTo)
+        {
+            markAt(row);
+            underMarks[row >> 6] |= juce::uint64(1) << (row & 63);
+        }
+    }
+
+    // Rows where something changes are marked, one bit each, and where the dirty rows begin and
+    // end too.
+    void markChanges()
+    {
+        for (int b = 0; b < boundCount; ++b)
+            markAt(bounds[b]);
+        if (lineHere)
+        {
+            mark(layers.centreLine.getY());
+            mark(layers.centreLine.getBottom());
+        }
+        for (int k = 0; k < count; ++k)
+            addBar(list[k]);
+        for (int side = 0; side < 2; ++side)
+            if (seen[side])
+            {
+                auto c = colourOf[side];
+                c.unpremultiply();
+                target[side][0] = c.getRed();
+                target[side][1] = c.getGreen();
+                target[side][2] = c.getBlue();
+            }
+        // Base's colour changes where its runs begin.
+        while (baseRun + 1 < baseEnd && baseRun[1].row <= spanFrom)
+            ++baseRun;
+        for (const auto* r = baseRun + 1; r < baseEnd && r->row < spanTo; ++r)
+            mark(r->row);
+    }
+
+    void addBar(const CV_LIVE_BAR& b)
+    {
         if (b.kind == CV_BARS::spectrum)
         {
             ++singles;
@@ -610,67 +644,49 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
             mark(b.innerTop);
             mark(b.innerBottom);
             mark(b.endRow());
-            continue;
+            return;
         }
         const int side = b.kind == CV_BARS::inPhase ? 1 : 0;
         if (seen[side] && !nearlySame(colourOf[side], b.colour))
             uniform[side] = false;
         colourOf[side] = b.colour;
         seen[side] = true;
-        auto add = [&](int from, int to, const CV_LIVE_OP& o)
-        {
-            if (o.kind == CV_LIVE_OP::none || to <= spanFrom || from >= spanTo || to <= from)
-                return;
-            const float v = logKeeps[o.keeps(b.colour)];
-            if (from <= spanFrom)
-            {
-                logKeep[side] += v;
-                ++covering[side];
-            }
-            else
-            {
-                auto& change = rowChanges[(size_t)from];
-                change.logKeep[side] += v;
-                ++change.count[side];
-                markAt(from);
-            }
-            if (to < spanTo)
-            {
-                auto& change = rowChanges[(size_t)to];
-                change.logKeep[side] -= v;
-                --change.count[side];
-                markAt(to);
-            }
-        };
         if (b.hasTop)
-            add(b.firstRow, b.firstRow + 1, b.top);
-        add(b.innerTop, b.innerBottom, b.inner);
+            addCoverage(b, side, b.firstRow, b.firstRow + 1, b.top);
+        addCoverage(b, side, b.innerTop, b.innerBottom, b.inner);
         if (b.hasBottom)
-            add(b.innerBottom, b.innerBottom + 1, b.bottom);
+            addCoverage(b, side, b.innerBottom, b.innerBottom + 1, b.bottom);
     }
-    float target[2][3] = {};
-    for (int side = 0; side < 2; ++side)
-        if (seen[side])
+
+    // What a bar keeps of the pixel over rows [from, to): from the span's start on, or from
+    // where it begins, up to where it ends.
+    void addCoverage(const CV_LIVE_BAR& b, int side, int from, int to, const CV_LIVE_OP& o)
+    {
+        if (o.kind == CV_LIVE_OP::none || to <= spanFrom || from >= spanTo || to <= from)
+            return;
+        const float v = logKeeps()[o.keeps(b.colour)];
+        if (from <= spanFrom)
         {
-            auto c = colourOf[side];
-            c.unpremultiply();
-            target[side][0] = c.getRed();
-            target[side][1] = c.getGreen();
-            target[side][2] = c.getBlue();
+            logKeep[side] += v;
+            ++covering[side];
         }
+        else
+        {
+            auto& change = layers.rowChanges[(size_t)from];
+            change.logKeep[side] += v;
+            ++change.count[side];
+            markAt(from);
+        }
+        if (to < spanTo)
+        {
+            auto& change = layers.rowChanges[(size_t)to];
+            change.logKeep[side] -= v;
+            --change.count[side];
+            markAt(to);
+        }
+    }
 
-    // Base's colour changes where its runs begin.
-    const auto* baseRun = baseRuns.data() + baseStart[(size_t)column];
-    const auto* baseEnd = baseRuns.data() + baseStart[(size_t)column + 1];
-    while (baseRun + 1 < baseEnd && baseRun[1].row <= spanFrom)
-        ++baseRun;
-    for (const auto* r = baseRun + 1; r < baseEnd && r->row < spanTo; ++r)
-        mark(r->row);
-
-    // The colour under the stacked bars (base, the spectrum's bars, the centre line) changes
-    // only on the rows marked in `changesUnder`.
-    juce::PixelRGB under;
-    auto takeUnder = [&](int y)
+    void takeUnder(int y)
     {
         while (baseRun + 1 < baseEnd && baseRun[1].row <= y)
             ++baseRun;
@@ -679,10 +695,11 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
                       (juce::uint8)colour);
         for (int k = 0; k < singles; ++k)
             list[k].opAt(y).apply(under, list[k].colour);
-        if (lineHere && y >= centreLine.getY() && y < centreLine.getBottom())
-            CV_LIVE_OP{255, CV_LIVE_OP::multiplied}.apply(under, centreColour);
-    };
-    auto shade = [&](int y)
+        if (lineHere && y >= layers.centreLine.getY() && y < layers.centreLine.getBottom())
+            CV_LIVE_OP{255, CV_LIVE_OP::multiplied}.apply(under, layers.centreColour);
+    }
+
+    juce::PixelRGB shade(int y) const
     {
         auto pixel = under;
         if ((covering[0] > 0 && (covering[1] > 0 || !uniform[0])) ||
@@ -704,51 +721,63 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
                               mix(t[2], pixel.getBlue()));
             }
         return pixel;
-    };
+    }
 
     // Down the span from marked row to marked row: the coverage changes there (by nothing where
-    // only a colour under the bars does), and runs of one colour are kept in the dirty rows.
-    int bound = 0;
-    bool open = false;
-    juce::PixelRGB colour;
-    for (int word = spanFrom >> 6; word <= spanTo >> 6; ++word)
+    // only a colour under the bars does), and runs of one colour are kept in the dirty rows. The
+    // colour under the bars changes only on the rows marked in underMarks.
+    void shadeRuns()
     {
-        auto bits = marks[word];
-        marks[word] = 0;
-        auto underBits = underMarks[word];
-        underMarks[word] = 0;
-        for (; bits != 0; bits &= bits - 1)
+        auto& runs = layers.runs;
+        int bound = 0;
+        bool open = false;
+        juce::PixelRGB colour;
+        for (int word = spanFrom >> 6; word <= spanTo >> 6; ++word)
         {
-            const int bit = __builtin_ctzll(bits);
-            const int y = (word << 6) + bit;
-            if (((underBits >> bit) & 1) != 0 || y == spanFrom)
-                takeUnder(y);
-            auto& change = rowChanges[(size_t)y];
-            logKeep[0] += change.logKeep[0];
-            logKeep[1] += change.logKeep[1];
-            covering[0] += change.count[0];
-            covering[1] += change.count[1];
-            change = {};
-            if (bound < boundCount && y == bounds[bound])
+            auto bits = marks[word];
+            marks[word] = 0;
+            auto underBits = underMarks[word];
+            underMarks[word] = 0;
+            for (; bits != 0; bits &= bits - 1)
             {
-                // The dirty rows begin or end here.
-                if ((bound++ & 1) != 0)
-                    runs.push_back({y, colour.getNativeARGB()});
-                else
-                    colour = shade(y);
-                open = (bound & 1) != 0;
-            }
-            else if (open)
-            {
-                const auto next = shade(y);
-                if (differs(next, colour))
+                const int bit = __builtin_ctzll(bits);
+                const int y = (word << 6) + bit;
+                if (((underBits >> bit) & 1) != 0 || y == spanFrom)
+                    takeUnder(y);
+                auto& change = layers.rowChanges[(size_t)y];
+                logKeep[0] += change.logKeep[0];
+                logKeep[1] += change.logKeep[1];
+                covering[0] += change.count[0];
+                covering[1] += change.count[1];
+                change = {};
+                if (bound < boundCount && y == bounds[bound])
                 {
-                    runs.push_back({y, colour.getNativeARGB()});
-                    colour = next;
+                    // The dirty rows begin or end here.
+                    if ((bound++ & 1) != 0)
+                        runs.push_back({y, colour.getNativeARGB()});
+                    else
+                        colour = shade(y);
+                    open = (bound & 1) != 0;
+                }
+                else if (open)
+                {
+                    const auto next = shade(y);
+                    if (differs(next, colour))
+                    {
+                        runs.push_back({y, colour.getNativeARGB()});
+                        colour = next;
+                    }
                 }
             }
         }
     }
+};
+
+void CV_LIVE_LAYERS::shadeColumn(int column)
+{
+    COLUMN_SHADER shader(*this, column);
+    shader.markChanges();
+    shader.shadeRuns();
 }
 
 void CV_LIVE_LAYERS::writeRuns()
@@ -794,7 +823,7 @@ void CV_LIVE_LAYERS::writeRuns()
     }
 }
 
-void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
+void CV_LIVE_LAYERS::markRecomposedRows()
 {
     // What is composed again: the dirty rows (still in the row masks) and the recomposed areas,
     // each row from its first to its last column in a tile.
@@ -809,7 +838,68 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
             for (int y = r.getY(); y < r.getBottom(); ++y)
                 rowMasks[(size_t)(y * tiles + t)] |= bits;
         }
+}
 
+// What frame is composed from: live, the spectrogram (its own layer or the blitted view, whose
+// area is given) and top.
+struct CV_LIVE_LAYERS::FRAME_SOURCES
+{
+    const juce::Image::BitmapData &below, &upper, &out, &spectrogram;
+    bool blit;
+    juce::Rectangle<int> blitArea;
+};
+
+void CV_LIVE_LAYERS::composeSpan(const FRAME_SOURCES& from, int y, int spanFrom, int spanTo) const
+{
+    if (spanTo <= spanFrom)
+        return;
+    const bool blit = from.blit;
+    auto composeRun = [&](int a, int b, bool withSpectrogram)
+    {
+        if (b <= a)
+            return;
+        const juce::uint8* spectrogramPixels = nullptr;
+        if (withSpectrogram)
+            spectrogramPixels =
+                blit ? from.spectrogram.getPixelPointer(a - spectroAt.x, y - spectroAt.y)
+                     : from.spectrogram.getPixelPointer(a, y);
+        composeRow(from.below.getPixelPointer(a, y), spectrogramPixels, blit, spectroAlpha,
+                   from.out.getPixelPointer(a, y), b - a);
+    };
+    if (!blit)
+        composeRun(spanFrom, spanTo, spectrogram);
+    else if (y < from.blitArea.getY() || y >= from.blitArea.getBottom())
+        composeRun(spanFrom, spanTo, false);
+    else
+    {
+        // Outside the blitted view no spectrogram.
+        const int a = juce::jlimit(spanFrom, spanTo, from.blitArea.getX());
+        const int b = juce::jlimit(spanFrom, spanTo, from.blitArea.getRight());
+        composeRun(spanFrom, a, false);
+        composeRun(a, b, true);
+        composeRun(b, spanTo, false);
+    }
+    // Top over the span, only from the first to the last column in a tile where it shows.
+    const int tiles = tileCount();
+    for (int t = spanFrom / tileColumns; t <= (spanTo - 1) / tileColumns; ++t)
+    {
+        const int first = juce::jmax(spanFrom - t * tileColumns, 0);
+        const int last = juce::jmin(spanTo - t * tileColumns, tileColumns);
+        const auto bits = topMasks[(size_t)(y * tiles + t)] &
+                          (last == 64 ? ~juce::uint64(0) : (juce::uint64(1) << last) - 1) &
+                          ~((juce::uint64(1) << first) - 1);
+        if (bits == 0)
+            continue;
+        const int a = t * tileColumns + __builtin_ctzll(bits);
+        const int b = t * tileColumns + 64 - __builtin_clzll(bits);
+        topOverRow(from.upper.getPixelPointer(a, y), from.out.getPixelPointer(a, y), b - a);
+    }
+}
+
+void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
+{
+    markRecomposedRows();
+    const int tiles = tileCount();
     const juce::Image::BitmapData below(live, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData upper(top, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out(frame, juce::Image::BitmapData::writeOnly);
@@ -822,6 +912,7 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
                                     spectroView.getHeight())
                    .getIntersection({0, 0, width, height})
              : juce::Rectangle<int>();
+    const FRAME_SOURCES sources{below, upper, out, spectrogramData, blit, blitArea};
     std::fill(stripFrom.begin(), stripFrom.end(), height);
     std::fill(stripTo.begin(), stripTo.end(), 0);
     // What changed is also gathered in bands of rows across the width, joined over gaps of
@@ -834,57 +925,6 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
         int rowFrom = width, rowTo = 0;
         // Spans of a row, joined where only a few pixels lie between them.
         int spanFrom = 0, spanTo = -width;
-        auto composeSpan = [&](int from, int to, bool withSpectrogram)
-        {
-            if (to <= from)
-                return;
-            const juce::uint8* spectrogramPixels = nullptr;
-            if (withSpectrogram)
-                spectrogramPixels =
-                    blit ? spectrogramData.getPixelPointer(from - spectroAt.x, y - spectroAt.y)
-                         : spectrogramData.getPixelPointer(from, y);
-            composeRow(below.getPixelPointer(from, y), spectrogramPixels, blit, spectroAlpha,
-                       out.getPixelPointer(from, y), to - from);
-        };
-        // Top over the span, only from the first to the last column in a tile where it shows.
-        auto topOver = [&]
-        {
-            for (int t = spanFrom / tileColumns; t <= (spanTo - 1) / tileColumns; ++t)
-            {
-                const int from = juce::jmax(spanFrom - t * tileColumns, 0);
-                const int to = juce::jmin(spanTo - t * tileColumns, tileColumns);
-                const auto bits = topMasks[(size_t)(y * tiles + t)] &
-                                  (to == 64 ? ~juce::uint64(0) : (juce::uint64(1) << to) - 1) &
-                                  ~((juce::uint64(1) << from) - 1);
-                if (bits == 0)
-                    continue;
-                const int a = t * tileColumns + __builtin_ctzll(bits);
-                const int b = t * tileColumns + 64 - __builtin_clzll(bits);
-                topOverRow(upper.getPixelPointer(a, y), out.getPixelPointer(a, y), b - a);
-            }
-        };
-        auto compose = [&]
-        {
-            if (spanTo <= spanFrom)
-                return;
-            if (!blit)
-                return composeSpan(spanFrom, spanTo, spectrogram);
-            if (y < blitArea.getY() || y >= blitArea.getBottom())
-                return composeSpan(spanFrom, spanTo, false);
-            // Outside the blitted view no spectrogram.
-            const int a = juce::jlimit(spanFrom, spanTo, blitArea.getX());
-            const int b = juce::jlimit(spanFrom, spanTo, blitArea.getRight());
-            composeSpan(spanFrom, a, false);
-            composeSpan(a, b, true);
-            composeSpan(b, spanTo, false);
-        };
-        auto composeWithTop = [&]
-        {
-            if (spanTo <= spanFrom)
-                return;
-            compose();
-            topOver();
-        };
         auto* masks = rowMasks.data() + (size_t)(y * tiles);
         for (int t = 0; t < tiles; ++t)
         {
@@ -900,12 +940,12 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
             rowTo = to;
             if (from - spanTo > 8)
             {
-                composeWithTop();
+                composeSpan(sources, y, spanFrom, spanTo);
                 spanFrom = from;
             }
             spanTo = to;
         }
-        composeWithTop();
+        composeSpan(sources, y, spanFrom, spanTo);
         if (rowTo <= rowFrom)
             continue;
         if (!band.isEmpty() && y - band.getBottom() < bandGap)
@@ -919,10 +959,15 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
     }
     if (!band.isEmpty())
         bands.add(band);
-    if (areas == nullptr)
-        return;
+    if (areas != nullptr)
+        collectChangedAreas(*areas);
+}
+
+void CV_LIVE_LAYERS::collectChangedAreas(juce::RectangleList<int>& areas)
+{
     // What changed, as few rectangles (the renderer repaints few at far less cost than many)
     // and small: in strips a tile wide, or in those bands where they cover less.
+    const int tiles = tileCount();
     strips.clearQuick();
     int64_t stripArea = 0, bandArea = 0;
     for (int t = 0; t < tiles; ++t)
@@ -936,7 +981,7 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
     for (const auto& r : bands)
         bandArea += (int64_t)r.getWidth() * r.getHeight();
     for (const auto& r : bandArea < stripArea ? bands : strips)
-        areas->addWithoutMerging(r);
+        areas.addWithoutMerging(r);
 }
 
 // ---- the curve editor's side ------------------------------------------------------------------
@@ -962,7 +1007,7 @@ void CV_EDITOR::makeLiveKey(LIVE_KEY& key) const
     key.uiScale = data->uiScale;
     key.subMaxHz = data->corro.subMaxHz.load(std::memory_order_relaxed);
     key.rate = data->sampleRate.load(std::memory_order_relaxed);
-    key.warningFont = editorFont(data, 0);
+    key.warningFont = kitFont(data, font_role::plain);
 }
 
 bool CV_EDITOR::liveLayersCurrent(float scale, bool sideChainView)
@@ -1028,33 +1073,11 @@ void CV_EDITOR::rebuildLiveLayers(float scale, bool sideChainView)
     layers.composeFrame(nullptr);
 }
 
-void CV_EDITOR::drawLiveBars(bool full)
+void CV_EDITOR::takeSpectrogramColumns()
 {
+    // The spectrogram's new columns.
     auto& layers = *liveLayers;
     const float scale = layers.scale;
-    layers.beginBars();
-
-    // The centre line under the corrolometer's bars: whole device pixels, as the renderer fills
-    // an integer rectangle through a scale.
-    const auto line = corrolometerHasBars()
-                          ? corroCentreLine()
-                                .transformedBy(layers.toDevice)
-                                .getIntersection({0, 0, layers.width, layers.height})
-                          : juce::Rectangle<int>();
-    if (line != layers.centreLine)
-    {
-        layers.markRows(layers.centreLine);
-        layers.markRows(line);
-        layers.centreLine = line;
-    }
-    layers.centreColour = juce::Colour(cvColours::corroCentreLine).getPixelARGB();
-
-    advanceSpectrum(layers);
-    if (corrolometerHasBars())
-        advanceCorrolometer(layers);
-    layers.finishBars(full);
-
-    // The spectrogram's new columns.
     if (layers.spectrogram && (spectroWhole || !spectroChanged.isEmpty()))
     {
         juce::Rectangle<int> columns(0, 0, layers.width, layers.height);
@@ -1086,7 +1109,11 @@ void CV_EDITOR::drawLiveBars(bool full)
     }
     spectroChanged = {};
     spectroWhole = false;
+}
 
+void CV_EDITOR::markCorroOverlays(bool full)
+{
+    auto& layers = *liveLayers;
     // The corrolometer's meters and warnings are drawn over the bars: again wherever the bars
     // under them changed, and the meters on every frame.
     collectCorroOverlayAreas(overlayAlways, overlayWhenChanged);
@@ -1124,6 +1151,36 @@ void CV_EDITOR::drawLiveBars(bool full)
         layers.markRows(r);
         layers.markRecompose(r);
     }
+}
+
+void CV_EDITOR::drawLiveBars(bool full)
+{
+    auto& layers = *liveLayers;
+    const float scale = layers.scale;
+    layers.beginBars();
+
+    // The centre line under the corrolometer's bars: whole device pixels, as the renderer fills
+    // an integer rectangle through a scale.
+    const auto line = corrolometerHasBars()
+                          ? corroCentreLine()
+                                .transformedBy(layers.toDevice)
+                                .getIntersection({0, 0, layers.width, layers.height})
+                          : juce::Rectangle<int>();
+    if (line != layers.centreLine)
+    {
+        layers.markRows(layers.centreLine);
+        layers.markRows(line);
+        layers.centreLine = line;
+    }
+    layers.centreColour = juce::Colour(cvColours::corroCentreLine).getPixelARGB();
+
+    advanceSpectrum(layers);
+    if (corrolometerHasBars())
+        advanceCorrolometer(layers);
+    layers.finishBars(full);
+
+    takeSpectrogramColumns();
+    markCorroOverlays(full);
     layers.redrawLive();
     if (!overlayRedraw.isEmpty())
     {

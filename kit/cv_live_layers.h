@@ -162,6 +162,12 @@ class CV_LIVE_LAYERS : public CV_BARS
     juce::Array<juce::Rectangle<int>> strips, bands;
 
     void diffColumn(int column);
+    struct COLUMN_SHADER;
     void shadeColumn(int column);
     void writeRuns();
+    void markRecomposedRows();
+    struct FRAME_SOURCES;
+    // One span of a row of frame composed from its sources; nothing when empty.
+    void composeSpan(const FRAME_SOURCES& from, int y, int spanFrom, int spanTo) const;
+    void collectChangedAreas(juce::RectangleList<int>& areas);
 };

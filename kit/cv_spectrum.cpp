@@ -81,14 +81,14 @@ bool CV_EDITOR::CORR_AMOUNT_KEY::update(const CV_CURVE& corr, bool isOn, int bin
     // Compared bit for bit: a NaN does not count as a change on every frame.
     auto same = [](const void* a, const void* b, size_t bytes)
     { return std::memcmp(a, b, bytes) == 0; };
-    const bool unchanged = valid && on == isOn && bins == binCount && count == n &&
-                           same(&binWidth, &width, sizeof(float)) &&
-                           same(&minFreq, &lo, sizeof(float)) &&
-                           same(&maxFreq, &hi, sizeof(float)) &&
-                           same(pointX, corr.pointX, sizeof(float) * (size_t)n) &&
-                           same(pointY, corr.pointY, sizeof(float) * (size_t)n) &&
-                           same(segmentType, corr.segmentType, sizeof(int) * (size_t)segments) &&
-                           same(segmentPrm, corr.segmentPrm, sizeof(float) * 4 * (size_t)segments);
+    const bool unchanged =
+        valid && on == isOn && bins == binCount && count == n &&
+        same(&binWidth, &width, sizeof(float)) && same(&minFreq, &lo, sizeof(float)) &&
+        same(&maxFreq, &hi, sizeof(float)) &&
+        same(pointX, corr.pointX, sizeof(float) * (size_t)n) &&
+        same(pointY, corr.pointY, sizeof(float) * (size_t)n) &&
+        same(segmentType, corr.segmentType, sizeof(int) * (size_t)segments) &&
+        same(segmentPrm, corr.segmentPrm, sizeof(float) * seg_prm::count * (size_t)segments);
     if (unchanged)
         return false;
     valid = true;
@@ -101,14 +101,14 @@ bool CV_EDITOR::CORR_AMOUNT_KEY::update(const CV_CURVE& corr, bool isOn, int bin
     std::memcpy(pointX, corr.pointX, sizeof(float) * (size_t)n);
     std::memcpy(pointY, corr.pointY, sizeof(float) * (size_t)n);
     std::memcpy(segmentType, corr.segmentType, sizeof(int) * (size_t)segments);
-    std::memcpy(segmentPrm, corr.segmentPrm, sizeof(float) * 4 * (size_t)segments);
+    std::memcpy(segmentPrm, corr.segmentPrm, sizeof(float) * seg_prm::count * (size_t)segments);
     return true;
 }
 
 void CV_EDITOR::updateCorrelationAmounts(int bins)
 {
-    // Curve 2's amount per bin, as the correlation table has it (0 while the curve is off).
-    // Computed here rather than read from the engine's live table, which a rebuild on another
+    // The correlation curve's amount per bin, as the correlation table has it (0 while the curve is
+    // off). Computed here rather than read from the engine's live table, which a rebuild on another
     // thread may be rewriting while this paint reads it.
     const CV_CURVE& corr = data->curves[curve_role::corr];
     const bool on = corr.isOn.load(std::memory_order_relaxed);
@@ -125,17 +125,12 @@ void CV_EDITOR::updateCorrelationAmounts(int bins)
 
 // ---- spectrum ---------------------------------------------------------------------------------
 
-void CV_EDITOR::advanceSpectrum(CV_BARS& bars)
+void CV_EDITOR::refreshSpectrumTables()
 {
-    const int module = currentModule();
-    auto& stft = data->stft;
-    if (!curve_role::isSpectral(module) || stft.isPending())
-        return;
     auto& fs = data->fftSettings;
-
     if (fs.tiltChanged.exchange(false))
         updateTiltTable();
-    const int fftSize = stft.getFftSize();
+    const int fftSize = data->stft.getFftSize();
     if (fftSize != lastFftSize)
     {
         updateBinPixelTable();
@@ -145,6 +140,17 @@ void CV_EDITOR::advanceSpectrum(CV_BARS& bars)
     else if (fs.binWidth.load(std::memory_order_relaxed) != tableBinWidth || width != tableWidth)
         // A new sample rate moves every bin on the axis as much as a new size does.
         updateBinPixelTable();
+}
+
+void CV_EDITOR::advanceSpectrum(CV_BARS& bars)
+{
+    const int module = currentModule();
+    auto& stft = data->stft;
+    if (!curve_role::isSpectral(module) || stft.isPending())
+        return;
+    auto& fs = data->fftSettings;
+    refreshSpectrumTables();
+    const int fftSize = stft.getFftSize();
 
     static const Colour colours[3] = {Colour::fromHSL(0.45f, 0.5f, 0.55f, 1.0f),
                                       Colour::fromHSL(0.35f, 0.9f, 0.6f, 1.0f),
@@ -448,10 +454,12 @@ void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
             [lo, shownHi] { return bandHertzText(lo) + " " + bandHertzText(shownHi); });
         const juce::Rectangle<float> labelBox(left - 1.1f * boxWidth, top, boxWidth, rowHeight);
         g.setColour(Colour(cvColours::bandMeterLabelShadow));
-        drawFittedLabel(g, label, labelBox.translated(1.0f, 1.0f), bandMeterFont,
+        drawFittedLabel(g, bandMeterLayouts[(size_t)(2 * j)], label,
+                        labelBox.translated(1.0f, 1.0f), bandMeterFont,
                         juce::Justification::centredRight);
         g.setColour(Colour(cvColours::bandMeterLabel));
-        drawFittedLabel(g, label, labelBox, bandMeterFont, juce::Justification::centredRight);
+        drawFittedLabel(g, bandMeterLayouts[(size_t)(2 * j + 1)], label, labelBox, bandMeterFont,
+                        juce::Justification::centredRight);
     }
 }
 
@@ -518,6 +526,50 @@ void CV_EDITOR::drainSpectrogram()
     }
 }
 
+bool CV_EDITOR::layOutSpectrogramView()
+{
+    auto& view = spectroView;
+    const float s = data->scopeZoom.start, e = data->scopeZoom.end;
+    const int sourceWidth = spectroImage.getWidth();
+    view.image = {};
+    if (!(e - s > 0.0f))
+        return false;
+    const float w = (float)width;
+    const auto visible = spectrogramSpan(w, s, e).getIntersectionWith({0.0f, w});
+    const int columns = juce::roundToInt(paintScale * visible.getLength());
+    const int rows = juce::roundToInt(paintScale * (float)height);
+    if (columns < 1 || rows < 1)
+        return false;
+    view.image = juce::Image(juce::Image::RGB, columns, rows, false);
+    view.left = visible.getStart();
+    view.rowFirst.resize((size_t)rows);
+    view.rowEnd.resize((size_t)rows);
+    for (int r = 0; r < rows; ++r)
+    {
+        const int a = r * SPECTRO_COLUMN::rows / rows;
+        view.rowFirst[(size_t)r] = a;
+        view.rowEnd[(size_t)r] = juce::jmax(a + 1, (r + 1) * SPECTRO_COLUMN::rows / rows);
+    }
+    // The source column each view column shows: the device column's centre back in the
+    // editor's x, then in the loop, then a column. It grows with the view column.
+    view.sourceColumn.resize((size_t)columns);
+    const double unitsPerPixel = (double)(e - s) / (double)width;
+    for (int i = 0; i < columns; ++i)
+    {
+        const double x = (double)view.left + ((double)i + 0.5) / paintScale;
+        view.sourceColumn[(size_t)i] = juce::jlimit(
+            0, sourceWidth - 1, (int)std::floor(((double)s + x * unitsPerPixel) * sourceWidth));
+    }
+    view.sums.resize(3 * (size_t)sourceWidth);
+    view.averages.resize((size_t)sourceWidth);
+    view.width = width;
+    view.height = height;
+    view.sourceWidth = sourceWidth;
+    view.zoomStart = s;
+    view.zoomEnd = e;
+    return true;
+}
+
 void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColumn)
 {
     auto& view = spectroView;
@@ -526,42 +578,8 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
     if (!view.matches(*this, sourceWidth, s, e))
     {
         whole = true;
-        view.image = {};
-        if (!(e - s > 0.0f))
+        if (!layOutSpectrogramView())
             return;
-        const float w = (float)width;
-        const auto visible = spectrogramSpan(w, s, e).getIntersectionWith({0.0f, w});
-        const int columns = juce::roundToInt(paintScale * visible.getLength());
-        const int rows = juce::roundToInt(paintScale * (float)height);
-        if (columns < 1 || rows < 1)
-            return;
-        view.image = juce::Image(juce::Image::RGB, columns, rows, false);
-        view.left = visible.getStart();
-        view.rowFirst.resize((size_t)rows);
-        view.rowEnd.resize((size_t)rows);
-        for (int r = 0; r < rows; ++r)
-        {
-            const int a = r * SPECTRO_COLUMN::rows / rows;
-            view.rowFirst[(size_t)r] = a;
-            view.rowEnd[(size_t)r] = juce::jmax(a + 1, (r + 1) * SPECTRO_COLUMN::rows / rows);
-        }
-        // The source column each view column shows: the device column's centre back in the
-        // editor's x, then in the loop, then a column. It grows with the view column.
-        view.sourceColumn.resize((size_t)columns);
-        const double unitsPerPixel = (double)(e - s) / (double)width;
-        for (int i = 0; i < columns; ++i)
-        {
-            const double x = (double)view.left + ((double)i + 0.5) / paintScale;
-            view.sourceColumn[(size_t)i] = juce::jlimit(
-                0, sourceWidth - 1, (int)std::floor(((double)s + x * unitsPerPixel) * sourceWidth));
-        }
-        view.sums.resize(3 * (size_t)sourceWidth);
-        view.averages.resize((size_t)sourceWidth);
-        view.width = width;
-        view.height = height;
-        view.sourceWidth = sourceWidth;
-        view.zoomStart = s;
-        view.zoomEnd = e;
     }
     if (!whole && lastColumn < firstColumn)
         return;

@@ -73,6 +73,39 @@ void drawFittedLabel(juce::Graphics& g, const juce::String& text, juce::Rectangl
     drawFittedLabel(g, text, box.toFloat(), font, justification);
 }
 
+void drawFittedLabel(juce::Graphics& g, FITTED_LABEL_LAYOUT& layout, const juce::String& text,
+                     juce::Rectangle<float> box, const juce::Font& font,
+                     juce::Justification justification)
+{
+    if (text.isEmpty() || !g.clipRegionIntersects(box.getSmallestIntegerContainer()))
+        return;
+    if (!layout.valid || layout.text != text || layout.box != box || layout.font != font ||
+        layout.justification != justification)
+    {
+        // The framework's drawText, kept.
+        const bool centred = justification.testFlags(juce::Justification::horizontallyCentred);
+        const auto& shown = centred ? text.trim() : text;
+        layout.fitted = fittedLabelFont(font, shown, box.getWidth());
+        layout.glyphs.clear();
+        layout.glyphs.addCurtailedLineOfText(layout.fitted, shown, 0.0f, 0.0f, box.getWidth(),
+                                             false);
+        layout.glyphs.justifyGlyphs(0, layout.glyphs.getNumGlyphs(), box.getX(), box.getY(),
+                                    box.getWidth(), box.getHeight(), justification);
+        layout.text = text;
+        layout.box = box;
+        layout.font = font;
+        layout.justification = justification;
+        layout.valid = true;
+    }
+    observed(g, DRAWN_TEXT::fixedLabel, text, box, font, layout.fitted, justification,
+             [&]
+             {
+                 g.setFont(layout.fitted);
+                 layout.glyphs.draw(g);
+             });
+    g.setFont(font);
+}
+
 void drawShortenedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
                        const juce::Font& font, juce::Justification justification)
 {

@@ -23,6 +23,22 @@ void drawFittedLabel(juce::Graphics& g, const juce::String& text, juce::Rectangl
 void drawFittedLabel(juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box,
                      const juce::Font& font, juce::Justification justification);
 
+// A fixed label drawn on every frame: laid out as drawFittedLabel lays it out, again only when
+// its text, box, font or justification change.
+struct FITTED_LABEL_LAYOUT
+{
+    juce::String text;
+    juce::Rectangle<float> box;
+    juce::Font font, fitted;
+    juce::Justification justification{juce::Justification::centred};
+    juce::GlyphArrangement glyphs;
+    bool valid = false;
+};
+// As drawFittedLabel, through layout.
+void drawFittedLabel(juce::Graphics& g, FITTED_LABEL_LAYOUT& layout, const juce::String& text,
+                     juce::Rectangle<float> box, const juce::Font& font,
+                     juce::Justification justification);
+
 // A text of any length on one line in box, shortened with an ellipsis when too wide.
 void drawShortenedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box,
                        const juce::Font& font, juce::Justification justification);
