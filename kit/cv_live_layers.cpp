@@ -57,6 +57,15 @@ juce::PixelRGB* rgbAt(const juce::Image::BitmapData& d, int x, int y)
     return reinterpret_cast<juce::PixelRGB*>(d.getPixelPointer(x, y));
 }
 
+// The row blends below take the widest vectors the CPU offers, chosen once as the program loads.
+// Under ThreadSanitizer the loader would run that choice before the sanitizer's runtime is up
+// (and crash), so those builds keep the plain version.
+#if defined(__SANITIZE_THREAD__)
+#define ROW_BLEND_CLONES
+#else
+#define ROW_BLEND_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#endif
+
 const juce::PixelARGB* argbAt(const juce::Image::BitmapData& d, int x, int y)
 {
     return reinterpret_cast<const juce::PixelARGB*>(d.getPixelPointer(x, y));
@@ -71,9 +80,9 @@ bool differs(juce::PixelRGB a, juce::PixelRGB b)
 // extra alpha), blended as the renderer blends a pixel over an RGB one.
 // Written channel by channel in 16 bits (the formats keep their colours in the same order, and
 // no product passes 65535) so that the compiler can take many pixels at a time.
-__attribute__((target_clones("avx2", "ssse3", "default"))) void
-composeRow(const juce::uint8* __restrict below, const juce::uint8* __restrict spectrogram,
-           bool spectrogramIsRgb, unsigned spectrogramAlpha, juce::uint8* __restrict out, int count)
+ROW_BLEND_CLONES void composeRow(const juce::uint8* __restrict below,
+                                 const juce::uint8* __restrict spectrogram, bool spectrogramIsRgb,
+                                 unsigned spectrogramAlpha, juce::uint8* __restrict out, int count)
 {
     using u16 = juce::uint16;
     auto times = [](unsigned a, unsigned b) { return (u16)((u16)(a * b) >> 8); };
@@ -98,8 +107,8 @@ composeRow(const juce::uint8* __restrict below, const juce::uint8* __restrict sp
 }
 
 // Top's pixels (ARGB) over a row of frame, as composeRow blends.
-__attribute__((target_clones("avx2", "ssse3", "default"))) void
-topOverRow(const juce::uint8* __restrict upper, juce::uint8* __restrict out, int count)
+ROW_BLEND_CLONES void topOverRow(const juce::uint8* __restrict upper, juce::uint8* __restrict out,
+                                 int count)
 {
     using u16 = juce::uint16;
     for (int i = 0; i < count; ++i)
