@@ -2,6 +2,7 @@
 
 #include "editor_window.h"
 #include "message_loop.h"
+#include "noise.h"
 #include "host_test_support.h"
 #include "soak_programs.h"
 #include "stderr_capture.h"
@@ -403,11 +404,7 @@ class AUDIO_PLAYER
         : plugin(pluginToUse), sampleRate(rate), transport(rate), random(seed), step(currentStep),
           parameters(pluginToUse.getParameters())
     {
-        juce::Random noiseRandom(seed);
-        noise.setSize(2, noiseLength);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < noiseLength; ++i)
-                noise.setSample(ch, i, 0.25f * (2.0f * noiseRandom.nextFloat() - 1.0f));
+        fillNoise(noise, noiseLength, seed);
         plugin.setPlayHead(&transport);
         plugin.prepareToPlay(sampleRate, maxBlockSize);
         buffer.setSize(

@@ -1,4 +1,5 @@
 #include "live_play.h"
+#include "noise.h"
 #include "editor_window.h"
 #include "plugin_host.h"
 
@@ -33,11 +34,7 @@ class REAL_TIME_PLAYER
     explicit REAL_TIME_PLAYER(juce::AudioPluginInstance& pluginToUse)
         : plugin(pluginToUse), transport(rate)
     {
-        juce::Random random(1);
-        noise.setSize(2, noiseLength);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < noiseLength; ++i)
-                noise.setSample(ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+        fillNoise(noise, noiseLength, 1);
         plugin.setPlayHead(&transport);
         plugin.prepareToPlay(rate, blockSize);
         buffer.setSize(
@@ -108,16 +105,8 @@ LivePlayFigures playLive(juce::AudioPluginInstance& plugin, const LivePlaySettin
         pumpMessageLoop(200);
         if (settings.click)
         {
-            const auto area = componentBounds(plugin, settings.click->componentId, figures.error);
-            if (!area)
+            if (!clickComponent(*window, plugin, *settings.click, figures.error))
                 return figures;
-            const auto at =
-                area->toFloat().getRelativePoint(settings.click->at.x, settings.click->at.y);
-            if (!window->click(at.roundToInt(), settings.click->xButton))
-            {
-                figures.error = "The display takes no input (XTEST), so nothing can be clicked";
-                return figures;
-            }
             // Away from the editor, so no hover state stays.
             juce::Desktop::setMousePosition({0, 0});
         }

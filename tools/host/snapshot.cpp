@@ -40,6 +40,19 @@ std::optional<SnapshotSettings::CLICK> parseClick(const juce::String& text, int 
     return click;
 }
 
+bool clickComponent(EDITOR_WINDOW& window, juce::AudioPluginInstance& plugin,
+                    const SnapshotSettings::CLICK& click, juce::String& error)
+{
+    const auto area = componentBounds(plugin, click.componentId, error);
+    if (!area)
+        return false;
+    const auto at = area->toFloat().getRelativePoint(click.at.x, click.at.y);
+    if (window.click(at.roundToInt(), click.xButton))
+        return true;
+    error = "The display takes no input (XTEST), so nothing can be clicked";
+    return false;
+}
+
 std::optional<juce::Rectangle<int>> parseSize(const juce::String& text)
 {
     const auto parts = juce::StringArray::fromTokens(text.toLowerCase(), "x", "");
@@ -70,16 +83,8 @@ Snapshot snapshotEditor(juce::AudioPluginInstance& plugin, const SnapshotSetting
     shot.editorBounds = window->editor().getLocalBounds();
     if (settings.click)
     {
-        const auto area = componentBounds(plugin, settings.click->componentId, shot.error);
-        if (!area)
+        if (!clickComponent(*window, plugin, *settings.click, shot.error))
             return shot;
-        const auto at =
-            area->toFloat().getRelativePoint(settings.click->at.x, settings.click->at.y);
-        if (!window->click(at.roundToInt(), settings.click->xButton))
-        {
-            shot.error = "The display takes no input (XTEST), so nothing can be clicked";
-            return shot;
-        }
         pumpMessageLoop(juce::jmax(1, settings.frames) * frameMilliseconds);
     }
     const auto capture = settings.click ? x_display::captureScreen(x_display::shownWindowsArea())

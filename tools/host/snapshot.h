@@ -37,6 +37,12 @@ struct SnapshotSettings
 // Parses "<id>" or "<id>@<fx>,<fy>" (fractions from 0 to 1) into a click with `xButton`.
 std::optional<SnapshotSettings::CLICK> parseClick(const juce::String& text, int xButton);
 
+class EDITOR_WINDOW;
+// Clicks the component the click names, through the display, in the plug-in's open editor.
+// False with `error` set when there is no such component or the display takes no input.
+bool clickComponent(EDITOR_WINDOW& window, juce::AudioPluginInstance& plugin,
+                    const SnapshotSettings::CLICK& click, juce::String& error);
+
 struct Snapshot
 {
     juce::Image image;
