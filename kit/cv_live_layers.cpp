@@ -550,17 +550,24 @@ void CV_LIVE_LAYERS::redrawLive()
 {
     // Column by column the colours of the dirty rows, as runs; then the runs written into live
     // row by row.
-    runs.clear();
+    runCount = 0;
     spans.clear();
     for (int c = 0; c < width; ++c)
     {
-        runStart[(size_t)c] = (int)runs.size();
+        runStart[(size_t)c] = runCount;
         spanStart[(size_t)c] = (int)spans.size();
         collectSpans(c);
-        if ((int)spans.size() > spanStart[(size_t)c])
-            shadeColumn(c);
+        if ((int)spans.size() == spanStart[(size_t)c])
+            continue;
+        // A column has at most a run per dirty row: room for them before shading.
+        size_t rows = 0;
+        for (size_t b = (size_t)spanStart[(size_t)c]; b < spans.size(); b += 2)
+            rows += (size_t)(spans[b + 1] - spans[b]);
+        if (runs.size() < (size_t)runCount + rows)
+            runs.resize(juce::jmax((size_t)runCount + rows, 2 * runs.size()));
+        shadeColumn(c);
     }
-    runStart[(size_t)width] = (int)runs.size();
+    runStart[(size_t)width] = runCount;
     spanStart[(size_t)width] = (int)spans.size();
     writeRuns();
 }
@@ -737,7 +744,8 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     // colour under the bars changes only on the rows marked in underMarks.
     void shadeRuns()
     {
-        auto& runs = layers.runs;
+        // Runs go straight into the room made for them.
+        auto* out = layers.runs.data() + layers.runCount;
         int bound = 0;
         bool open = false;
         juce::PixelRGB colour;
@@ -763,7 +771,10 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
                 {
                     // The dirty rows begin or end here.
                     if ((bound++ & 1) != 0)
-                        runs.push_back({y, colour.getNativeARGB()});
+                    {
+                        out->row = y;
+                        out++->colour = colour.getNativeARGB();
+                    }
                     else
                         colour = shade(y);
                     open = (bound & 1) != 0;
@@ -773,12 +784,14 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
                     const auto next = shade(y);
                     if (differs(next, colour))
                     {
-                        runs.push_back({y, colour.getNativeARGB()});
+                        out->row = y;
+                        out++->colour = colour.getNativeARGB();
                         colour = next;
                     }
                 }
             }
         }
+        layers.runCount = (int)(out - layers.runs.data());
     }
 };
 

@@ -140,8 +140,9 @@ class CV_LIVE_LAYERS : public CV_BARS
     std::vector<RUN> baseRuns;
     std::vector<int> baseStart;
     // This frame's new colours of the dirty rows, column c in [runStart[c], runStart[c + 1]),
-    // one interval of rows after the other.
+    // one interval of rows after the other; runCount of them this frame.
     std::vector<RUN> runs;
+    int runCount = 0;
     std::vector<int> runStart;
     // Per row, while a column is shaded: how the stacked bars' coverage (log of what they keep,
     // and how many) changes there, and a bit for each row where anything changes.
