@@ -210,7 +210,6 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
         spanStart.assign((size_t)width + 1, 0);
         for (auto& o : offsets)
             o.assign((size_t)width + 1, 0);
-        runStart.assign((size_t)width + 1, 0);
         rowChanges.assign((size_t)height + 1, {});
         rowMarks.assign((size_t)height / 64 + 1, 0);
         underChanges.assign(rowMarks.size(), 0);
@@ -548,28 +547,23 @@ void CV_LIVE_LAYERS::markRecompose(juce::Rectangle<int> deviceArea)
 
 void CV_LIVE_LAYERS::redrawLive()
 {
-    // Column by column the colours of the dirty rows, as runs; then the runs written into live
-    // row by row.
-    runCount = 0;
+    // Column by column the colours of the dirty rows, written into live as they are shaded; then
+    // which rows of each tile were written.
+    const juce::Image::BitmapData liveData(live, juce::Image::BitmapData::readWrite);
+    livePixels = liveData.data;
+    liveStride = (size_t)liveData.lineStride;
+    livePixelStride = (size_t)liveData.pixelStride;
     spans.clear();
     for (int c = 0; c < width; ++c)
     {
-        runStart[(size_t)c] = runCount;
         spanStart[(size_t)c] = (int)spans.size();
         collectSpans(c);
-        if ((int)spans.size() == spanStart[(size_t)c])
-            continue;
-        // A column has at most a run per dirty row: room for them before shading.
-        size_t rows = 0;
-        for (size_t b = (size_t)spanStart[(size_t)c]; b < spans.size(); b += 2)
-            rows += (size_t)(spans[b + 1] - spans[b]);
-        if (runs.size() < (size_t)runCount + rows)
-            runs.resize(juce::jmax((size_t)runCount + rows, 2 * runs.size()));
-        shadeColumn(c);
+        if ((int)spans.size() > spanStart[(size_t)c])
+            shadeColumn(c);
     }
-    runStart[(size_t)width] = runCount;
     spanStart[(size_t)width] = (int)spans.size();
-    writeRuns();
+    livePixels = nullptr;
+    markWrittenRows();
 }
 
 // One column's shading (see shadeColumn): which rows its dirty intervals span, what changes on
@@ -583,6 +577,8 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     const CV_LIVE_BAR* list;
     int count;
     bool lineHere;
+    // The column's top pixel in live.
+    juce::uint8* pixels;
     // The corrolometer's two colours: one step per pixel for each while its bars share a
     // colour and the other colour is not on the same row. Other bars are blended one by one,
     // in drawing order: the spectrum's first.
@@ -606,6 +602,7 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
           count(owner.offsets[owner.current][(size_t)column + 1] -
                 owner.offsets[owner.current][(size_t)column]),
           lineHere(column >= owner.centreLine.getX() && column < owner.centreLine.getRight()),
+          pixels(owner.livePixels + owner.livePixelStride * (size_t)column),
           baseRun(owner.baseRuns.data() + owner.baseStart[(size_t)column]),
           baseEnd(owner.baseRuns.data() + owner.baseStart[(size_t)column + 1])
     {
@@ -739,14 +736,28 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
         return pixel;
     }
 
+    // Rows [from, to) of the column in live, one colour.
+    void fill(int from, int to, juce::PixelRGB colour) const
+    {
+        // The low three bytes of a native colour are an RGB pixel here; kept in registers.
+        static_assert(JUCE_LITTLE_ENDIAN && sizeof(juce::PixelRGB) == 3);
+        const auto native = colour.getNativeARGB();
+        const auto low = (juce::uint16)native;
+        const auto high = (juce::uint8)(native >> 16);
+        const auto stride = layers.liveStride;
+        for (auto* p = pixels + stride * (size_t)from; from < to; ++from, p += stride)
+        {
+            std::memcpy(p, &low, 2);
+            p[2] = high;
+        }
+    }
+
     // Down the span from marked row to marked row: the coverage changes there (by nothing where
-    // only a colour under the bars does), and runs of one colour are kept in the dirty rows. The
-    // colour under the bars changes only on the rows marked in underMarks.
+    // only a colour under the bars does), and runs of one colour are written in the dirty rows.
+    // The colour under the bars changes only on the rows marked in underMarks.
     void shadeRuns()
     {
-        // Runs go straight into the room made for them.
-        auto* out = layers.runs.data() + layers.runCount;
-        int bound = 0;
+        int bound = 0, runFrom = 0;
         bool open = false;
         juce::PixelRGB colour;
         for (int word = spanFrom >> 6; word <= spanTo >> 6; ++word)
@@ -771,12 +782,12 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
                 {
                     // The dirty rows begin or end here.
                     if ((bound++ & 1) != 0)
-                    {
-                        out->row = y;
-                        out++->colour = colour.getNativeARGB();
-                    }
+                        fill(runFrom, y, colour);
                     else
+                    {
                         colour = shade(y);
+                        runFrom = y;
+                    }
                     open = (bound & 1) != 0;
                 }
                 else if (open)
@@ -784,14 +795,13 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
                     const auto next = shade(y);
                     if (differs(next, colour))
                     {
-                        out->row = y;
-                        out++->colour = colour.getNativeARGB();
+                        fill(runFrom, y, colour);
+                        runFrom = y;
                         colour = next;
                     }
                 }
             }
         }
-        layers.runCount = (int)(out - layers.runs.data());
     }
 };
 
@@ -802,15 +812,13 @@ void CV_LIVE_LAYERS::shadeColumn(int column)
     shader.shadeRuns();
 }
 
-void CV_LIVE_LAYERS::writeRuns()
+void CV_LIVE_LAYERS::markWrittenRows()
 {
     // Each column's dirty rows as bits of its tile on every row: first where they begin and end,
     // then, running down, which are dirty.
     const int tiles = tileCount();
     for (int c = 0; c < width; ++c)
     {
-        if (runStart[(size_t)c] == runStart[(size_t)c + 1])
-            continue;
         const auto bit = juce::uint64(1) << (c % tileColumns);
         for (int b = spanStart[(size_t)c]; b < spanStart[(size_t)c + 1]; ++b)
             rowMasks[(size_t)(spans[(size_t)b] * tiles + c / tileColumns)] ^= bit;
@@ -824,24 +832,6 @@ void CV_LIVE_LAYERS::writeRuns()
             active ^= mask;
             mask = y < height ? active : 0;
         }
-    }
-
-    // Column by column, each span of dirty rows: the runs' colours into live.
-    const juce::Image::BitmapData liveData(live, juce::Image::BitmapData::readWrite);
-    const auto stride = (size_t)liveData.lineStride;
-    for (int c = 0; c < width; ++c)
-    {
-        const auto* run = runs.data() + runStart[(size_t)c];
-        auto* column = liveData.getPixelPointer(c, 0);
-        for (int b = spanStart[(size_t)c]; b < spanStart[(size_t)c + 1]; b += 2)
-            for (int y = spans[(size_t)b], to = spans[(size_t)b + 1]; y < to; ++run)
-            {
-                // The low three bytes of a native colour are an RGB pixel here.
-                static_assert(JUCE_LITTLE_ENDIAN && sizeof(juce::PixelRGB) == 3);
-                const auto colour = run->colour;
-                for (auto* p = column + stride * (size_t)y; y < run->row; ++y, p += stride)
-                    std::memcpy(p, &colour, 3);
-            }
     }
 }
 

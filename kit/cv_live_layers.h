@@ -6,8 +6,8 @@
 // paint draws. Stacked translucent bars of one colour are blended in one step (their coverages
 // multiplied), which a full paint reaches through one blend per bar.
 //
-// A frame's changed rows are shaded column by column, where the bars' coverage changes only, into
-// runs of one colour; the runs are then written down each column, and the frame a paint copies is
+// A frame's changed rows are shaded column by column, where the bars' coverage changes only, and
+// written down each column as runs of one colour as they are shaded; the frame a paint copies is
 // composed over them row by row from what lies above, many pixels at a time, with top only where
 // it shows.
 
@@ -130,7 +130,7 @@ class CV_LIVE_LAYERS : public CV_BARS
     void markRows(int column, int from, int to);
     void collectSpans(int column);
 
-    // Rows of one colour down a column: from `row` on in base, up to `row` in a frame's runs.
+    // Rows of one colour down a column of base: from `row` on.
     struct RUN
     {
         int row;
@@ -139,11 +139,9 @@ class CV_LIVE_LAYERS : public CV_BARS
     // Base's colours, column c in [baseStart[c], baseStart[c + 1]).
     std::vector<RUN> baseRuns;
     std::vector<int> baseStart;
-    // This frame's new colours of the dirty rows, column c in [runStart[c], runStart[c + 1]),
-    // one interval of rows after the other; runCount of them this frame.
-    std::vector<RUN> runs;
-    int runCount = 0;
-    std::vector<int> runStart;
+    // Live's pixels while a frame's dirty rows are written.
+    juce::uint8* livePixels = nullptr;
+    size_t liveStride = 0, livePixelStride = 0;
     // Per row, while a column is shaded: how the stacked bars' coverage (log of what they keep,
     // and how many) changes there, and a bit for each row where anything changes.
     struct ROW_CHANGE
@@ -165,7 +163,7 @@ class CV_LIVE_LAYERS : public CV_BARS
     void diffColumn(int column);
     struct COLUMN_SHADER;
     void shadeColumn(int column);
-    void writeRuns();
+    void markWrittenRows();
     void markRecomposedRows();
     struct FRAME_SOURCES;
     // One span of a row of frame composed from its sources; nothing when empty.
