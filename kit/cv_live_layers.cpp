@@ -620,8 +620,9 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     }
 
     // Rows where something changes are marked, one bit each, and where the dirty rows begin and
-    // end too.
-    void markChanges()
+    // end too. (This and shadeRuns take the CPU's own rounding and conversions, as the row
+    // blends do.)
+    ROW_BLEND_CLONES void markChanges()
     {
         for (int b = 0; b < boundCount; ++b)
             markAt(bounds[b]);
@@ -755,7 +756,7 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     // Down the span from marked row to marked row: the coverage changes there (by nothing where
     // only a colour under the bars does), and runs of one colour are written in the dirty rows.
     // The colour under the bars changes only on the rows marked in underMarks.
-    void shadeRuns()
+    ROW_BLEND_CLONES void shadeRuns()
     {
         int bound = 0, runFrom = 0;
         bool open = false;
