@@ -30,6 +30,13 @@ juce::String bandHertzText(float hz)
 // The spectrogram keeps at most this many columns; a longer scope loop is drawn squeezed.
 constexpr int maxSpectrogramColumns = 4096;
 
+// A magnitude in decibels, by the base-2 log (the library's base-10 one costs several times
+// more for the same figure, within a unit in its last place).
+float decibels(float magnitude)
+{
+    return 6.0205999f * std::log2(magnitude);
+}
+
 const juce::String monoWarning{"! Setup -> Mono processing is on, corrolometer bypassed !"};
 const juce::String sideChainWarning{
     "! Setup -> Analyse Sidechain is on, L = Sidechain Mono Vs R = main Mono !"};
@@ -193,7 +200,7 @@ void CV_EDITOR::advanceSpectrum(CV_BARS& bars)
         }
         // The column closes: its level takes the tilt of the bin that closes it.
         const float tilt = data->displayTilt[i].load(std::memory_order_relaxed);
-        const float y = (20.0f * std::log10(columnMax * tilt) - maxDb) * h / (minDb - maxDb);
+        const float y = (decibels(columnMax * tilt) - maxDb) * h / (minDb - maxDb);
         const float opacity =
             juce::jlimit(0.0f, 1.0f, 1.0f - ((float)column - w / 4.0f) * 0.75f / (w - w / 4.0f));
         const float x = (float)(int)zoomX((float)column);
@@ -342,8 +349,7 @@ void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
         const float m = sideChain ? 0.0f : amount * corrAmount[i];
         const float tilt = data->displayTilt[i].load(std::memory_order_relaxed);
         const float sign = inPhasePart > 0.0f ? 1.0f : (inPhasePart < 0.0f ? -1.0f : 0.0f);
-        float gi =
-            1.0f - (20.0f * std::log10(std::abs(inPhasePart) * tilt) - maxDb) * 0.5f / dbRange;
+        float gi = 1.0f - (decibels(std::abs(inPhasePart) * tilt) - maxDb) * 0.5f / dbRange;
         gi = std::isfinite(gi) ? juce::jlimit(0.0f, 1.0f, gi) * sign : 0.0f;
         const float q = std::abs(gi) * m + (1.0f - m) * gi;
         float s = (1.0f - speed) * smoothedCorrelation[i] + q * speed;
