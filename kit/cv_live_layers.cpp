@@ -130,6 +130,10 @@ bool nearlySame(juce::PixelARGB a, juce::PixelARGB b)
            std::abs(a.getGreen() - b.getGreen()) <= 2 && std::abs(a.getBlue() - b.getBlue()) <= 2;
 }
 
+// Four lanes of floats or ints, for the three channels of a pixel at once.
+typedef float FLOAT4 __attribute__((vector_size(16)));
+typedef int INT4 __attribute__((vector_size(16)));
+
 // The base-2 log of what a pixel keeps, by its 256ths.
 const float* logKeeps()
 {
@@ -588,7 +592,8 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     bool seen[2] = {false, false};
     float logKeep[2] = {0.0f, 0.0f};
     int covering[2] = {0, 0};
-    float target[2][3] = {};
+    // Each colour unpremultiplied, as red, green, blue and a spare lane.
+    FLOAT4 target[2] = {};
     const RUN *baseRun, *baseEnd;
     // The colour under the stacked bars (base, the spectrum's bars, the centre line).
     juce::PixelRGB under;
@@ -638,9 +643,8 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
             {
                 auto c = colourOf[side];
                 c.unpremultiply();
-                target[side][0] = c.getRed();
-                target[side][1] = c.getGreen();
-                target[side][2] = c.getBlue();
+                target[side] =
+                    FLOAT4{(float)c.getRed(), (float)c.getGreen(), (float)c.getBlue(), 0.0f};
             }
         // Base's colour changes where its runs begin.
         while (baseRun + 1 < baseEnd && baseRun[1].row <= spanFrom)
@@ -726,13 +730,16 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
         for (int side = 0; side < 2; ++side)
             if (covering[side] > 0)
             {
+                // The three channels at once: what the pixel keeps of itself, the rest the bars'
+                // colour, rounded and kept within a byte.
                 const float kp = exp2UpTo0(logKeep[side]);
-                const float* t = target[side];
-                auto mix = [kp](float c, int p) {
-                    return (juce::uint8)juce::jlimit(0, 255, (int)(c + ((float)p - c) * kp + 0.5f));
-                };
-                pixel.setARGB(0xff, mix(t[0], pixel.getRed()), mix(t[1], pixel.getGreen()),
-                              mix(t[2], pixel.getBlue()));
+                const auto t = target[side];
+                const INT4 channels{pixel.getRed(), pixel.getGreen(), pixel.getBlue(), 0};
+                const auto mixed = t + (__builtin_convertvector(channels, FLOAT4) - t) * kp + 0.5f;
+                auto v = __builtin_convertvector(mixed, INT4);
+                v = v < 0 ? 0 : v;
+                v = v > 255 ? 255 : v;
+                pixel.setARGB(0xff, (juce::uint8)v[0], (juce::uint8)v[1], (juce::uint8)v[2]);
             }
         return pixel;
     }
