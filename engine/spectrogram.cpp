@@ -125,7 +125,9 @@ uint32_t SPECTROGRAM::colourFor(float level)
     auto channel = [](float c)
     {
         const float blended = c * 0.75f + (float)0x30 / 255.0f * 0.25f;
-        return (uint32_t)std::lround(std::clamp(blended, 0.0f, 1.0f) * 255.0f);
+        // Rounded half up, as lround does for a level that cannot be negative, and exactly: a
+        // float plus a half is exact in a double.
+        return (uint32_t)((double)(std::clamp(blended, 0.0f, 1.0f) * 255.0f) + 0.5);
     };
     return 0xff000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
 }
