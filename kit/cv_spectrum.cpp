@@ -508,8 +508,13 @@ void CV_EDITOR::drainSpectrogram()
             continue;
         const juce::Image::BitmapData pixels(spectroImage, x, 0, 1, SPECTRO_COLUMN::rows,
                                              juce::Image::BitmapData::writeOnly);
+        // The colours are opaque: set as they are into the RGB pixels.
         for (int row = 0; row < SPECTRO_COLUMN::rows; ++row)
-            pixels.setPixelColour(0, row, Colour(SPECTROGRAM::colourFor(column.level[row])));
+        {
+            const auto c = SPECTROGRAM::colourFor(column.level[row]);
+            reinterpret_cast<juce::PixelRGB*>(pixels.getPixelPointer(0, row))
+                ->setARGB(0xff, (juce::uint8)(c >> 16), (juce::uint8)(c >> 8), (juce::uint8)c);
+        }
         first = juce::jmin(first, x);
         last = juce::jmax(last, x);
     }
