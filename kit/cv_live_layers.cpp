@@ -597,6 +597,7 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     const RUN *baseRun, *baseEnd;
     // The colour under the stacked bars (base, the spectrum's bars, the centre line).
     juce::PixelRGB under;
+    const float* logKeepTable = logKeeps();
 
     COLUMN_SHADER(CV_LIVE_LAYERS& owner, int column)
         : layers(owner), bounds(owner.spans.data() + owner.spanStart[(size_t)column]),
@@ -665,7 +666,8 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
             return;
         }
         const int side = b.kind == CV_BARS::inPhase ? 1 : 0;
-        if (seen[side] && !nearlySame(colourOf[side], b.colour))
+        if (seen[side] && colourOf[side].getNativeARGB() != b.colour.getNativeARGB() &&
+            !nearlySame(colourOf[side], b.colour))
             uniform[side] = false;
         colourOf[side] = b.colour;
         seen[side] = true;
@@ -682,7 +684,7 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     {
         if (o.kind == CV_LIVE_OP::none || to <= spanFrom || from >= spanTo || to <= from)
             return;
-        const float v = logKeeps()[o.keeps(b.colour)];
+        const float v = logKeepTable[o.keeps(b.colour)];
         if (from <= spanFrom)
         {
             logKeep[side] += v;
