@@ -64,27 +64,28 @@ class CV_BARS
         inPhase
     };
     virtual ~CV_BARS() = default;
-    // `order` grows along the axis within a kind and names the same bar from frame to frame.
-    virtual void bar(juce::Rectangle<float> area, juce::Colour colour, int order, int kind) = 0;
+    // `order` grows along the axis within a kind and names the same bar from frame to frame;
+    // `argb` is the colour as juce::Colour holds it (not premultiplied).
+    virtual void bar(juce::Rectangle<float> area, juce::uint32 argb, int order, int kind) = 0;
 };
 
 class CV_GRAPHICS_BARS : public CV_BARS
 {
   public:
     explicit CV_GRAPHICS_BARS(juce::Graphics& context) : g(context) {}
-    void bar(juce::Rectangle<float> area, juce::Colour colour, int, int) override
+    void bar(juce::Rectangle<float> area, juce::uint32 argb, int, int) override
     {
-        if (colour != last)
+        if (argb != last)
         {
-            g.setColour(colour);
-            last = colour;
+            g.setColour(juce::Colour(argb));
+            last = argb;
         }
         g.fillRect(area);
     }
 
   private:
     juce::Graphics& g;
-    juce::Colour last{0x00000001};
+    juce::uint32 last = 0x00000001;
 };
 
 class CV_LIVE_LAYERS;

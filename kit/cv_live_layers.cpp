@@ -161,6 +161,16 @@ float exp2UpTo0(float x)
     return fraction * scale;
 }
 
+// A colour as juce::Colour::getPixelARGB gives it, from the ARGB a juce::Colour holds.
+juce::PixelARGB premultiplied(juce::uint32 argb)
+{
+    juce::PixelARGB p;
+    p.setARGB((juce::uint8)(argb >> 24), (juce::uint8)(argb >> 16), (juce::uint8)(argb >> 8),
+              (juce::uint8)argb);
+    p.premultiply();
+    return p;
+}
+
 // One axis of a rectangle as the renderer splits it (its edges in 256ths of a pixel): the
 // coverage of its first and last pixel, the pixels it touches at all [totalStart, totalEnd), and
 // the whole ones between its edge pixels [innerStart, innerEnd).
@@ -281,7 +291,7 @@ void CV_LIVE_LAYERS::beginBars()
     recompose.clear();
 }
 
-void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::Colour colour, int order, int kind)
+void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int order, int kind)
 {
     // The renderer's own split of a rectangle into edge rows and columns with their coverage
     // (in 256ths), clipped to the image.
@@ -317,7 +327,7 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::Colour colour, int o
     CV_LIVE_BAR b;
     b.order = order;
     b.kind = (juce::uint8)kind;
-    b.colour = colour.getPixelARGB();
+    b.colour = premultiplied(argb);
     b.firstRow = (juce::int16)juce::jmax(-1, totalTop);
     b.hasTop = topAlpha != 0 && totalTop >= 0;
     b.innerTop = (juce::int16)juce::jmax(0, topEdge);

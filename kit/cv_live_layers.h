@@ -94,7 +94,7 @@ class CV_LIVE_LAYERS : public CV_BARS
 
     // Collecting a frame's bars: begin, the displays' bar calls, then finish.
     void beginBars();
-    void bar(juce::Rectangle<float> area, juce::Colour colour, int order, int kind) override;
+    void bar(juce::Rectangle<float> area, juce::uint32 argb, int order, int kind) override;
     // Sorts the bars into columns and marks the rows that differ from the last frame's (every
     // row of every column with whole).
     void finishBars(bool whole);

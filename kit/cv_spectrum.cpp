@@ -210,11 +210,12 @@ void CV_EDITOR::advanceSpectrum(CV_BARS& bars)
             {
                 const float half = y / 2.0f;
                 if (h - half > half)
-                    bars.bar({x, half, 1.0f, h - 2.0f * half}, colour.withAlpha(opacity), column,
-                             CV_BARS::spectrum);
+                    bars.bar({x, half, 1.0f, h - 2.0f * half}, colour.withAlpha(opacity).getARGB(),
+                             column, CV_BARS::spectrum);
             }
             else if (y < h)
-                bars.bar({x, y, 1.0f, h - y}, colour.withAlpha(opacity), column, CV_BARS::spectrum);
+                bars.bar({x, y, 1.0f, h - y}, colour.withAlpha(opacity).getARGB(), column,
+                         CV_BARS::spectrum);
         }
         column = px;
         columnMax = v;
@@ -363,10 +364,9 @@ void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
         const bool doubled = corroPixelX[i] - 2.0f < 0.5f * w;
         auto bar = [&](juce::uint32 colour, int kind, float y, float barHeight)
         {
-            bars.bar({(float)(int)x, y, 1.0f, barHeight}, Colour(colour), 2 * i, kind);
+            bars.bar({(float)(int)x, y, 1.0f, barHeight}, colour, 2 * i, kind);
             if (doubled)
-                bars.bar({(float)(int)(x + 1.0f), y, 1.0f, barHeight}, Colour(colour), 2 * i + 1,
-                         kind);
+                bars.bar({(float)(int)(x + 1.0f), y, 1.0f, barHeight}, colour, 2 * i + 1, kind);
         };
         if (q < 0.0f)
         {
