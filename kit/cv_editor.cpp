@@ -105,11 +105,15 @@ float CV_EDITOR::screenToCurveY(float my) const
     return 1.0f - my / (float)juce::jmax(1, height);
 }
 
-float CV_EDITOR::zoomX(float unzoomedPixel) const
+CV_EDITOR::ZOOM_MAP CV_EDITOR::zoomMap() const
 {
     const double s = zoomStart();
-    const double span = juce::jmax(zoomEnd() - s, minimumSpan);
-    return (float)(((double)unzoomedPixel - (double)width * s) / span);
+    return {(double)width * s, juce::jmax(zoomEnd() - s, minimumSpan)};
+}
+
+float CV_EDITOR::zoomX(float unzoomedPixel) const
+{
+    return zoomMap()(unzoomedPixel);
 }
 
 // ---- operations -------------------------------------------------------------------------------

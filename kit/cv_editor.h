@@ -124,6 +124,16 @@ class CV_EDITOR : public juce::Component
     float screenToCurveY(float my) const;
     // An un-zoomed pixel position P through the zoom: (P - W start) / (end - start).
     float zoomX(float unzoomedPixel) const;
+    // The same mapping taken once, for many positions.
+    struct ZOOM_MAP
+    {
+        double shift, span;
+        float operator()(float unzoomedPixel) const
+        {
+            return (float)(((double)unzoomedPixel - shift) / span);
+        }
+    };
+    ZOOM_MAP zoomMap() const;
 
     // ---- operations other panels call ----
     // Takes DATA_MANAGER::currentCurve; false when there is none.

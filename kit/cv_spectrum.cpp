@@ -173,6 +173,7 @@ void CV_EDITOR::advanceSpectrum(CV_BARS& bars)
     const float w = (float)width, h = (float)height;
     const int bins = juce::jlimit(1, numBins, stft.getNumBins());
     const float n = (float)juce::jmax(1, fftSize);
+    const auto zoomed = zoomMap();
 
     int column = -1;
     float columnMax = 0.0f;
@@ -203,7 +204,7 @@ void CV_EDITOR::advanceSpectrum(CV_BARS& bars)
         const float y = (decibels(columnMax * tilt) - maxDb) * h / (minDb - maxDb);
         const float opacity =
             juce::jlimit(0.0f, 1.0f, 1.0f - ((float)column - w / 4.0f) * 0.75f / (w - w / 4.0f));
-        const float x = (float)(int)zoomX((float)column);
+        const float x = (float)(int)zoomed((float)column);
         if (drawable && x >= -1.0f && x <= w)
         {
             if (symmetric)
@@ -336,6 +337,7 @@ void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
     const float amount = data->curves[curve_role::corr].effectiveAmount();
     const float n = (float)juce::jmax(1, stft.getFftSize());
     const float d = h / 2.0f;
+    const auto zoomed = zoomMap();
     if (!sideChain)
         updateCorrelationAmounts(bins);
 
@@ -358,7 +360,7 @@ void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
             s = 0.0f;
         smoothedCorrelation[i] = s;
 
-        const float x = zoomX(corroPixelX[i]);
+        const float x = zoomed(corroPixelX[i]);
         if (x < -2.0f || x > w)
             continue;
         const bool doubled = corroPixelX[i] - 2.0f < 0.5f * w;
