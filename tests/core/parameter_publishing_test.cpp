@@ -136,24 +136,10 @@ void waitForParameters(KestrunAudioProcessor& p, HostEar& ear)
         message_loop::runFor(10);
 }
 
-// Processes blocks on a thread of its own, a channel-1 note for `slot` in the first, until
-// the switch has loaded the slot.
+// Lets the MIDI slot switch load `slot` on a thread of the host's.
 void switchSlotByMidi(KestrunAudioProcessor& p, int slot)
 {
-    std::thread(
-        [&]
-        {
-            juce::AudioBuffer<float> buffer(4, 512);
-            for (int block = 0; block < 40 && !p.data.switcher.slotChangedByMidi.load(); ++block)
-            {
-                buffer.clear();
-                juce::MidiBuffer midi;
-                if (block == 0)
-                    midi.addEvent(juce::MidiMessage::noteOn(1, 24 + slot, (juce::uint8)100), 8);
-                p.processBlock(buffer, midi);
-            }
-        })
-        .join();
+    playUntilMidiSwitchesSlot(p, slot);
     ASSERT_TRUE(takeFlag(p.data.switcher.slotChangedByMidi));
 }
 } // namespace

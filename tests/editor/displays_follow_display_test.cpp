@@ -184,22 +184,7 @@ class DisplaysFollowDisplay : public ::testing::Test
     // Blocks on a thread of the host's until the MIDI note for the slot has loaded it.
     void midiLoadsSlot()
     {
-        auto& p = processor();
-        std::thread(
-            [&p]
-            {
-                juce::AudioBuffer<float> buffer(4, 512);
-                for (int block = 0; block < 40 && !p.data.switcher.slotChangedByMidi.load();
-                     ++block)
-                {
-                    buffer.clear();
-                    juce::MidiBuffer midi;
-                    if (block == 0)
-                        midi.addEvent(juce::MidiMessage::noteOn(1, 24 + slot, (juce::uint8)100), 8);
-                    p.processBlock(buffer, midi);
-                }
-            })
-            .join();
+        playUntilMidiSwitchesSlot(processor(), slot);
         ASSERT_EQ(data().switcher.selectedId.load(), slot);
     }
 

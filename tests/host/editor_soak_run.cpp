@@ -548,43 +548,6 @@ class AUDIO_PLAYER
     std::thread thread;
 };
 
-// Counts the host side's JUCE assertions, apart from the one VST3 hosting always logs, and writes
-// every message to standard error (the capture), as the test main's logger does.
-class HOST_ASSERTIONS final : public juce::Logger
-{
-  public:
-    HOST_ASSERTIONS() : previous(juce::Logger::getCurrentLogger())
-    {
-        juce::Logger::setCurrentLogger(this);
-    }
-    ~HOST_ASSERTIONS() override { juce::Logger::setCurrentLogger(previous); }
-
-    juce::StringArray take() // [message]
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        auto taken = found;
-        found.clear();
-        return taken;
-    }
-
-  private:
-    void logMessage(const juce::String& message) override // [any]
-    {
-        if (isExpectedHostingAssertion(message))
-            return;
-        if (message.contains("JUCE Assertion failure"))
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            found.add(message);
-        }
-        std::cerr << message << "\n";
-    }
-
-    juce::Logger* previous;
-    std::mutex mutex;
-    juce::StringArray found;
-};
-
 // A server that takes connections and never answers: the About panel's update check meets a
 // slow server without the network. The plug-in reads KESTRUN_UPDATE_URL at each check.
 class SILENT_SERVER
@@ -769,7 +732,7 @@ class SOAK
     int currentKind = 0;
 
     std::unique_ptr<StderrCapture> capture;
-    std::unique_ptr<HOST_ASSERTIONS> hostAssertions;
+    std::unique_ptr<HostAssertionLog> hostAssertions;
     INPUT input;
     std::unique_ptr<juce::AudioPluginInstance> plugin, probe;
     std::unique_ptr<juce::XmlElement> fresh;
@@ -1535,7 +1498,7 @@ void SOAK::run()
     const TEMP_HOME home;
     const SILENT_SERVER server;
     capture = std::make_unique<StderrCapture>();
-    hostAssertions = std::make_unique<HOST_ASSERTIONS>();
+    hostAssertions = std::make_unique<HostAssertionLog>();
 
     screen = juce::Desktop::getInstance().getDisplays().getTotalBounds(false);
     if (screen.isEmpty())

@@ -101,43 +101,6 @@ class SoakTransport final : public juce::AudioPlayHead
     bool playing = true;
 };
 
-// Counts the host side's JUCE assertions, apart from the one headless VST3 hosting always logs,
-// and writes every message to standard error (the capture), as the test main's logger does.
-class AssertionCountingLogger final : public juce::Logger
-{
-  public:
-    AssertionCountingLogger() : previous(juce::Logger::getCurrentLogger())
-    {
-        juce::Logger::setCurrentLogger(this);
-    }
-    ~AssertionCountingLogger() override { juce::Logger::setCurrentLogger(previous); }
-
-    juce::StringArray take() // [message]
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        auto taken = found;
-        found.clear();
-        return taken;
-    }
-
-  private:
-    void logMessage(const juce::String& message) override // [any]
-    {
-        if (isExpectedHostingAssertion(message))
-            return;
-        if (message.contains("JUCE Assertion failure"))
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            found.add(message);
-        }
-        std::cerr << message << "\n";
-    }
-
-    juce::Logger* previous;
-    std::mutex mutex;
-    juce::StringArray found;
-};
-
 // Set by the message thread, read by the audio thread while a segment runs.
 struct SegmentControl
 {
@@ -592,7 +555,7 @@ SoakFigures runSoak(const SoakOptions& options)
     const auto start = SteadyClock::now();
 
     StderrCapture capture;
-    AssertionCountingLogger hostAssertions;
+    HostAssertionLog hostAssertions;
     auto collectAssertions = [&](int segment)
     {
         auto found = capture.takeNewAssertions();

@@ -1,5 +1,6 @@
 #include "stderr_capture.h"
 #include "support/unique_temp.h"
+#include "plugin_host.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -198,6 +199,36 @@ juce::StringArray StderrCapture::takeNewAssertions()
         if (line.contains("JUCE Assertion failure"))
             found.add(line);
     return found;
+}
+
+HostAssertionLog::HostAssertionLog() : previous(juce::Logger::getCurrentLogger())
+{
+    juce::Logger::setCurrentLogger(this);
+}
+
+HostAssertionLog::~HostAssertionLog()
+{
+    juce::Logger::setCurrentLogger(previous);
+}
+
+juce::StringArray HostAssertionLog::take()
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto taken = found;
+    found.clear();
+    return taken;
+}
+
+void HostAssertionLog::logMessage(const juce::String& message)
+{
+    if (isExpectedHostingAssertion(message))
+        return;
+    if (message.contains("JUCE Assertion failure"))
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        found.add(message);
+    }
+    std::cerr << message << "\n";
 }
 
 } // namespace kestrun::host::test

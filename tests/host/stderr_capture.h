@@ -9,6 +9,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <mutex>
+
 namespace kestrun::host::test
 {
 
@@ -44,6 +46,25 @@ class StderrCapture
     int savedDescriptor = -1;
     bool replayArmed = false;
     juce::int64 readUpTo = 0;
+};
+
+// Counts the host side's JUCE assertions, apart from the one VST3 hosting always logs, and writes
+// every message to standard error (the capture), as the test main's logger does. Installed as the
+// current logger for its lifetime.
+class HostAssertionLog final : public juce::Logger
+{
+  public:
+    HostAssertionLog();
+    ~HostAssertionLog() override;
+
+    juce::StringArray take(); // [message]
+
+  private:
+    void logMessage(const juce::String& message) override; // [any]
+
+    juce::Logger* previous;
+    std::mutex mutex;
+    juce::StringArray found;
 };
 
 } // namespace kestrun::host::test

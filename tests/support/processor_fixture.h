@@ -5,6 +5,7 @@
 #include "support/play_head_stub.h"
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 inline std::unique_ptr<KestrunAudioProcessor> makeProcessor(double sampleRate = 44100.0,
@@ -53,4 +54,25 @@ inline StereoRender renderBlocks(KestrunAudioProcessor& p, const std::vector<flo
             head->advance(n);
     }
     return out;
+}
+
+// Processes blocks on a thread of its own (the host's audio thread), a channel-1 note for `slot`
+// in the first, until the MIDI slot switch has loaded the slot or 40 blocks have passed. The
+// switch's flag is left for the caller (or the editor's refresh) to take.
+inline void playUntilMidiSwitchesSlot(KestrunAudioProcessor& p, int slot)
+{
+    std::thread(
+        [&p, slot]
+        {
+            juce::AudioBuffer<float> buffer(4, 512);
+            for (int block = 0; block < 40 && !p.data.switcher.slotChangedByMidi.load(); ++block)
+            {
+                buffer.clear();
+                juce::MidiBuffer midi;
+                if (block == 0)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, 24 + slot, (juce::uint8)100), 8);
+                p.processBlock(buffer, midi);
+            }
+        })
+        .join();
 }
