@@ -251,7 +251,6 @@ class CV_EDITOR : public juce::Component
     // Opens (at the press in the cutoff box) or ends (at the release) the host's gesture of the
     // cutoff, so one drag is one gesture. With the state lock released.
     void cutoffGesture(bool starting);
-    void readCursorPosition(juce::Point<int> position);
     // The bound curve is on; the current curve is on (read without binding).
     bool curveIsOn() const;
     bool currentCurveIsOn() const;
