@@ -312,7 +312,21 @@ class CV_EDITOR : public juce::Component
     // meters' boxes), and what changes only with the bars under it (labels, warnings).
     void collectCorroOverlayAreas(juce::RectangleList<float>& always,
                                   juce::RectangleList<float>& overBars) const;
-    void paintBandCorrelation(juce::Graphics& g);
+    // One band meter: its box and label box (editor pixels), its edges in Hz, the upper one as
+    // labelled, and whether it lies below half the running rate at all.
+    struct BAND_METER
+    {
+        juce::Rectangle<float> box, labelBox;
+        float lo = 0.0f, hi = 0.0f, shownHi = 0.0f;
+        double rate = 0.0;
+        bool shown = false;
+    };
+    BAND_METER bandMeter(int band) const;
+    // The meters' bars, which move with the analysis; and what holds still over the bars: the
+    // meters' boxes and labels, or the warnings.
+    void paintBandMeterBars(juce::Graphics& g);
+    void paintBandMeterFrames(juce::Graphics& g);
+    void paintCorroStillOverlays(juce::Graphics& g);
     // Tinted as the view shows it, or opaque (for the kept layers, which tint it themselves).
     void paintSpectrogram(juce::Graphics& g, bool tinted);
     juce::AffineTransform spectrogramViewTransform() const;
@@ -506,6 +520,14 @@ class CV_EDITOR : public juce::Component
     // Kept from frame to frame so that a frame allocates nothing.
     juce::RectangleList<float> overlayAlways, overlayWhenChanged;
     juce::RectangleList<int> overlayRedraw, overlayShown, overlayNow, deviceChanges;
+    // This frame's overlay areas in device pixels, none overlapping another.
+    std::array<juce::Rectangle<int>, 16> overlayAreas;
+    int overlayAreaCount = 0;
+    void addOverlayArea(juce::Rectangle<int> area);
+    // What holds still of the overlays, drawn into the layers' overlay again when its areas
+    // change (or the layers are drawn anew), and the areas it was drawn for.
+    juce::RectangleList<float> overlayPaintedAlways, overlayPaintedWhenChanged;
+    void paintStillOverlay();
     // Where the play head was last drawn, for the LFO trail's shade edge.
     float paintedPlayheadX = 0.0f;
     // The band split's gain bars, where the last paint drew them.

@@ -3,6 +3,7 @@
 // the analysis into them, and telling the refresh what changed.
 
 #include "kit/cv_live_layers.h"
+#include "kit/large_page_image.h"
 #include "core/data_manager.h"
 #include "kit/cv_editor_colours.h"
 #include "kit/kit_fonts.h"
@@ -215,9 +216,9 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
     {
         width = deviceWidth;
         height = deviceHeight;
-        live = juce::Image(juce::Image::RGB, width, height, false);
-        frame = juce::Image(juce::Image::RGB, width, height, false);
-        top = juce::Image(juce::Image::ARGB, width, height, true);
+        live = largePageImage(juce::Image::RGB, width, height, false);
+        frame = largePageImage(juce::Image::RGB, width, height, false);
+        top = largePageImage(juce::Image::ARGB, width, height, true);
         spectro = {};
         rowWords = (height + 63) / 64;
         dirtyRows.assign((size_t)(width * rowWords), 0);
@@ -237,7 +238,7 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
     if (!spectrogram || spectroBlit)
         spectro = {};
     else if (!spectro.isValid())
-        spectro = juce::Image(juce::Image::ARGB, width, height, true);
+        spectro = largePageImage(juce::Image::ARGB, width, height, true);
 }
 
 void CV_LIVE_LAYERS::takeBase(const juce::Image& base)
@@ -286,7 +287,7 @@ void CV_LIVE_LAYERS::topChanged()
 void CV_LIVE_LAYERS::beginBars()
 {
     current ^= 1;
-    emitted.clear();
+    emittedCount = 0;
     std::fill(dirtyRows.begin(), dirtyRows.end(), 0);
     recompose.clear();
 }
@@ -324,16 +325,15 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
     if (!(totalBottom > 0 && totalTop < height && totalRight > 0 && totalLeft < width))
         return;
 
-    CV_LIVE_BAR b;
-    b.order = order;
-    b.kind = (juce::uint8)kind;
-    b.colour = premultiplied(argb);
-    b.firstRow = (juce::int16)juce::jmax(-1, totalTop);
-    b.hasTop = topAlpha != 0 && totalTop >= 0;
-    b.innerTop = (juce::int16)juce::jmax(0, topEdge);
-    b.innerBottom = (juce::int16)juce::jmin(bottomEdge, height);
-    b.hasBottom = bottomAlpha != 0 && bottomEdge < height;
-    const bool oneRow = b.innerBottom - b.innerTop == 1;
+    // Each column's record is written field by field where it is kept: a record built aside
+    // and copied whole would be read back before its parts have reached memory.
+    const auto colour = premultiplied(argb);
+    const auto firstRow = (juce::int16)juce::jmax(-1, totalTop);
+    const bool hasTop = topAlpha != 0 && totalTop >= 0;
+    const auto innerTop = (juce::int16)juce::jmax(0, topEdge);
+    const auto innerBottom = (juce::int16)juce::jmin(bottomEdge, height);
+    const bool hasBottom = bottomAlpha != 0 && bottomEdge < height;
+    const bool oneRow = innerBottom - innerTop == 1;
     auto op = [](int level, juce::uint8 kindOfBlend)
     {
         CV_LIVE_OP o;
@@ -341,36 +341,45 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
         o.kind = kindOfBlend;
         return o;
     };
-    auto emit = [this, &b](int column)
+    auto emit = [&](int column, CV_LIVE_OP topOp, CV_LIVE_OP innerOp, CV_LIVE_OP bottomOp)
     {
-        if (column >= 0 && column < width)
-        {
-            b.column = (juce::int16)column;
-            emitted.push_back(b);
-        }
+        if (column < 0 || column >= width)
+            return;
+        if (emittedCount == emitted.size())
+            emitted.resize(emitted.size() * 2 + 256);
+        auto& b = emitted[emittedCount++];
+        b.colour = colour;
+        b.order = order;
+        b.column = (juce::int16)column;
+        b.firstRow = firstRow;
+        b.innerTop = innerTop;
+        b.innerBottom = innerBottom;
+        b.kind = (juce::uint8)kind;
+        b.hasTop = hasTop;
+        b.hasBottom = hasBottom;
+        b.top = topOp;
+        b.inner = innerOp;
+        b.bottom = bottomOp;
     };
     if (right - left == 1 && leftAlpha + rightAlpha == 0)
     {
-        b.top = op(topAlpha, CV_LIVE_OP::extraAlpha);
-        b.inner = op(255, CV_LIVE_OP::multiplied);
-        b.bottom = op(bottomAlpha, CV_LIVE_OP::extraAlpha);
-        emit(left);
+        emit(left, op(topAlpha, CV_LIVE_OP::extraAlpha), op(255, CV_LIVE_OP::multiplied),
+             op(bottomAlpha, CV_LIVE_OP::extraAlpha));
         return;
     }
     auto edgeColumn = [&](int column, int alpha)
     {
-        b.top = op((topAlpha * alpha) >> 8, CV_LIVE_OP::extraAlpha);
-        b.inner = op(alpha, oneRow ? CV_LIVE_OP::extraAlpha : CV_LIVE_OP::multiplied);
-        b.bottom = op((bottomAlpha * alpha) >> 8, CV_LIVE_OP::extraAlpha);
-        emit(column);
+        emit(column, op((topAlpha * alpha) >> 8, CV_LIVE_OP::extraAlpha),
+             op(alpha, oneRow ? CV_LIVE_OP::extraAlpha : CV_LIVE_OP::multiplied),
+             op((bottomAlpha * alpha) >> 8, CV_LIVE_OP::extraAlpha));
     };
     if (leftAlpha != 0 && totalLeft >= 0)
         edgeColumn(totalLeft, leftAlpha);
-    b.top = op(topAlpha, CV_LIVE_OP::multiplied);
-    b.inner = op(255, CV_LIVE_OP::multiplied);
-    b.bottom = op(bottomAlpha, CV_LIVE_OP::multiplied);
+    const auto topOp = op(topAlpha, CV_LIVE_OP::multiplied);
+    const auto innerOp = op(255, CV_LIVE_OP::multiplied);
+    const auto bottomOp = op(bottomAlpha, CV_LIVE_OP::multiplied);
     for (int x = juce::jmax(left, 0); x < juce::jmin(right, width); ++x)
-        emit(x);
+        emit(x, topOp, innerOp, bottomOp);
     if (rightAlpha != 0 && right < width)
         edgeColumn(right, rightAlpha);
 }
@@ -381,13 +390,15 @@ void CV_LIVE_LAYERS::finishBars(bool whole)
     auto& list = bars[current];
     auto& at = offsets[current];
     std::fill(at.begin(), at.end(), 0);
-    for (const auto& b : emitted)
-        ++at[(size_t)b.column + 1];
+    const auto* first = emitted.data();
+    const auto* end = first + emittedCount;
+    for (const auto* b = first; b < end; ++b)
+        ++at[(size_t)b->column + 1];
     for (size_t c = 1; c < at.size(); ++c)
         at[c] += at[c - 1];
-    list.resize(emitted.size());
-    for (const auto& b : emitted)
-        list[(size_t)at[(size_t)b.column]++] = b;
+    list.resize(emittedCount);
+    for (const auto* b = first; b < end; ++b)
+        list[(size_t)at[(size_t)b->column]++] = *b;
     for (size_t c = at.size() - 1; c > 0; --c)
         at[c] = at[c - 1];
     at[0] = 0;
@@ -550,6 +561,45 @@ void CV_LIVE_LAYERS::collectSpans(int column)
 void CV_LIVE_LAYERS::markColumns(int from, int to)
 {
     markRows({from, 0, to - from, height});
+}
+
+void CV_LIVE_LAYERS::overlayChanged()
+{
+    overlayRows.assign((size_t)overlay.getHeight(), {});
+    if (!overlay.isValid())
+        return;
+    const juce::Image::BitmapData above(overlay, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < overlay.getHeight(); ++y)
+    {
+        const auto* row = argbAt(above, 0, y);
+        int first = 0, end = overlay.getWidth();
+        while (first < end && row[first].getNativeARGB() == 0)
+            ++first;
+        while (end > first && row[end - 1].getNativeARGB() == 0)
+            --end;
+        overlayRows[(size_t)y] = {first, end};
+    }
+}
+
+void CV_LIVE_LAYERS::blendOverlay(const juce::RectangleList<int>& deviceAreas)
+{
+    if (!overlay.isValid() || overlayRows.size() != (size_t)overlay.getHeight())
+        return;
+    const juce::Image::BitmapData above(overlay, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData below(live, juce::Image::BitmapData::readWrite);
+    for (const auto& r : deviceAreas)
+    {
+        const auto area = r.getIntersection(overlay.getBounds()).getIntersection(live.getBounds());
+        // Transparent pixels would leave live as it is.
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto span =
+                overlayRows[(size_t)y].getIntersectionWith({area.getX(), area.getRight()});
+            if (!span.isEmpty())
+                topOverRow(above.getPixelPointer(span.getStart(), y),
+                           below.getPixelPointer(span.getStart(), y), span.getLength());
+        }
+    }
 }
 
 void CV_LIVE_LAYERS::markRecompose(juce::Rectangle<int> deviceArea)
@@ -1143,13 +1193,52 @@ void CV_EDITOR::takeSpectrogramColumns()
     spectroWhole = false;
 }
 
+namespace
+{
+bool sameAreas(const juce::RectangleList<float>& a, const juce::RectangleList<float>& b)
+{
+    if (a.getNumRectangles() != b.getNumRectangles())
+        return false;
+    for (int i = 0; i < a.getNumRectangles(); ++i)
+        if (a.getRectangle(i) != b.getRectangle(i))
+            return false;
+    return true;
+}
+} // namespace
+
+void CV_EDITOR::addOverlayArea(juce::Rectangle<int> area)
+{
+    // Areas that overlap would have what is drawn in both drawn twice: one is cut back where
+    // the other covers a whole side of it, or else the two are joined.
+    if (area.isEmpty())
+        return;
+    for (int i = 0; i < overlayAreaCount;)
+    {
+        const auto other = overlayAreas[(size_t)i];
+        if (!other.intersects(area) || (area.reduceIfPartlyContainedIn(other) && !area.isEmpty()))
+        {
+            ++i;
+            continue;
+        }
+        if (other.contains(area) || area.isEmpty())
+            return;
+        overlayAreas[(size_t)i] = overlayAreas[(size_t)--overlayAreaCount];
+        area = area.getUnion(other);
+        i = 0;
+    }
+    if (overlayAreaCount < (int)overlayAreas.size())
+        overlayAreas[(size_t)overlayAreaCount++] = area;
+}
+
 void CV_EDITOR::markCorroOverlays(bool full)
 {
     auto& layers = *liveLayers;
     // The corrolometer's meters and warnings are drawn over the bars: again wherever the bars
     // under them changed, and the meters on every frame.
     collectCorroOverlayAreas(overlayAlways, overlayWhenChanged);
-    overlayRedraw.clear();
+    if (full || !sameAreas(overlayAlways, overlayPaintedAlways) ||
+        !sameAreas(overlayWhenChanged, overlayPaintedWhenChanged))
+        paintStillOverlay();
     auto toDevice = [&layers](juce::Rectangle<float> r)
     {
         return r.transformedBy(layers.toDevice)
@@ -1157,14 +1246,18 @@ void CV_EDITOR::markCorroOverlays(bool full)
             .expanded(1)
             .getIntersection({0, 0, layers.width, layers.height});
     };
+    overlayAreaCount = 0;
     for (const auto& r : overlayAlways)
-        overlayRedraw.addWithoutMerging(toDevice(r));
+        addOverlayArea(toDevice(r));
     for (const auto& area : overlayWhenChanged)
     {
         const auto device = toDevice(area);
         if ((full || layers.anyRowMarked(device)) && !device.isEmpty())
-            overlayRedraw.addWithoutMerging(device);
+            addOverlayArea(device);
     }
+    overlayRedraw.clear();
+    for (int i = 0; i < overlayAreaCount; ++i)
+        overlayRedraw.addWithoutMerging(overlayAreas[(size_t)i]);
     // Where overlays were drawn last and are not now (a settings change pending): the bars alone.
     overlayNow.clear();
     for (const auto& r : overlayAlways)
@@ -1183,6 +1276,28 @@ void CV_EDITOR::markCorroOverlays(bool full)
         layers.markRows(r);
         layers.markRecompose(r);
     }
+}
+
+void CV_EDITOR::paintStillOverlay()
+{
+    auto& layers = *liveLayers;
+    overlayPaintedAlways = overlayAlways;
+    overlayPaintedWhenChanged = overlayWhenChanged;
+    if (overlayAlways.isEmpty() && overlayWhenChanged.isEmpty())
+    {
+        layers.overlay = {};
+        layers.overlayChanged();
+        return;
+    }
+    if (layers.overlay.getBounds() != layers.live.getBounds())
+        layers.overlay = juce::Image(juce::Image::ARGB, layers.width, layers.height, true);
+    else
+        layers.overlay.clear(layers.overlay.getBounds());
+    juce::Graphics g(layers.overlay);
+    g.addTransform(juce::AffineTransform::scale(layers.scale));
+    g.addTransform(contentTransform());
+    paintCorroStillOverlays(g);
+    layers.overlayChanged();
 }
 
 void CV_EDITOR::drawLiveBars(bool full)
@@ -1216,11 +1331,14 @@ void CV_EDITOR::drawLiveBars(bool full)
     layers.redrawLive();
     if (!overlayRedraw.isEmpty())
     {
-        juce::Graphics g(layers.live);
-        g.reduceClipRegion(overlayRedraw);
-        g.addTransform(juce::AffineTransform::scale(scale));
-        g.addTransform(contentTransform());
-        paintCorroOverlays(g);
+        {
+            juce::Graphics g(layers.live);
+            g.reduceClipRegion(overlayRedraw);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.addTransform(contentTransform());
+            paintBandMeterBars(g);
+        }
+        layers.blendOverlay(overlayRedraw);
     }
 }
 

@@ -82,6 +82,16 @@ class CV_LIVE_LAYERS : public CV_BARS
     juce::Point<int> spectroAt;
     juce::Image spectroView;
 
+    // What the corrolometer draws over its bars that holds still from frame to frame (the band
+    // meters' boxes and labels, the warnings), as drawn on transparency, premultiplied: blended
+    // again over live wherever live was redrawn under it. A pixel drawn to once here blends
+    // over live exactly as the drawing itself would; where two draws meet (a box's outline over
+    // its fill, a label over its shadow) the two are blended in one step.
+    juce::Image overlay;
+    // After every change of overlay: where each of its rows holds anything.
+    void overlayChanged();
+    void blendOverlay(const juce::RectangleList<int>& deviceAreas);
+
     // The centre line under the corrolometer's bars (a fill of whole device pixels), if shown.
     juce::Rectangle<int> centreLine;
     juce::PixelARGB centreColour;
@@ -113,9 +123,12 @@ class CV_LIVE_LAYERS : public CV_BARS
     void composeFrame(juce::RectangleList<int>* areas);
 
   private:
+    // This frame's bars as the displays gave them: the first emittedCount.
     std::vector<CV_LIVE_BAR> emitted;
+    size_t emittedCount = 0;
     // This frame's bars and the last frame's, by column: column c holds [offsets[c],
     // offsets[c + 1]).
+    std::vector<juce::Range<int>> overlayRows;
     std::vector<CV_LIVE_BAR> bars[2];
     std::vector<int> offsets[2];
     int current = 0;

@@ -9,6 +9,7 @@
 #include "kit/cv_editor_colours.h"
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
+#include "kit/large_page_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,7 +274,14 @@ void CV_EDITOR::paintCorrolometer(juce::Graphics& g)
 
 void CV_EDITOR::paintCorroOverlays(juce::Graphics& g)
 {
-    bandMeterLabelShown = {};
+    // The meters' bars lie inside their boxes and nothing else drawn here reaches into another
+    // meter's box: all bars first, then what holds still, draws what band by band would.
+    paintBandMeterBars(g);
+    paintCorroStillOverlays(g);
+}
+
+void CV_EDITOR::paintCorroStillOverlays(juce::Graphics& g)
+{
     if (!corrolometerShown())
         return;
     if (data->fftSettings.isMono.load(std::memory_order_relaxed))
@@ -283,7 +291,7 @@ void CV_EDITOR::paintCorroOverlays(juce::Graphics& g)
                         juce::Justification::centred);
         return;
     }
-    paintBandCorrelation(g);
+    paintBandMeterFrames(g);
     if (data->corro.analyseSc.load(std::memory_order_relaxed))
     {
         g.setColour(Colour(cvColours::warningText));
@@ -309,16 +317,12 @@ void CV_EDITOR::collectCorroOverlayAreas(juce::RectangleList<float>& always,
     }
     if (mono)
         return;
-    const float boxWidth = 0.15f * w, rowHeight = 0.05f * h, left = w - 1.2f * boxWidth;
     for (int j = 0; j < 4; ++j)
     {
-        const float top = j == 0 ? 0.1f * h : (float)(j + 1) * 1.1f * rowHeight + 0.1f * h;
         // The label (its shadow one pixel further) and the box with its bar, which moves.
-        overBars.addWithoutMerging(
-            juce::Rectangle<float>(left - 1.1f * boxWidth, top, boxWidth, rowHeight)
-                .expanded(2.0f));
-        always.addWithoutMerging(
-            juce::Rectangle<float>(left, top, boxWidth, rowHeight).expanded(2.0f));
+        const auto m = bandMeter(j);
+        overBars.addWithoutMerging(m.labelBox.expanded(2.0f));
+        always.addWithoutMerging(m.box.expanded(2.0f));
     }
 }
 
@@ -394,18 +398,8 @@ void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
     }
 }
 
-void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
+CV_EDITOR::BAND_METER CV_EDITOR::bandMeter(int band) const
 {
-    const float scale = data->uiScale;
-    if (scale != bandMeterFontScale)
-    {
-        bandMeterFont = juce::Font(16.0f * scale);
-        bandMeterFontScale = scale;
-    }
-    g.setFont(bandMeterFont);
-    const auto& fs = data->fftSettings;
-    const float binWidth = fs.binWidth.load(std::memory_order_relaxed);
-    const int bins = juce::jlimit(1, numBins, data->stft.getNumBins());
     const float w = (float)width, h = (float)height;
     const float boxWidth = 0.15f * w, rowHeight = 0.05f * h, left = w - 1.2f * boxWidth;
     const float edges[5] = {0.0f, data->corro.subMaxHz.load(std::memory_order_relaxed), 1000.0f,
@@ -414,60 +408,87 @@ void CV_EDITOR::paintBandCorrelation(juce::Graphics& g)
     // one that starts beyond it shows neither label nor bar.
     const double rate = data->sampleRate.load(std::memory_order_relaxed);
     const float nyquist = rate > 0.0 ? (float)(0.5 * rate) : edges[4];
+    const float top =
+        band == 0 ? 0.1f * h : (float)(band + 1) * 1.1f * rowHeight + 0.1f * h;
+    BAND_METER m;
+    m.lo = edges[band];
+    m.hi = edges[band + 1];
+    m.shownHi = juce::jmin(m.hi, nyquist);
+    m.rate = rate;
+    m.shown = m.lo < nyquist;
+    m.box = {left, top, boxWidth, rowHeight};
+    m.labelBox = {left - 1.1f * boxWidth, top, boxWidth, rowHeight};
+    return m;
+}
 
+void CV_EDITOR::paintBandMeterBars(juce::Graphics& g)
+{
+    bandMeterLabelShown = {};
+    if (!corrolometerHasBars())
+        return;
+    const float binWidth = data->fftSettings.binWidth.load(std::memory_order_relaxed);
+    const int bins = juce::jlimit(1, numBins, data->stft.getNumBins());
     for (int j = 0; j < 4; ++j)
     {
-        const float lo = edges[j], hi = edges[j + 1];
-        const bool beyondNyquist = lo >= nyquist;
-        bandMeterLabelShown[(size_t)j] = !beyondNyquist;
-        const float top = j == 0 ? 0.1f * h : (float)(j + 1) * 1.1f * rowHeight + 0.1f * h;
-        if (binWidth > 0.0f && !beyondNyquist)
-        {
-            const int a = juce::jmax(0, (int)(lo / binWidth));
-            // Below 44.1 kHz the top edge lies past the last bin.
-            const int e = juce::jmin((int)(hi / binWidth), bins);
-            if (e > a)
-            {
-                float sum = 0.0f;
-                for (int i = a; i < e; ++i)
-                    sum += smoothedCorrelation[i];
-                const float mean = sum / (float)(e - a);
-                const float centre = left + boxWidth / 2.0f;
-                const float barHeight = juce::jmax(rowHeight - 4.0f, 0.0f);
-                if (mean > 0.0f)
-                {
-                    g.setColour(Colour(cvColours::bandMeterUp));
-                    g.fillRect(centre + 2.0f, top + 2.0f, boxWidth * (mean + 1.0f) / 4.0f,
-                               barHeight);
-                }
-                else
-                {
-                    g.setColour(Colour(cvColours::bandMeterDown));
-                    const float from = centre + boxWidth / 2.0f * mean;
-                    g.fillRect(from, top + 2.0f, centre - from, barHeight);
-                }
-            }
-        }
-        const juce::Rectangle<float> box(left, top, boxWidth, rowHeight);
-        g.setColour(Colour(cvColours::bandMeterBox));
-        g.fillRect(box);
-        g.setColour(Colour(cvColours::bandMeterOutline));
-        g.drawRect(box, 1.0f);
-
-        if (beyondNyquist)
+        const auto m = bandMeter(j);
+        bandMeterLabelShown[(size_t)j] = m.shown;
+        if (!(binWidth > 0.0f) || !m.shown)
             continue;
-        const float shownHi = juce::jmin(hi, nyquist);
+        const int a = juce::jmax(0, (int)(m.lo / binWidth));
+        // Below 44.1 kHz the top edge lies past the last bin.
+        const int e = juce::jmin((int)(m.hi / binWidth), bins);
+        if (e <= a)
+            continue;
+        float sum = 0.0f;
+        for (int i = a; i < e; ++i)
+            sum += smoothedCorrelation[i];
+        const float mean = sum / (float)(e - a);
+        const float boxWidth = m.box.getWidth(), top = m.box.getY();
+        const float centre = m.box.getX() + boxWidth / 2.0f;
+        const float barHeight = juce::jmax(m.box.getHeight() - 4.0f, 0.0f);
+        if (mean > 0.0f)
+        {
+            g.setColour(Colour(cvColours::bandMeterUp));
+            g.fillRect(centre + 2.0f, top + 2.0f, boxWidth * (mean + 1.0f) / 4.0f, barHeight);
+        }
+        else
+        {
+            g.setColour(Colour(cvColours::bandMeterDown));
+            const float from = centre + boxWidth / 2.0f * mean;
+            g.fillRect(from, top + 2.0f, centre - from, barHeight);
+        }
+    }
+}
+
+void CV_EDITOR::paintBandMeterFrames(juce::Graphics& g)
+{
+    const float scale = data->uiScale;
+    if (scale != bandMeterFontScale)
+    {
+        bandMeterFont = juce::Font(16.0f * scale);
+        bandMeterFontScale = scale;
+    }
+    g.setFont(bandMeterFont);
+    for (int j = 0; j < 4; ++j)
+    {
+        const auto m = bandMeter(j);
+        g.setColour(Colour(cvColours::bandMeterBox));
+        g.fillRect(m.box);
+        g.setColour(Colour(cvColours::bandMeterOutline));
+        g.drawRect(m.box, 1.0f);
+        if (!m.shown)
+            continue;
+        const float lo = m.lo, shownHi = m.shownHi;
         const auto& label = bandMeterLabels[(size_t)j].get(
-            {lo, hi, rate},
+            {lo, m.hi, m.rate},
             [lo, shownHi] { return bandHertzText(lo) + " " + bandHertzText(shownHi); });
-        const juce::Rectangle<float> labelBox(left - 1.1f * boxWidth, top, boxWidth, rowHeight);
         g.setColour(Colour(cvColours::bandMeterLabelShadow));
         drawFittedLabel(g, bandMeterLayouts[(size_t)(2 * j)], label,
-                        labelBox.translated(1.0f, 1.0f), bandMeterFont,
+                        m.labelBox.translated(1.0f, 1.0f), bandMeterFont,
                         juce::Justification::centredRight);
         g.setColour(Colour(cvColours::bandMeterLabel));
-        drawFittedLabel(g, bandMeterLayouts[(size_t)(2 * j + 1)], label, labelBox, bandMeterFont,
-                        juce::Justification::centredRight);
+        drawFittedLabel(g, bandMeterLayouts[(size_t)(2 * j + 1)], label, m.labelBox,
+                        bandMeterFont, juce::Justification::centredRight);
     }
 }
 
@@ -500,7 +521,7 @@ void CV_EDITOR::drainSpectrogram()
         const int columns = juce::jlimit(1, maxSpectrogramColumns, column.width);
         if (!spectroImage.isValid() || spectroImage.getWidth() != columns)
         {
-            spectroImage = juce::Image(juce::Image::RGB, columns, SPECTRO_COLUMN::rows, true);
+            spectroImage = largePageImage(juce::Image::RGB, columns, SPECTRO_COLUMN::rows, true);
             recreated = true;
         }
         const int x = column.width > columns
@@ -553,7 +574,7 @@ bool CV_EDITOR::layOutSpectrogramView()
     const int rows = juce::roundToInt(paintScale * (float)height);
     if (columns < 1 || rows < 1)
         return false;
-    view.image = juce::Image(juce::Image::RGB, columns, rows, false);
+    view.image = largePageImage(juce::Image::RGB, columns, rows, false);
     view.left = visible.getStart();
     view.rowFirst.resize((size_t)rows);
     view.rowEnd.resize((size_t)rows);
@@ -628,11 +649,14 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
                 sums[3 * c + 2] += p[c].getBlue();
             }
         }
-        const int n = b - a;
+        // Divided by the row count through its reciprocal: exact, as a sum stays below
+        // 2^32 / count.
+        const auto reciprocal = (juce::uint64)(0xffffffffu / (juce::uint32)(b - a)) + 1u;
+        auto divided = [reciprocal](int sum)
+        { return (juce::uint8)(((juce::uint64)sum * reciprocal) >> 32); };
         for (int c = 0; c < c1 - c0; ++c)
-            averages[c].setARGB(0xff, (juce::uint8)(sums[3 * c] / n),
-                                (juce::uint8)(sums[3 * c + 1] / n),
-                                (juce::uint8)(sums[3 * c + 2] / n));
+            averages[c].setARGB(0xff, divided(sums[3 * c]), divided(sums[3 * c + 1]),
+                                divided(sums[3 * c + 2]));
         auto* out = reinterpret_cast<juce::PixelRGB*>(target.getLinePointer(r));
         for (auto i = i0; i < i1; ++i)
             out[i - shows.begin()] = averages[*i - c0];
