@@ -615,3 +615,55 @@ TEST_F(CurvePaintTest, TheLayeredViewShowsWhatAFullPaintOfTheSameFrameShows)
             d.stft.configure(4096, 16, 2);
     }
 }
+
+// The band meters are drawn over the correlation bars; with nothing under them (a silent
+// analysis) the layered view shows them as a full paint does, to a level where two draws meet on
+// one pixel (a box's outline over its fill, a label over its shadow), and never twice over one
+// pixel where their areas lie close.
+TEST_F(CurvePaintTest, TheBandMetersInTheLayeredViewAreWhatAFullPaintDraws)
+{
+    auto& d = data();
+    showModule(curve_role::corr);
+    d.fftSettings.isMono = false;
+    for (const bool sideChain : {false, true})
+    {
+        SCOPED_TRACE(sideChain ? "side-chain" : "own input");
+        d.corro.analyseSc = sideChain;
+        const int bins = d.stft.getNumBins();
+        for (int i = 0; i < bins; ++i)
+        {
+            d.stft.shownMag[0][i] = d.stft.shownMag[1][i] = 0.0f;
+            for (int k = 0; k < 2; ++k)
+                d.stft.shownSpectrum[0][2 * i + k] = d.stft.shownSpectrum[1][2 * i + k] = 0.0f;
+        }
+        const auto size = cv().getLocalBounds();
+        juce::Image window(juce::Image::RGB, size.getWidth(), size.getHeight(), true);
+        juce::Image direct(juce::Image::RGB, size.getWidth(), size.getHeight(), true);
+        auto paint = [&](juce::Image& image, const juce::RectangleList<int>* area)
+        {
+            juce::Graphics g(image);
+            if (area != nullptr)
+                g.reduceClipRegion(*area);
+            cv().paintEntireComponent(g, false);
+        };
+        cv().keepsPicture = true;
+        paint(window, nullptr);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            cv().repaintLive();
+            const auto area = cv().lastLiveRepaint();
+            paint(window, &area);
+        }
+        cv().keepsPicture = false;
+        paint(direct, nullptr);
+        cv().keepsPicture = true;
+        // The meters and their labels: the right third of the view, from a tenth of its height
+        // to well below the last meter.
+        const float w = width(), h = height();
+        const auto meters = juce::Rectangle<float>(0.6f * w, 0.05f * h, 0.4f * w, 0.4f * h)
+                                .getSmallestIntegerContainer();
+        const auto difference = compareRgb(window.getClippedImage(meters),
+                                           direct.getClippedImage(meters));
+        EXPECT_LE(difference.largest, 2);
+    }
+}
