@@ -424,6 +424,7 @@ class CV_EDITOR : public juce::Component
         // Source rows averaged into each device row, the source column of each device column,
         // and room to average a row of source columns.
         std::vector<int> rowFirst, rowEnd, sourceColumn, sums;
+        std::vector<juce::uint64> rowReciprocal;
         std::vector<juce::PixelRGB> averages;
         bool matches(const CV_EDITOR& e, int source, float s, float z) const
         {

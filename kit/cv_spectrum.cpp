@@ -408,8 +408,7 @@ CV_EDITOR::BAND_METER CV_EDITOR::bandMeter(int band) const
     // one that starts beyond it shows neither label nor bar.
     const double rate = data->sampleRate.load(std::memory_order_relaxed);
     const float nyquist = rate > 0.0 ? (float)(0.5 * rate) : edges[4];
-    const float top =
-        band == 0 ? 0.1f * h : (float)(band + 1) * 1.1f * rowHeight + 0.1f * h;
+    const float top = band == 0 ? 0.1f * h : (float)(band + 1) * 1.1f * rowHeight + 0.1f * h;
     BAND_METER m;
     m.lo = edges[band];
     m.hi = edges[band + 1];
@@ -487,8 +486,8 @@ void CV_EDITOR::paintBandMeterFrames(juce::Graphics& g)
                         m.labelBox.translated(1.0f, 1.0f), bandMeterFont,
                         juce::Justification::centredRight);
         g.setColour(Colour(cvColours::bandMeterLabel));
-        drawFittedLabel(g, bandMeterLayouts[(size_t)(2 * j + 1)], label, m.labelBox,
-                        bandMeterFont, juce::Justification::centredRight);
+        drawFittedLabel(g, bandMeterLayouts[(size_t)(2 * j + 1)], label, m.labelBox, bandMeterFont,
+                        juce::Justification::centredRight);
     }
 }
 
@@ -496,6 +495,18 @@ void CV_EDITOR::paintBandMeterFrames(juce::Graphics& g)
 
 namespace
 {
+// A channel's average over rows of bytes, through the reciprocal of their count (exact while a
+// sum stays below 2^32 / count, as sums of bytes over a column's rows do).
+juce::uint64 reciprocalOf(int count)
+{
+    return (juce::uint64)(0xffffffffu / (juce::uint32)juce::jmax(1, count)) + 1u;
+}
+
+juce::uint8 averageOf(int sum, juce::uint64 reciprocal)
+{
+    return (juce::uint8)(((juce::uint64)sum * reciprocal) >> 32);
+}
+
 // The paint's own scale (about the top-left corner, then shifted by half a percent).
 constexpr float paintScale = 0.99f;
 
@@ -578,11 +589,13 @@ bool CV_EDITOR::layOutSpectrogramView()
     view.left = visible.getStart();
     view.rowFirst.resize((size_t)rows);
     view.rowEnd.resize((size_t)rows);
+    view.rowReciprocal.resize((size_t)rows);
     for (int r = 0; r < rows; ++r)
     {
         const int a = r * SPECTRO_COLUMN::rows / rows;
         view.rowFirst[(size_t)r] = a;
         view.rowEnd[(size_t)r] = juce::jmax(a + 1, (r + 1) * SPECTRO_COLUMN::rows / rows);
+        view.rowReciprocal[(size_t)r] = reciprocalOf(view.rowEnd[(size_t)r] - a);
     }
     // The source column each view column shows: the device column's centre back in the
     // editor's x, then in the loop, then a column. It grows with the view column.
@@ -649,14 +662,11 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
                 sums[3 * c + 2] += p[c].getBlue();
             }
         }
-        // Divided by the row count through its reciprocal: exact, as a sum stays below
-        // 2^32 / count.
-        const auto reciprocal = (juce::uint64)(0xffffffffu / (juce::uint32)(b - a)) + 1u;
-        auto divided = [reciprocal](int sum)
-        { return (juce::uint8)(((juce::uint64)sum * reciprocal) >> 32); };
+        const auto reciprocal = view.rowReciprocal[(size_t)r];
         for (int c = 0; c < c1 - c0; ++c)
-            averages[c].setARGB(0xff, divided(sums[3 * c]), divided(sums[3 * c + 1]),
-                                divided(sums[3 * c + 2]));
+            averages[c].setARGB(0xff, averageOf(sums[3 * c], reciprocal),
+                                averageOf(sums[3 * c + 1], reciprocal),
+                                averageOf(sums[3 * c + 2], reciprocal));
         auto* out = reinterpret_cast<juce::PixelRGB*>(target.getLinePointer(r));
         for (auto i = i0; i < i1; ++i)
             out[i - shows.begin()] = averages[*i - c0];

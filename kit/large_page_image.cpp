@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #if JUCE_LINUX
 #include <sys/mman.h>
 #endif
@@ -14,18 +15,33 @@ struct LARGE_PAGE_MEMORY
 {
     explicit LARGE_PAGE_MEMORY(size_t bytes)
     {
-        // Whole large pages, aligned to one, so the system can back them with large pages.
-        const size_t rounded = (juce::jmax(bytes, size_t(1)) + largePage - 1) & ~(largePage - 1);
-        data = static_cast<juce::uint8*>(std::aligned_alloc(largePage, rounded));
+        bytes = juce::jmax(bytes, size_t(1));
+        // Smaller than a large page it would only waste the rest of one.
+        if (bytes >= largePage)
+        {
+            data = static_cast<juce::uint8*>(std::aligned_alloc(largePage, roundedUp(bytes)));
+#if JUCE_LINUX && defined(MADV_HUGEPAGE)
+            if (data != nullptr)
+                madvise(data, roundedUp(bytes), MADV_HUGEPAGE);
+#endif
+        }
+        if (data == nullptr)
+            data = static_cast<juce::uint8*>(std::malloc(bytes));
         if (data == nullptr)
             throw std::bad_alloc();
-#if JUCE_LINUX && defined(MADV_HUGEPAGE)
-        madvise(data, rounded, MADV_HUGEPAGE);
-#endif
     }
-    ~LARGE_PAGE_MEMORY() { std::free(data); }
+    ~LARGE_PAGE_MEMORY()
+    {
+        std::free(data);
+    }
     LARGE_PAGE_MEMORY(const LARGE_PAGE_MEMORY&) = delete;
     LARGE_PAGE_MEMORY& operator=(const LARGE_PAGE_MEMORY&) = delete;
+
+    // Whole large pages, as the aligned allocation asks for.
+    static size_t roundedUp(size_t bytes)
+    {
+        return (bytes + largePage - 1) & ~(largePage - 1);
+    }
     juce::uint8* data = nullptr;
 };
 
@@ -79,9 +95,8 @@ class LARGE_PAGE_PIXELS : public juce::ImagePixelData
 };
 } // namespace
 
-juce::ImagePixelData::Ptr LARGE_PAGE_IMAGE_TYPE::create(juce::Image::PixelFormat format,
-                                                        int width, int height,
-                                                        bool clear) const
+juce::ImagePixelData::Ptr LARGE_PAGE_IMAGE_TYPE::create(juce::Image::PixelFormat format, int width,
+                                                        int height, bool clear) const
 {
     return *new LARGE_PAGE_PIXELS(format, width, height, clear);
 }

@@ -662,8 +662,8 @@ TEST_F(CurvePaintTest, TheBandMetersInTheLayeredViewAreWhatAFullPaintDraws)
         const float w = width(), h = height();
         const auto meters = juce::Rectangle<float>(0.6f * w, 0.05f * h, 0.4f * w, 0.4f * h)
                                 .getSmallestIntegerContainer();
-        const auto difference = compareRgb(window.getClippedImage(meters),
-                                           direct.getClippedImage(meters));
+        const auto difference =
+            compareRgb(window.getClippedImage(meters), direct.getClippedImage(meters));
         EXPECT_LE(difference.largest, 2);
     }
 }

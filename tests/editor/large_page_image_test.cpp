@@ -34,8 +34,10 @@ TEST(LargePageImage, DrawsReadsAndCopiesAsASoftwareImageDoes)
     {
         juce::Image::PixelFormat format;
         int width, height;
-    } rows[] = {{juce::Image::RGB, 1432, 546}, {juce::Image::ARGB, 97, 3},
-                {juce::Image::SingleChannel, 5, 700}, {juce::Image::RGB, 1, 1}};
+    } rows[] = {{juce::Image::RGB, 1432, 546},
+                {juce::Image::ARGB, 97, 3},
+                {juce::Image::SingleChannel, 5, 700},
+                {juce::Image::RGB, 1, 1}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(juce::String(row.width) + "x" + juce::String(row.height));
