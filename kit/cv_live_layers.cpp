@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -45,7 +46,7 @@ int CV_LIVE_OP::keeps(juce::PixelARGB colour) const
 
 bool CV_LIVE_BAR::operator==(const CV_LIVE_BAR& o) const
 {
-    static_assert(sizeof(CV_LIVE_BAR) == 28, "a bar has no padding");
+    static_assert(sizeof(CV_LIVE_BAR) == 16, "a bar has no padding");
     return std::memcmp(this, &o, sizeof(CV_LIVE_BAR)) == 0;
 }
 
@@ -288,6 +289,7 @@ void CV_LIVE_LAYERS::beginBars()
 {
     current ^= 1;
     emittedCount = 0;
+    std::fill(offsets[current].begin(), offsets[current].end(), 0);
     std::fill(dirtyRows.begin(), dirtyRows.end(), 0);
     recompose.clear();
 }
@@ -325,8 +327,8 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
     if (!(totalBottom > 0 && totalTop < height && totalRight > 0 && totalLeft < width))
         return;
 
-    // Each column's record is written field by field where it is kept: a record built aside
-    // and copied whole would be read back before its parts have reached memory.
+    // Each column's record is written as two words made once per bar: a record built aside in
+    // memory and copied whole would be read back before its parts have reached memory.
     const auto colour = premultiplied(argb);
     const auto firstRow = (juce::int16)juce::jmax(-1, totalTop);
     const bool hasTop = topAlpha != 0 && totalTop >= 0;
@@ -334,71 +336,70 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
     const auto innerBottom = (juce::int16)juce::jmin(bottomEdge, height);
     const bool hasBottom = bottomAlpha != 0 && bottomEdge < height;
     const bool oneRow = innerBottom - innerTop == 1;
-    auto op = [](int level, juce::uint8 kindOfBlend)
+    jassert(order == (juce::int16)order && (kind & ~CV_LIVE_BAR::kindBits) == 0);
+    static_assert(JUCE_LITTLE_ENDIAN && offsetof(CV_LIVE_BAR, firstRow) == 6 &&
+                  offsetof(CV_LIVE_BAR, flags) == 15);
+    using u64 = juce::uint64;
+    const u64 head =
+        colour.getNativeARGB() | (u64)(juce::uint16)order << 32 | (u64)(juce::uint16)firstRow << 48;
+    const u64 rowWord = (juce::uint16)innerTop | (u64)(juce::uint16)innerBottom << 16 |
+                        (u64)(kind | (hasTop ? CV_LIVE_BAR::hasTopFlag : 0) |
+                              (hasBottom ? CV_LIVE_BAR::hasBottomFlag : 0))
+                            << 56;
+    // The rest of the second word: the three blends' levels and which multiply the alpha.
+    auto blends = [rowWord](int topLevel, int innerLevel, int bottomLevel, int multiplied)
     {
-        CV_LIVE_OP o;
-        o.level = (juce::uint8)juce::jlimit(0, 255, level);
-        o.kind = kindOfBlend;
-        return o;
+        auto level = [](int l) { return (u64)juce::jlimit(0, 255, l); };
+        return rowWord | level(topLevel) << 32 | level(innerLevel) << 40 |
+               level(bottomLevel) << 48 | (u64)multiplied << 56;
     };
-    auto emit = [&](int column, CV_LIVE_OP topOp, CV_LIVE_OP innerOp, CV_LIVE_OP bottomOp)
+    auto* counts = offsets[current].data();
+    auto emit = [&](int column, u64 tail)
     {
         if (column < 0 || column >= width)
             return;
         if (emittedCount == emitted.size())
+        {
             emitted.resize(emitted.size() * 2 + 256);
-        auto& b = emitted[emittedCount++];
-        b.colour = colour;
-        b.order = order;
-        b.column = (juce::int16)column;
-        b.firstRow = firstRow;
-        b.innerTop = innerTop;
-        b.innerBottom = innerBottom;
-        b.kind = (juce::uint8)kind;
-        b.hasTop = hasTop;
-        b.hasBottom = hasBottom;
-        b.top = topOp;
-        b.inner = innerOp;
-        b.bottom = bottomOp;
+            emittedColumns.resize(emitted.size());
+        }
+        ++counts[column + 1];
+        emittedColumns[emittedCount] = (juce::int16)column;
+        const u64 words[2] = {head, tail};
+        std::memcpy(&emitted[emittedCount++], words, sizeof(words));
     };
     if (right - left == 1 && leftAlpha + rightAlpha == 0)
     {
-        emit(left, op(topAlpha, CV_LIVE_OP::extraAlpha), op(255, CV_LIVE_OP::multiplied),
-             op(bottomAlpha, CV_LIVE_OP::extraAlpha));
+        emit(left, blends(topAlpha, 255, bottomAlpha, CV_LIVE_BAR::innerMultiplied));
         return;
     }
     auto edgeColumn = [&](int column, int alpha)
     {
-        emit(column, op((topAlpha * alpha) >> 8, CV_LIVE_OP::extraAlpha),
-             op(alpha, oneRow ? CV_LIVE_OP::extraAlpha : CV_LIVE_OP::multiplied),
-             op((bottomAlpha * alpha) >> 8, CV_LIVE_OP::extraAlpha));
+        emit(column, blends((topAlpha * alpha) >> 8, alpha, (bottomAlpha * alpha) >> 8,
+                            oneRow ? 0 : CV_LIVE_BAR::innerMultiplied));
     };
     if (leftAlpha != 0 && totalLeft >= 0)
         edgeColumn(totalLeft, leftAlpha);
-    const auto topOp = op(topAlpha, CV_LIVE_OP::multiplied);
-    const auto innerOp = op(255, CV_LIVE_OP::multiplied);
-    const auto bottomOp = op(bottomAlpha, CV_LIVE_OP::multiplied);
+    const auto whole = blends(topAlpha, 255, bottomAlpha,
+                              CV_LIVE_BAR::topMultiplied | CV_LIVE_BAR::innerMultiplied |
+                                  CV_LIVE_BAR::bottomMultiplied);
     for (int x = juce::jmax(left, 0); x < juce::jmin(right, width); ++x)
-        emit(x, topOp, innerOp, bottomOp);
+        emit(x, whole);
     if (rightAlpha != 0 && right < width)
         edgeColumn(right, rightAlpha);
 }
 
 void CV_LIVE_LAYERS::finishBars(bool whole)
 {
-    // Stable counting sort by column: each column keeps its bars in drawing order.
+    // Stable counting sort by column (bar() counted each column's bars): each column keeps its
+    // bars in drawing order.
     auto& list = bars[current];
     auto& at = offsets[current];
-    std::fill(at.begin(), at.end(), 0);
-    const auto* first = emitted.data();
-    const auto* end = first + emittedCount;
-    for (const auto* b = first; b < end; ++b)
-        ++at[(size_t)b->column + 1];
     for (size_t c = 1; c < at.size(); ++c)
         at[c] += at[c - 1];
     list.resize(emittedCount);
-    for (const auto* b = first; b < end; ++b)
-        list[(size_t)at[(size_t)b->column]++] = *b;
+    for (size_t k = 0; k < emittedCount; ++k)
+        list[(size_t)at[(size_t)emittedColumns[k]]++] = emitted[k];
     for (size_t c = at.size() - 1; c > 0; --c)
         at[c] = at[c - 1];
     at[0] = 0;
@@ -435,8 +436,10 @@ void CV_LIVE_LAYERS::diffColumn(int column)
     };
     auto whole = [&](const CV_LIVE_BAR& b) { mark(b.startRow(), b.endRow()); };
     // Bars are kept in drawing order: the spectrum's, then the corrolometer's, each by order.
-    auto key = [](const CV_LIVE_BAR& b)
-    { return (juce::int64)(b.kind == CV_BARS::spectrum ? 0 : 1) << 32 | (juce::uint32)b.order; };
+    auto key = [](const CV_LIVE_BAR& b) {
+        return (juce::int64)(b.kind() == CV_BARS::spectrum ? 0 : 1) << 32 |
+               (juce::uint32)(int)b.order;
+    };
     while (i < iEnd && j < jEnd)
     {
         const auto& a = now[(size_t)i];
@@ -451,8 +454,8 @@ void CV_LIVE_LAYERS::diffColumn(int column)
         ++j;
         if (a == b)
             continue;
-        if (a.kind != b.kind || a.colour.getNativeARGB() != b.colour.getNativeARGB() ||
-            a.inner != b.inner)
+        if (a.kind() != b.kind() || a.colour.getNativeARGB() != b.colour.getNativeARGB() ||
+            a.inner() != b.inner())
         {
             whole(a);
             whole(b);
@@ -460,12 +463,12 @@ void CV_LIVE_LAYERS::diffColumn(int column)
         }
         // With the same inner blend the two differ only from the earlier start to the later
         // inner top, and from the earlier inner bottom to the later end.
-        if (a.hasTop != b.hasTop || a.firstRow != b.firstRow || a.innerTop != b.innerTop ||
-            (a.hasTop && a.top != b.top))
+        if (a.hasTop() != b.hasTop() || a.firstRow != b.firstRow || a.innerTop != b.innerTop ||
+            (a.hasTop() && a.top() != b.top()))
             mark(juce::jmin(a.startRow(), b.startRow()),
                  juce::jmax((int)a.innerTop, (int)b.innerTop));
-        if (a.hasBottom != b.hasBottom || a.innerBottom != b.innerBottom ||
-            (a.hasBottom && a.bottom != b.bottom))
+        if (a.hasBottom() != b.hasBottom() || a.innerBottom != b.innerBottom ||
+            (a.hasBottom() && a.bottom() != b.bottom()))
             mark(juce::jmin((int)a.innerBottom, (int)b.innerBottom),
                  juce::jmax(a.endRow(), b.endRow()));
     }
@@ -716,7 +719,7 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
 
     void addBar(const CV_LIVE_BAR& b)
     {
-        if (b.kind == CV_BARS::spectrum)
+        if (b.kind() == CV_BARS::spectrum)
         {
             ++singles;
             mark(b.firstRow);
@@ -725,17 +728,17 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
             mark(b.endRow());
             return;
         }
-        const int side = b.kind == CV_BARS::inPhase ? 1 : 0;
+        const int side = b.kind() == CV_BARS::inPhase ? 1 : 0;
         if (seen[side] && colourOf[side].getNativeARGB() != b.colour.getNativeARGB() &&
             !nearlySame(colourOf[side], b.colour))
             uniform[side] = false;
         colourOf[side] = b.colour;
         seen[side] = true;
-        if (b.hasTop)
-            addCoverage(b, side, b.firstRow, b.firstRow + 1, b.top);
-        addCoverage(b, side, b.innerTop, b.innerBottom, b.inner);
-        if (b.hasBottom)
-            addCoverage(b, side, b.innerBottom, b.innerBottom + 1, b.bottom);
+        if (b.hasTop())
+            addCoverage(b, side, b.firstRow, b.firstRow + 1, b.top());
+        addCoverage(b, side, b.innerTop, b.innerBottom, b.inner());
+        if (b.hasBottom())
+            addCoverage(b, side, b.innerBottom, b.innerBottom + 1, b.bottom());
     }
 
     // What a bar keeps of the pixel over rows [from, to): from the span's start on, or from

@@ -35,30 +35,57 @@ struct CV_LIVE_OP
 };
 
 // A bar's share of one device column: its top row, its inner rows and its bottom row, each with
-// the blend the renderer gives it there. Compared byte for byte: no padding.
+// the blend the renderer gives it there. Sixteen bytes, compared byte for byte (no padding, no
+// unused bits set): a frame holds tens of thousands, sorted and compared twice.
 struct CV_LIVE_BAR
 {
     juce::PixelARGB colour{0, 0, 0, 0};
-    int order = 0;
-    juce::int16 column = 0, firstRow = 0, innerTop = 0, innerBottom = 0;
-    juce::uint8 kind = 0;
-    bool hasTop = false, hasBottom = false;
-    CV_LIVE_OP top, inner, bottom;
-    juce::uint8 unused[3] = {};
+    // The display's order (CV_BARS), which fits 16 bits: the corrolometer's bins and the
+    // spectrum's columns.
+    juce::int16 order = 0;
+    juce::int16 firstRow = 0, innerTop = 0, innerBottom = 0;
+    juce::uint8 topLevel = 0, innerLevel = 0, bottomLevel = 0;
+    // The CV_BARS kind in the low bits, then the flags below. Every blend is extraAlpha or
+    // multiplied.
+    juce::uint8 flags = 0;
+    enum : juce::uint8
+    {
+        kindBits = 3,
+        hasTopFlag = 4,
+        hasBottomFlag = 8,
+        topMultiplied = 16,
+        innerMultiplied = 32,
+        bottomMultiplied = 64
+    };
 
-    int startRow() const { return hasTop ? firstRow : innerTop; }
-    int endRow() const { return hasBottom ? innerBottom + 1 : innerBottom; }
+    int kind() const { return flags & kindBits; }
+    bool hasTop() const { return (flags & hasTopFlag) != 0; }
+    bool hasBottom() const { return (flags & hasBottomFlag) != 0; }
+    CV_LIVE_OP top() const { return op(topLevel, topMultiplied); }
+    CV_LIVE_OP inner() const { return op(innerLevel, innerMultiplied); }
+    CV_LIVE_OP bottom() const { return op(bottomLevel, bottomMultiplied); }
+    int startRow() const { return hasTop() ? firstRow : innerTop; }
+    int endRow() const { return hasBottom() ? innerBottom + 1 : innerBottom; }
     CV_LIVE_OP opAt(int row) const
     {
-        if (hasTop && row == firstRow)
-            return top;
+        if (hasTop() && row == firstRow)
+            return top();
         if (row >= innerTop && row < innerBottom)
-            return inner;
-        if (hasBottom && row == innerBottom)
-            return bottom;
+            return inner();
+        if (hasBottom() && row == innerBottom)
+            return bottom();
         return {};
     }
     bool operator==(const CV_LIVE_BAR& o) const;
+
+  private:
+    CV_LIVE_OP op(juce::uint8 level, juce::uint8 multipliedFlag) const
+    {
+        CV_LIVE_OP o;
+        o.level = level;
+        o.kind = (flags & multipliedFlag) != 0 ? CV_LIVE_OP::multiplied : CV_LIVE_OP::extraAlpha;
+        return o;
+    }
 };
 
 class CV_LIVE_LAYERS : public CV_BARS
@@ -123,8 +150,10 @@ class CV_LIVE_LAYERS : public CV_BARS
     void composeFrame(juce::RectangleList<int>* areas);
 
   private:
-    // This frame's bars as the displays gave them: the first emittedCount.
+    // This frame's bars as the displays gave them, and each one's column: the first
+    // emittedCount. The bars per column are counted as they come.
     std::vector<CV_LIVE_BAR> emitted;
+    std::vector<juce::int16> emittedColumns;
     size_t emittedCount = 0;
     // This frame's bars and the last frame's, by column: column c holds [offsets[c],
     // offsets[c + 1]).
