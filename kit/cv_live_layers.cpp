@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 // ---- blends -----------------------------------------------------------------------------------
 
@@ -209,6 +210,28 @@ EDGE_SPLIT splitEdges(int start, int end)
     return e;
 }
 
+// A rectangle's rows and columns in device pixels, split as the renderer splits them.
+std::pair<EDGE_SPLIT, EDGE_SPLIT> splitDeviceArea(juce::Rectangle<float> area,
+                                                  const juce::AffineTransform& t)
+{
+    juce::Rectangle<float> r;
+    if (t.mat01 == 0.0f && t.mat10 == 0.0f && t.mat00 > 0.0f && t.mat11 > 0.0f &&
+        area.getWidth() >= 0.0f && area.getHeight() >= 0.0f)
+    {
+        // A scale and a shift, as the transform of the rectangle's corners works them out.
+        const float x1 = t.mat00 * area.getX() + t.mat02;
+        const float x2 = t.mat00 * (area.getX() + area.getWidth()) + t.mat02;
+        const float y1 = t.mat11 * area.getY() + t.mat12;
+        const float y2 = t.mat11 * (area.getY() + area.getHeight()) + t.mat12;
+        r = {x1, y1, x2 - x1, y2 - y1};
+    }
+    else
+        r = area.transformedBy(t);
+    return {
+        splitEdges(juce::roundToInt(256.0f * r.getY()), juce::roundToInt(256.0f * r.getBottom())),
+        splitEdges(juce::roundToInt(256.0f * r.getX()), juce::roundToInt(256.0f * r.getRight()))};
+}
+
 } // namespace
 
 void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
@@ -298,32 +321,13 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
 {
     // The renderer's own split of a rectangle into edge rows and columns with their coverage
     // (in 256ths), clipped to the image.
-    juce::Rectangle<float> r;
-    const auto& t = toDevice;
-    if (t.mat01 == 0.0f && t.mat10 == 0.0f && t.mat00 > 0.0f && t.mat11 > 0.0f &&
-        area.getWidth() >= 0.0f && area.getHeight() >= 0.0f)
-    {
-        // A scale and a shift, as the transform of the rectangle's corners works them out.
-        const float x1 = t.mat00 * area.getX() + t.mat02;
-        const float x2 = t.mat00 * (area.getX() + area.getWidth()) + t.mat02;
-        const float y1 = t.mat11 * area.getY() + t.mat12;
-        const float y2 = t.mat11 * (area.getY() + area.getHeight()) + t.mat12;
-        r = {x1, y1, x2 - x1, y2 - y1};
-    }
-    else
-        r = area.transformedBy(toDevice);
-    int left = juce::roundToInt(256.0f * r.getX()), topEdge = juce::roundToInt(256.0f * r.getY());
-    int right = juce::roundToInt(256.0f * r.getRight());
-    int bottomEdge = juce::roundToInt(256.0f * r.getBottom());
-    const auto rows = splitEdges(topEdge, bottomEdge), columns = splitEdges(left, right);
+    const auto [rows, columns] = splitDeviceArea(area, toDevice);
     const int topAlpha = rows.startAlpha, bottomAlpha = rows.endAlpha;
     const int totalTop = rows.totalStart, totalBottom = rows.totalEnd;
     const int leftAlpha = columns.startAlpha, rightAlpha = columns.endAlpha;
     const int totalLeft = columns.totalStart, totalRight = columns.totalEnd;
-    topEdge = rows.innerStart;
-    bottomEdge = rows.innerEnd;
-    left = columns.innerStart;
-    right = columns.innerEnd;
+    const int topEdge = rows.innerStart, bottomEdge = rows.innerEnd;
+    const int left = columns.innerStart, right = columns.innerEnd;
     if (!(totalBottom > 0 && totalTop < height && totalRight > 0 && totalLeft < width))
         return;
 

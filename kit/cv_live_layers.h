@@ -36,7 +36,7 @@ struct CV_LIVE_OP
 
 // A bar's share of one device column: its top row, its inner rows and its bottom row, each with
 // the blend the renderer gives it there. Sixteen bytes, compared byte for byte (no padding, no
-// unused bits set): a frame holds tens of thousands, sorted and compared twice.
+// unused bits set): a frame holds some ten thousand, sorted and compared twice.
 struct CV_LIVE_BAR
 {
     juce::PixelARGB colour{0, 0, 0, 0};
