@@ -387,6 +387,10 @@ class CV_EDITOR : public juce::Component
     juce::uint32 corroColourOut[numBins] = {};
     juce::uint32 corroColourIn[numBins] = {};
     float corrAmount[numBins] = {};
+    // A frame's per-bin figures on their way to the corrolometer's bars: each bin's level, then
+    // its decibels; its sign, then its pull toward in-phase.
+    float corroLevel[numBins] = {};
+    float corroPull[numBins] = {};
     // Everything corrAmount was computed from: the correlation curve as valueAt evaluates it
     // (positions, segment shapes and their parameters), whether it is on, and the bins' layout on
     // the axis.

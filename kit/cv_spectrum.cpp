@@ -345,6 +345,10 @@ void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
     if (!sideChain)
         updateCorrelationAmounts(bins);
 
+    // In passes over all bins: the logarithm, a call the compiler cannot see into, runs in a
+    // loop of its own, and the arithmetic around it many bins at a time.
+    float* const level = corroLevel;
+    float* const pull = corroPull;
     for (int i = 0; i < bins; ++i)
     {
         const float reL = stft.shownSpectrum[0][2 * i].load(std::memory_order_relaxed);
@@ -353,17 +357,28 @@ void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
         const float imR = stft.shownSpectrum[1][2 * i + 1].load(std::memory_order_relaxed);
         // The in-phase part of the cross spectrum.
         const float inPhasePart = (reL * reR + imL * imR) / n;
-        const float m = sideChain ? 0.0f : amount * corrAmount[i];
         const float tilt = data->displayTilt[i].load(std::memory_order_relaxed);
-        const float sign = inPhasePart > 0.0f ? 1.0f : (inPhasePart < 0.0f ? -1.0f : 0.0f);
-        float gi = 1.0f - (decibels(std::abs(inPhasePart) * tilt) - maxDb) * 0.5f / dbRange;
-        gi = std::isfinite(gi) ? juce::jlimit(0.0f, 1.0f, gi) * sign : 0.0f;
+        level[i] = std::abs(inPhasePart) * tilt;
+        pull[i] = inPhasePart > 0.0f ? 1.0f : (inPhasePart < 0.0f ? -1.0f : 0.0f);
+    }
+    for (int i = 0; i < bins; ++i)
+        level[i] = decibels(level[i]);
+    for (int i = 0; i < bins; ++i)
+    {
+        const float m = sideChain ? 0.0f : amount * corrAmount[i];
+        float gi = 1.0f - (level[i] - maxDb) * 0.5f / dbRange;
+        gi = std::isfinite(gi) ? juce::jlimit(0.0f, 1.0f, gi) * pull[i] : 0.0f;
         const float q = std::abs(gi) * m + (1.0f - m) * gi;
         float s = (1.0f - speed) * smoothedCorrelation[i] + q * speed;
         if (!std::isfinite(s))
             s = 0.0f;
         smoothedCorrelation[i] = s;
+        pull[i] = q;
+    }
 
+    for (int i = 0; i < bins; ++i)
+    {
+        const float q = pull[i], s = smoothedCorrelation[i];
         const float x = zoomed(corroPixelX[i]);
         if (x < -2.0f || x > w)
             continue;
