@@ -264,6 +264,9 @@ class CV_EDITOR : public juce::Component
     void paintBackground(juce::Graphics& g);
     // The layers below the moving elements, and the elements drawn over them.
     void paintStillLayers(juce::Graphics& g, bool sideChainView);
+    // The still layers drawn over the spectrogram: the cursor readout and the curve with its
+    // points.
+    void paintAboveSpectrogram(juce::Graphics& g, bool sideChainView);
     void paintMovingLayers(juce::Graphics& g, bool sideChainView);
     // The paint's transform: the content slightly inset from the rounded background.
     juce::AffineTransform contentTransform() const;

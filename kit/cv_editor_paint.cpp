@@ -188,6 +188,11 @@ void CV_EDITOR::paintStillLayers(juce::Graphics& g, bool sideChainView)
     paintSpectrum(g);
     paintCorrolometer(g);
     paintSpectrogram(g, true);
+    paintAboveSpectrogram(g, sideChainView);
+}
+
+void CV_EDITOR::paintAboveSpectrogram(juce::Graphics& g, bool sideChainView)
+{
     paintCursorReadout(g);
     if (sideChainView)
         return;

@@ -70,16 +70,7 @@ void CV_EDITOR::rebuildLiveLayers(float scale, bool sideChainView)
         juce::Graphics g(layers.top);
         g.addTransform(juce::AffineTransform::scale(scale));
         g.addTransform(contentTransform());
-        paintCursorReadout(g);
-        if (!sideChainView)
-        {
-            buildWetCurvePath();
-            buildCurvePath(g);
-            paintTangentLines(g);
-            paintPoints(g);
-            if (curveIsOn())
-                paintCurve(g);
-        }
+        paintAboveSpectrogram(g, sideChainView);
     }
     layers.topChanged();
     // The renderer blends an image drawn with a colour's alpha with that alpha plus one.

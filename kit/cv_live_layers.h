@@ -155,9 +155,10 @@ class CV_LIVE_LAYERS : public CV_BARS
     std::vector<CV_LIVE_BAR> emitted;
     std::vector<juce::int16> emittedColumns;
     size_t emittedCount = 0;
+    // Overlay's extent on each of its rows: the columns from its first pixel to its last.
+    std::vector<juce::Range<int>> overlayRows;
     // This frame's bars and the last frame's, by column: column c holds [offsets[c],
     // offsets[c + 1]).
-    std::vector<juce::Range<int>> overlayRows;
     std::vector<CV_LIVE_BAR> bars[2];
     std::vector<int> offsets[2];
     int current = 0;

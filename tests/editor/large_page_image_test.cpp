@@ -2,6 +2,7 @@
 // software images are: same strides, same pixels for the same drawing.
 
 #include "kit/large_page_image.h"
+#include "support/kit_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,7 @@ void drawSomething(juce::Image& image)
 
 bool samePixels(const juce::Image& a, const juce::Image& b)
 {
-    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
+    return a.getFormat() == b.getFormat() && kit_pixels::same(a, b);
 }
 } // namespace
 
