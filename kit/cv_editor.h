@@ -268,6 +268,8 @@ class CV_EDITOR : public juce::Component
     // points.
     void paintAboveSpectrogram(juce::Graphics& g, bool sideChainView);
     void paintMovingLayers(juce::Graphics& g, bool sideChainView);
+    // An image of the whole editor in device pixels, copied where the paint's clip allows.
+    void drawDeviceImage(juce::Graphics& g, const juce::Image& image) const;
     // The paint's transform: the content slightly inset from the rounded background.
     juce::AffineTransform contentTransform() const;
     // Whether the layers below the moving ones can be kept: nothing under the curve's area moves

@@ -138,11 +138,7 @@ void CV_EDITOR::paint(juce::Graphics& g)
         else if (!liveFrameTaken)
             advanceLiveFrame(nullptr);
         liveFrameTaken = false;
-        const auto& frame = liveLayers->frame;
-        g.setOpacity(1.0f);
-        g.drawImageTransformed(
-            frame, juce::AffineTransform::scale((float)width / (float)frame.getWidth(),
-                                                (float)height / (float)frame.getHeight()));
+        drawDeviceImage(g, liveLayers->frame);
     }
     else if (kept)
     {
@@ -163,10 +159,7 @@ void CV_EDITOR::paint(juce::Graphics& g)
             pictureKey = probeKey;
             pictureValid = true;
         }
-        g.setOpacity(1.0f);
-        g.drawImageTransformed(
-            picture, juce::AffineTransform::scale((float)width / (float)picture.getWidth(),
-                                                  (float)height / (float)picture.getHeight()));
+        drawDeviceImage(g, picture);
     }
     else
     {
@@ -180,6 +173,39 @@ void CV_EDITOR::paint(juce::Graphics& g)
     }
     g.addTransform(contentTransform());
     paintMovingLayers(g, sideChainView);
+}
+
+void CV_EDITOR::drawDeviceImage(juce::Graphics& g, const juce::Image& image) const
+{
+    g.setOpacity(1.0f);
+    const auto toEditor = juce::AffineTransform::scale((float)width / (float)image.getWidth(),
+                                                       (float)height / (float)image.getHeight());
+    // The renderer cuts the whole of an image's area by the clip before it copies, row by row
+    // for every rectangle the clip leaves out: where the refresh asked to repaint, the image is
+    // copied a piece at a time, each piece drawn from its own part of the image; then whatever
+    // else the clip holds.
+    const auto clip = g.getClipBounds();
+    const auto toImage = toEditor.inverted();
+    for (const auto& area : nextMovingAreas)
+    {
+        const auto piece = area.getIntersection(clip);
+        if (piece.isEmpty() || !g.clipRegionIntersects(piece))
+            continue;
+        const auto source =
+            piece.toFloat().transformedBy(toImage).getSmallestIntegerContainer().getIntersection(
+                image.getBounds());
+        const juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(piece);
+        g.drawImageTransformed(
+            image.getClippedImage(source),
+            juce::AffineTransform::translation((float)source.getX(), (float)source.getY())
+                .followedBy(toEditor));
+    }
+    const juce::Graphics::ScopedSaveState state(g);
+    for (const auto& area : nextMovingAreas)
+        g.excludeClipRegion(area);
+    if (!g.isClipEmpty())
+        g.drawImageTransformed(image, toEditor);
 }
 
 void CV_EDITOR::paintStillLayers(juce::Graphics& g, bool sideChainView)

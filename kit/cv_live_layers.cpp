@@ -997,12 +997,20 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
                    .getIntersection({0, 0, width, height})
              : juce::Rectangle<int>();
     const FRAME_SOURCES sources{below, upper, out, spectrogramData, blit, blitArea};
-    std::fill(stripFrom.begin(), stripFrom.end(), height);
+    std::fill(stripFrom.begin(), stripFrom.end(), 0);
     std::fill(stripTo.begin(), stripTo.end(), 0);
-    // What changed is also gathered in bands of rows across the width, joined over gaps of
-    // fewer rows than this.
-    constexpr int bandGap = 16;
+    // What changed is gathered as strips a tile wide, each tile's rows joined over gaps of fewer
+    // rows than stripGap, and also as bands of rows across the width, joined over gaps of fewer
+    // rows than bandGap.
+    constexpr int stripGap = 32, bandGap = 16;
+    strips.clearQuick();
     bands.clearQuick();
+    auto closeStrip = [this](int t)
+    {
+        const int x = t * tileColumns;
+        strips.add({x, stripFrom[(size_t)t], juce::jmin(tileColumns, width - x),
+                    stripTo[(size_t)t] - stripFrom[(size_t)t]});
+    };
     juce::Rectangle<int> band;
     for (int y = 0; y < height; ++y)
     {
@@ -1016,7 +1024,12 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
             if (bits == 0)
                 continue;
             masks[t] = 0;
-            stripFrom[(size_t)t] = juce::jmin(stripFrom[(size_t)t], y);
+            if (stripTo[(size_t)t] == 0 || y - stripTo[(size_t)t] >= stripGap)
+            {
+                if (stripTo[(size_t)t] != 0)
+                    closeStrip(t);
+                stripFrom[(size_t)t] = y;
+            }
             stripTo[(size_t)t] = y + 1;
             const int first = __builtin_ctzll(bits), last = 63 - __builtin_clzll(bits);
             const int from = t * tileColumns + first, to = t * tileColumns + last + 1;
@@ -1043,27 +1056,48 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
     }
     if (!band.isEmpty())
         bands.add(band);
+    for (int t = 0; t < tiles; ++t)
+        if (stripTo[(size_t)t] != 0)
+            closeStrip(t);
     if (areas != nullptr)
         collectChangedAreas(*areas);
 }
 
 void CV_LIVE_LAYERS::collectChangedAreas(juce::RectangleList<int>& areas)
 {
-    // What changed, as few rectangles (the renderer repaints few at far less cost than many)
-    // and small: in strips a tile wide, or in those bands where they cover less.
-    const int tiles = tileCount();
-    strips.clearQuick();
-    int64_t stripArea = 0, bandArea = 0;
-    for (int t = 0; t < tiles; ++t)
-        if (stripTo[(size_t)t] > stripFrom[(size_t)t])
+    // What changed, as few rectangles (the renderer copies a row of each rectangle at a time,
+    // and each costs the host a copy to the screen) and small: in strips a tile wide, each
+    // joined to one ending where it begins when that costs fewer pixels than a tile's width per
+    // row it saves; or in those bands where they cover less.
+    auto area = [](const juce::Rectangle<int>& r) { return (int64_t)r.getWidth() * r.getHeight(); };
+    std::sort(strips.begin(), strips.end(),
+              [](const juce::Rectangle<int>& a, const juce::Rectangle<int>& b)
+              { return a.getX() != b.getX() ? a.getX() < b.getX() : a.getY() < b.getY(); });
+    joined.clearQuick();
+    for (const auto& r : strips)
+    {
+        int best = -1;
+        int64_t bestWaste = (int64_t)tileColumns * r.getHeight() + 1;
+        for (int i = 0; i < joined.size(); ++i)
         {
-            const int x = t * tileColumns;
-            strips.add({x, stripFrom[(size_t)t], juce::jmin(tileColumns, width - x),
-                        stripTo[(size_t)t] - stripFrom[(size_t)t]});
-            stripArea += (int64_t)strips.getLast().getWidth() * strips.getLast().getHeight();
+            const auto& j = joined.getReference(i);
+            const auto waste = area(j.getUnion(r)) - area(j) - area(r);
+            if (j.getRight() == r.getX() && waste < bestWaste)
+            {
+                best = i;
+                bestWaste = waste;
+            }
         }
+        if (best < 0)
+            joined.add(r);
+        else
+            joined.getReference(best) = joined.getReference(best).getUnion(r);
+    }
+    int64_t stripArea = 0, bandArea = 0;
+    for (const auto& r : joined)
+        stripArea += area(r);
     for (const auto& r : bands)
-        bandArea += (int64_t)r.getWidth() * r.getHeight();
-    for (const auto& r : bandArea < stripArea ? bands : strips)
+        bandArea += area(r);
+    for (const auto& r : bandArea < stripArea ? bands : joined)
         areas.addWithoutMerging(r);
 }

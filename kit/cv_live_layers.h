@@ -201,7 +201,7 @@ class CV_LIVE_LAYERS : public CV_BARS
     std::vector<juce::uint64> rowMasks, topMasks;
     // The rows composed per tile, and what was composed as strips and as bands.
     std::vector<int> stripFrom, stripTo;
-    juce::Array<juce::Rectangle<int>> strips, bands;
+    juce::Array<juce::Rectangle<int>> strips, joined, bands;
 
     void diffColumn(int column);
     struct COLUMN_SHADER;
