@@ -389,6 +389,20 @@ class CV_EDITOR : public juce::Component
     // correlation curve's amount per bin, rebuilt when that curve (curve_role::corr) or the bin
     // layout changes.
     float corroPixelX[numBins] = {};
+    // corroPixelX through the zoom map, kept while the map and the bins' layout hold (a
+    // division per bin every frame otherwise).
+    float corroZoomedX[numBins] = {};
+    struct CORRO_ZOOM_KEY
+    {
+        double shift = 0.0, span = 0.0;
+        int bins = -1, layout = -1;
+        bool operator==(const CORRO_ZOOM_KEY& o) const
+        {
+            return shift == o.shift && span == o.span && bins == o.bins && layout == o.layout;
+        }
+    } corroZoomKey;
+    // Counts the bin tables' rebuilds.
+    int binLayout = 0;
     juce::uint32 corroColourOut[numBins] = {};
     juce::uint32 corroColourIn[numBins] = {};
     float corrAmount[numBins] = {};

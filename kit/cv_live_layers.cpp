@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
+#include <tuple>
 #include <utility>
 
 // ---- blends -----------------------------------------------------------------------------------
@@ -169,14 +171,9 @@ juce::PixelARGB premultiplied(juce::uint32 argb)
     return p;
 }
 
-// One axis of a rectangle as the renderer splits it (its edges in 256ths of a pixel): the
-// coverage of its first and last pixel, the pixels it touches at all [totalStart, totalEnd), and
-// the whole ones between its edge pixels [innerStart, innerEnd).
-struct EDGE_SPLIT
-{
-    int startAlpha, endAlpha, totalStart, totalEnd, innerStart, innerEnd;
-};
+using EDGE_SPLIT = CV_LIVE_LAYERS::EDGE_SPLIT;
 
+// One axis of a rectangle as the renderer splits it, from its edges in 256ths of a pixel.
 EDGE_SPLIT splitEdges(int start, int end)
 {
     EDGE_SPLIT e;
@@ -205,26 +202,36 @@ EDGE_SPLIT splitEdges(int start, int end)
     return e;
 }
 
+EDGE_SPLIT splitEdges(float start, float end)
+{
+    return splitEdges(juce::roundToInt(256.0f * start), juce::roundToInt(256.0f * end));
+}
+
+// A transform that only scales (by positive factors) and shifts: each axis of a rectangle is
+// taken through it alone.
+bool scalesAndShifts(const juce::AffineTransform& t)
+{
+    return t.mat01 == 0.0f && t.mat10 == 0.0f && t.mat00 > 0.0f && t.mat11 > 0.0f;
+}
+
+// One axis of a rectangle through a scale and a shift, as the transform of its corners works
+// them out.
+EDGE_SPLIT splitAxis(float start, float size, float scale, float shift)
+{
+    const float a = scale * start + shift;
+    const float b = scale * (start + size) + shift;
+    return splitEdges(a, a + (b - a));
+}
+
 // A rectangle's rows and columns in device pixels, split as the renderer splits them.
 std::pair<EDGE_SPLIT, EDGE_SPLIT> splitDeviceArea(juce::Rectangle<float> area,
                                                   const juce::AffineTransform& t)
 {
-    juce::Rectangle<float> r;
-    if (t.mat01 == 0.0f && t.mat10 == 0.0f && t.mat00 > 0.0f && t.mat11 > 0.0f &&
-        area.getWidth() >= 0.0f && area.getHeight() >= 0.0f)
-    {
-        // A scale and a shift, as the transform of the rectangle's corners works them out.
-        const float x1 = t.mat00 * area.getX() + t.mat02;
-        const float x2 = t.mat00 * (area.getX() + area.getWidth()) + t.mat02;
-        const float y1 = t.mat11 * area.getY() + t.mat12;
-        const float y2 = t.mat11 * (area.getY() + area.getHeight()) + t.mat12;
-        r = {x1, y1, x2 - x1, y2 - y1};
-    }
-    else
-        r = area.transformedBy(t);
-    return {
-        splitEdges(juce::roundToInt(256.0f * r.getY()), juce::roundToInt(256.0f * r.getBottom())),
-        splitEdges(juce::roundToInt(256.0f * r.getX()), juce::roundToInt(256.0f * r.getRight()))};
+    if (scalesAndShifts(t) && area.getWidth() >= 0.0f && area.getHeight() >= 0.0f)
+        return {splitAxis(area.getY(), area.getHeight(), t.mat11, t.mat12),
+                splitAxis(area.getX(), area.getWidth(), t.mat00, t.mat02)};
+    const auto r = area.transformedBy(t);
+    return {splitEdges(r.getY(), r.getBottom()), splitEdges(r.getX(), r.getRight())};
 }
 
 } // namespace
@@ -305,6 +312,7 @@ void CV_LIVE_LAYERS::topChanged()
 
 void CV_LIVE_LAYERS::beginBars()
 {
+    splitX = splitWidth = std::numeric_limits<float>::quiet_NaN();
     current ^= 1;
     emittedCount = 0;
     std::fill(offsets[current].begin(), offsets[current].end(), 0);
@@ -316,7 +324,22 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
 {
     // The renderer's own split of a rectangle into edge rows and columns with their coverage
     // (in 256ths), clipped to the image.
-    const auto [rows, columns] = splitDeviceArea(area, toDevice);
+    EDGE_SPLIT rows, columns;
+    if (scalesAndShifts(toDevice) && area.getWidth() >= 0.0f && area.getHeight() >= 0.0f)
+    {
+        // Bars one after another at one x (the corrolometer's bins in one column) share the
+        // split of their columns.
+        if (!(area.getX() == splitX && area.getWidth() == splitWidth))
+        {
+            splitColumns = splitAxis(area.getX(), area.getWidth(), toDevice.mat00, toDevice.mat02);
+            splitX = area.getX();
+            splitWidth = area.getWidth();
+        }
+        rows = splitAxis(area.getY(), area.getHeight(), toDevice.mat11, toDevice.mat12);
+        columns = splitColumns;
+    }
+    else
+        std::tie(rows, columns) = splitDeviceArea(area, toDevice);
     const int topAlpha = rows.startAlpha, bottomAlpha = rows.endAlpha;
     const int totalTop = rows.totalStart, totalBottom = rows.totalEnd;
     const int leftAlpha = columns.startAlpha, rightAlpha = columns.endAlpha;

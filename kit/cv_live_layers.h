@@ -129,6 +129,14 @@ class CV_LIVE_LAYERS : public CV_BARS
     void takeBase(const juce::Image& base);
     void topChanged();
 
+    // One axis of a rectangle as the renderer splits it (its edges in 256ths of a pixel): the
+    // coverage of its first and last pixel, the pixels it touches at all [totalStart, totalEnd),
+    // and the whole ones between its edge pixels [innerStart, innerEnd).
+    struct EDGE_SPLIT
+    {
+        int startAlpha, endAlpha, totalStart, totalEnd, innerStart, innerEnd;
+    };
+
     // Collecting a frame's bars: begin, the displays' bar calls, then finish.
     void beginBars();
     void bar(juce::Rectangle<float> area, juce::uint32 argb, int order, int kind) override;
@@ -155,6 +163,9 @@ class CV_LIVE_LAYERS : public CV_BARS
     std::vector<CV_LIVE_BAR> emitted;
     std::vector<juce::int16> emittedColumns;
     size_t emittedCount = 0;
+    // The last bar's columns, split, and the x and width they were split from (NaN: none).
+    float splitX = 0.0f, splitWidth = 0.0f;
+    EDGE_SPLIT splitColumns{};
     // Overlay's extent on each of its rows: the columns from its first pixel to its last.
     std::vector<juce::Range<int>> overlayRows;
     // This frame's bars and the last frame's, by column: column c holds [offsets[c],

@@ -78,6 +78,7 @@ void CV_EDITOR::updateBinPixelTable()
     }
     tableBinWidth = binWidth;
     tableWidth = width;
+    ++binLayout;
     corrAmountKey.valid = false;
 }
 
@@ -376,10 +377,17 @@ void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
         pull[i] = q;
     }
 
+    const CORRO_ZOOM_KEY zoomKey{zoomed.shift, zoomed.span, bins, binLayout};
+    if (!(zoomKey == corroZoomKey))
+    {
+        for (int i = 0; i < bins; ++i)
+            corroZoomedX[i] = zoomed(corroPixelX[i]);
+        corroZoomKey = zoomKey;
+    }
     for (int i = 0; i < bins; ++i)
     {
         const float q = pull[i], s = smoothedCorrelation[i];
-        const float x = zoomed(corroPixelX[i]);
+        const float x = corroZoomedX[i];
         if (x < -2.0f || x > w)
             continue;
         const bool doubled = corroPixelX[i] - 2.0f < 0.5f * w;

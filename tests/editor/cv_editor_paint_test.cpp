@@ -616,6 +616,67 @@ TEST_F(CurvePaintTest, TheLayeredViewShowsWhatAFullPaintOfTheSameFrameShows)
     }
 }
 
+// A lone correlated bin's bar lies where the zoom and the editor's width put it, after either
+// changes (the bins' zoomed positions are kept from frame to frame).
+TEST_F(CurvePaintTest, TheCorrolometersBarFollowsTheZoomAndTheWidth)
+{
+    auto& d = data();
+    showModule(curve_role::corr);
+    d.fftSettings.isMono = false;
+    d.corro.viewTypeSym = true;
+    d.corro.analyseSc = false;
+    cv().keepsPicture = false;
+    // The bin a third of the way along the axis, by the axis's own formula.
+    const auto& fs = d.fftSettings;
+    const float logMin = std::log10(fs.minFreq);
+    const float third = std::pow(10.0f, logMin + 0.375f * (std::log10(fs.maxFreq) - logMin));
+    const int bin = juce::roundToInt(third / fs.binWidth.load());
+    auto paintWith = [&](bool loud)
+    {
+        const int bins = d.stft.getNumBins();
+        for (int i = 0; i < bins; ++i)
+        {
+            d.stft.shownMag[0][i] = d.stft.shownMag[1][i] = 0.0f;
+            const float a = loud && i == bin ? 1.0e5f : 0.0f;
+            d.stft.shownSpectrum[0][2 * i] = d.stft.shownSpectrum[1][2 * i] = a;
+            d.stft.shownSpectrum[0][2 * i + 1] = d.stft.shownSpectrum[1][2 * i + 1] = 0.0f;
+        }
+        juce::Image image(juce::Image::RGB, cv().getWidth(), cv().getHeight(), true);
+        juce::Graphics g(image);
+        for (int frame = 0; frame < 8; ++frame) // the smoothing settles
+            cv().paintEntireComponent(g, false);
+        return image;
+    };
+    // The bar's middle column, left of the band meters, in content coordinates.
+    auto barX = [&]
+    {
+        const auto quiet = paintWith(false), loud = paintWith(true);
+        float sum = 0.0f;
+        int count = 0;
+        for (int x = 0; x < (int)(0.58f * width()); ++x)
+            for (int y = 0; y < cv().getHeight(); ++y)
+                if (quiet.getPixelAt(x, y) != loud.getPixelAt(x, y))
+                {
+                    sum += (float)x;
+                    ++count;
+                    break;
+                }
+        EXPECT_GT(count, 0);
+        return ((count > 0 ? sum / (float)count : 0.0f) - 0.005f * width()) / 0.99f;
+    };
+    const float unzoomed = barX();
+    const float atWidth = width();
+    zoom().start = 0.25;
+    zoom().end = 0.5;
+    EXPECT_NEAR(barX(), (unzoomed - 0.25f * atWidth) / 0.25f, 6.0f);
+    zoom().start = 0.0;
+    zoom().end = 1.0;
+    EXPECT_NEAR(barX(), unzoomed, 1.0f);
+    editor().setSizeWithinLimits(1000, 700);
+    EXPECT_NEAR(barX(), (unzoomed - 2.0f) * width() / atWidth + 2.0f, 3.0f);
+    editor().setSizeWithinLimits(1280, 800);
+}
+
 // The band meters are drawn over the correlation bars; with nothing under them (a silent
 // analysis) the layered view shows them as a full paint does, to a level where two draws meet on
 // one pixel (a box's outline over its fill, a label over its shadow), and never twice over one
