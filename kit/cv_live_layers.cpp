@@ -255,7 +255,6 @@ void CV_LIVE_LAYERS::resize(int deviceWidth, int deviceHeight)
         rowMarks.assign((size_t)height / 64 + 1, 0);
         underChanges.assign(rowMarks.size(), 0);
         rowMasks.assign((size_t)((height + 1) * tileCount()), 0);
-        topMasks.assign((size_t)(height * tileCount()), 0);
         stripFrom.assign((size_t)tileCount(), 0);
         stripTo.assign((size_t)tileCount(), 0);
         lastValid = false;
@@ -297,17 +296,33 @@ void CV_LIVE_LAYERS::takeBase(const juce::Image& base)
 
 void CV_LIVE_LAYERS::topChanged()
 {
+    // Runs of pixels that are not all zero, joined over a few that are (which blend as nothing).
+    constexpr int joinedGap = 4;
     const juce::Image::BitmapData pixels(top, juce::Image::BitmapData::readOnly);
-    const int tiles = tileCount();
-    std::fill(topMasks.begin(), topMasks.end(), 0);
+    topRuns.clear();
+    topPixels.clear();
+    topRunStart.assign((size_t)height + 1, 0);
     for (int y = 0; y < height; ++y)
     {
+        topRunStart[(size_t)y] = (int)topRuns.size();
         const auto* row = argbAt(pixels, 0, y);
-        for (int x = 0; x < width; ++x)
-            if (row[x].getAlpha() != 0)
-                topMasks[(size_t)(y * tiles + x / tileColumns)] |= juce::uint64(1)
-                                                                   << (x % tileColumns);
+        for (int x = 0; x < width;)
+        {
+            if (row[x].getNativeARGB() == 0)
+            {
+                ++x;
+                continue;
+            }
+            int last = x;
+            for (int k = x + 1; k < width && k - last <= joinedGap; ++k)
+                if (row[k].getNativeARGB() != 0)
+                    last = k;
+            topRuns.push_back({x, last + 1, (int)topPixels.size()});
+            topPixels.insert(topPixels.end(), row + x, row + last + 1);
+            x = last + 1;
+        }
     }
+    topRunStart[(size_t)height] = (int)topRuns.size();
 }
 
 void CV_LIVE_LAYERS::beginBars()
@@ -986,20 +1001,15 @@ void CV_LIVE_LAYERS::composeSpan(const FRAME_SOURCES& from, int y, int spanFrom,
         composeRun(a, b, true);
         composeRun(b, spanTo, false);
     }
-    // Top over the span, only from the first to the last column in a tile where it shows.
-    const int tiles = tileCount();
-    for (int t = spanFrom / tileColumns; t <= (spanTo - 1) / tileColumns; ++t)
+    // Top over the span where it shows.
+    for (int r = topRunStart[(size_t)y]; r < topRunStart[(size_t)y + 1]; ++r)
     {
-        const int first = juce::jmax(spanFrom - t * tileColumns, 0);
-        const int last = juce::jmin(spanTo - t * tileColumns, tileColumns);
-        const auto bits = topMasks[(size_t)(y * tiles + t)] &
-                          (last == 64 ? ~juce::uint64(0) : (juce::uint64(1) << last) - 1) &
-                          ~((juce::uint64(1) << first) - 1);
-        if (bits == 0)
-            continue;
-        const int a = t * tileColumns + __builtin_ctzll(bits);
-        const int b = t * tileColumns + 64 - __builtin_clzll(bits);
-        topOverRow(from.upper.getPixelPointer(a, y), from.out.getPixelPointer(a, y), b - a);
+        const auto& run = topRuns[(size_t)r];
+        const int a = juce::jmax(run.from, spanFrom), b = juce::jmin(run.to, spanTo);
+        if (a < b)
+            topOverRow(reinterpret_cast<const juce::uint8*>(topPixels.data() + run.offset +
+                                                            (a - run.from)),
+                       from.out.getPixelPointer(a, y), b - a);
     }
 }
 

@@ -209,7 +209,17 @@ class CV_LIVE_LAYERS : public CV_BARS
     // composed there this frame, and the columns where top is not transparent.
     static constexpr int tileColumns = 64;
     int tileCount() const { return (width + tileColumns - 1) / tileColumns; }
-    std::vector<juce::uint64> rowMasks, topMasks;
+    std::vector<juce::uint64> rowMasks;
+    // Top where it is not transparent, row by row as runs of its pixels kept side by side (far
+    // fewer cache lines than the image's rows): row y's runs in [topRunStart[y],
+    // topRunStart[y + 1]), column x of a run at topPixels[offset + x - from].
+    struct TOP_RUN
+    {
+        int from, to, offset;
+    };
+    std::vector<TOP_RUN> topRuns;
+    std::vector<int> topRunStart;
+    std::vector<juce::PixelARGB> topPixels;
     // The rows composed per tile, and what was composed as strips and as bands.
     std::vector<int> stripFrom, stripTo;
     juce::Array<juce::Rectangle<int>> strips, joined, bands;
