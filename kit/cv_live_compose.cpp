@@ -157,11 +157,11 @@ void CV_LIVE_LAYERS::markRecomposedRows()
         }
 }
 
-// What frame is composed from: live, the spectrogram (its own layer or the blitted view, whose
-// area is given) and top.
+// What frame is composed from: live and the spectrogram (its own layer or the blitted view,
+// whose area is given); top comes from its runs.
 struct CV_LIVE_LAYERS::FRAME_SOURCES
 {
-    const juce::Image::BitmapData &below, &upper, &out, &spectrogram;
+    const juce::Image::BitmapData &below, &out, &spectrogram;
     bool blit;
     juce::Rectangle<int> blitArea;
 };
@@ -213,18 +213,18 @@ void CV_LIVE_LAYERS::composeFrame(juce::RectangleList<int>* areas)
     markRecomposedRows();
     const int tiles = tileCount();
     const juce::Image::BitmapData below(live, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData upper(top, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData out(frame, juce::Image::BitmapData::writeOnly);
     const bool blit = spectrogram && spectroBlit;
+    // Without a spectrogram nothing reads it: live stands in.
     const juce::Image::BitmapData spectrogramData(
-        !spectrogram ? top : (blit ? spectroView : spectro), juce::Image::BitmapData::readOnly);
+        !spectrogram ? live : (blit ? spectroView : spectro), juce::Image::BitmapData::readOnly);
     // Where the blitted view lies.
     const auto blitArea =
         blit ? juce::Rectangle<int>(spectroAt.x, spectroAt.y, spectroView.getWidth(),
                                     spectroView.getHeight())
                    .getIntersection({0, 0, width, height})
              : juce::Rectangle<int>();
-    const FRAME_SOURCES sources{below, upper, out, spectrogramData, blit, blitArea};
+    const FRAME_SOURCES sources{below, out, spectrogramData, blit, blitArea};
     std::fill(stripFrom.begin(), stripFrom.end(), 0);
     std::fill(stripTo.begin(), stripTo.end(), 0);
     // What changed is gathered as strips a tile wide, each tile's rows joined over gaps of fewer

@@ -165,13 +165,11 @@ EDGE_SPLIT splitAxis(float start, float size, float scale, float shift)
     return splitEdges(a, a + (b - a));
 }
 
-// A rectangle's rows and columns in device pixels, split as the renderer splits them.
-std::pair<EDGE_SPLIT, EDGE_SPLIT> splitDeviceArea(juce::Rectangle<float> area,
-                                                  const juce::AffineTransform& t)
+// A rectangle's rows and columns in device pixels through any other transform, split as the
+// renderer splits its transformed bounds.
+std::pair<EDGE_SPLIT, EDGE_SPLIT> splitTransformedArea(juce::Rectangle<float> area,
+                                                       const juce::AffineTransform& t)
 {
-    if (scalesAndShifts(t) && area.getWidth() >= 0.0f && area.getHeight() >= 0.0f)
-        return {splitAxis(area.getY(), area.getHeight(), t.mat11, t.mat12),
-                splitAxis(area.getX(), area.getWidth(), t.mat00, t.mat02)};
     const auto r = area.transformedBy(t);
     return {splitEdges(r.getY(), r.getBottom()), splitEdges(r.getX(), r.getRight())};
 }
@@ -265,7 +263,7 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
         columns = splitColumns;
     }
     else
-        std::tie(rows, columns) = splitDeviceArea(area, toDevice);
+        std::tie(rows, columns) = splitTransformedArea(area, toDevice);
     const int topAlpha = rows.startAlpha, bottomAlpha = rows.endAlpha;
     const int totalTop = rows.totalStart, totalBottom = rows.totalEnd;
     const int leftAlpha = columns.startAlpha, rightAlpha = columns.endAlpha;

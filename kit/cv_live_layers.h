@@ -206,7 +206,7 @@ class CV_LIVE_LAYERS : public CV_BARS
     std::vector<ROW_CHANGE> rowChanges;
     std::vector<juce::uint64> rowMarks, underChanges;
     // Columns are taken in tiles of 64, one bit each: per row and tile, the columns written or
-    // composed there this frame, and the columns where top is not transparent.
+    // composed there this frame.
     static constexpr int tileColumns = 64;
     int tileCount() const { return (width + tileColumns - 1) / tileColumns; }
     std::vector<juce::uint64> rowMasks;
@@ -220,7 +220,9 @@ class CV_LIVE_LAYERS : public CV_BARS
     std::vector<TOP_RUN> topRuns;
     std::vector<int> topRunStart;
     std::vector<juce::PixelARGB> topPixels;
-    // The rows composed per tile, and what was composed as strips and as bands.
+    // While a frame is composed, each tile's open run of composed rows [stripFrom, stripTo)
+    // (stripTo 0: none); what was composed as strips a tile wide, those joined side by side, and
+    // as bands across the width.
     std::vector<int> stripFrom, stripTo;
     juce::Array<juce::Rectangle<int>> strips, joined, bands;
 
