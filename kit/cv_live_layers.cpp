@@ -239,6 +239,9 @@ void CV_LIVE_LAYERS::beginBars()
     splitX = splitWidth = std::numeric_limits<float>::quiet_NaN();
     current ^= 1;
     emittedCount = 0;
+    drawnCount = 0;
+    drawnInOrder = true;
+    lastDrawnKey = -1;
     std::fill(offsets[current].begin(), offsets[current].end(), 0);
     std::fill(dirtyRows.begin(), dirtyRows.end(), 0);
     recompose.clear();
@@ -300,10 +303,13 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
                level(bottomLevel) << 48 | (u64)multiplied << 56;
     };
     auto* counts = offsets[current].data();
+    int firstColumn = width, lastColumn = -1;
     auto emit = [&](int column, u64 tail)
     {
         if (column < 0 || column >= width)
             return;
+        firstColumn = juce::jmin(firstColumn, column);
+        lastColumn = juce::jmax(lastColumn, column);
         if (emittedCount == emitted.size())
         {
             emitted.resize(emitted.size() * 2 + 256);
@@ -315,24 +321,46 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
         std::memcpy(&emitted[emittedCount++], words, sizeof(words));
     };
     if (right - left == 1 && leftAlpha + rightAlpha == 0)
-    {
         emit(left, blends(topAlpha, 255, bottomAlpha, CV_LIVE_BAR::innerMultiplied));
-        return;
-    }
-    auto edgeColumn = [&](int column, int alpha)
+    else
     {
-        emit(column, blends((topAlpha * alpha) >> 8, alpha, (bottomAlpha * alpha) >> 8,
-                            oneRow ? 0 : CV_LIVE_BAR::innerMultiplied));
-    };
-    if (leftAlpha != 0 && totalLeft >= 0)
-        edgeColumn(totalLeft, leftAlpha);
-    const auto whole = blends(topAlpha, 255, bottomAlpha,
-                              CV_LIVE_BAR::topMultiplied | CV_LIVE_BAR::innerMultiplied |
-                                  CV_LIVE_BAR::bottomMultiplied);
-    for (int x = juce::jmax(left, 0); x < juce::jmin(right, width); ++x)
-        emit(x, whole);
-    if (rightAlpha != 0 && right < width)
-        edgeColumn(right, rightAlpha);
+        auto edgeColumn = [&](int column, int alpha)
+        {
+            emit(column, blends((topAlpha * alpha) >> 8, alpha, (bottomAlpha * alpha) >> 8,
+                                oneRow ? 0 : CV_LIVE_BAR::innerMultiplied));
+        };
+        if (leftAlpha != 0 && totalLeft >= 0)
+            edgeColumn(totalLeft, leftAlpha);
+        const auto whole = blends(topAlpha, 255, bottomAlpha,
+                                  CV_LIVE_BAR::topMultiplied | CV_LIVE_BAR::innerMultiplied |
+                                      CV_LIVE_BAR::bottomMultiplied);
+        for (int x = juce::jmax(left, 0); x < juce::jmin(right, width); ++x)
+            emit(x, whole);
+        if (rightAlpha != 0 && right < width)
+            edgeColumn(right, rightAlpha);
+    }
+    if (lastColumn < firstColumn)
+        return;
+
+    // The bar itself, for comparing frames bar by bar: what its records are made from.
+    const auto key = drawnKey(kind, order);
+    auto& list = drawn[current];
+    drawnInOrder = drawnInOrder && key > lastDrawnKey;
+    lastDrawnKey = key;
+    if (drawnCount == list.size())
+        list.resize(list.size() * 2 + 256);
+    auto& d = list[drawnCount++];
+    d.head = head;
+    d.rows = rowWord;
+    d.topAlpha = (juce::int16)topAlpha;
+    d.bottomAlpha = (juce::int16)bottomAlpha;
+    d.totalLeft = (juce::int16)totalLeft;
+    d.left = (juce::int16)left;
+    d.right = (juce::int16)right;
+    d.leftAlpha = (juce::uint8)leftAlpha;
+    d.rightAlpha = (juce::uint8)rightAlpha;
+    d.firstColumn = (juce::int16)firstColumn;
+    d.lastColumn = (juce::int16)lastColumn;
 }
 
 void CV_LIVE_LAYERS::finishBars(bool whole)
@@ -350,79 +378,86 @@ void CV_LIVE_LAYERS::finishBars(bool whole)
         at[c] = at[c - 1];
     at[0] = 0;
 
-    if (whole || !lastValid)
+    // Frames are compared in drawing order; one whose bars came otherwise is redrawn whole.
+    if (whole || !lastValid || !drawnInOrder || !lastDrawnInOrder)
         markColumns(0, width);
     else
-        for (int c = 0; c < width; ++c)
-            diffColumn(c);
+        diffDrawn();
     lastValid = true;
+    lastDrawnInOrder = drawnInOrder;
+    lastDrawnCount = drawnCount;
 }
 
-void CV_LIVE_LAYERS::diffColumn(int column)
+void CV_LIVE_LAYERS::diffDrawn()
 {
-    const auto& now = bars[current];
-    const auto& was = bars[current ^ 1];
-    int i = offsets[current][(size_t)column], iEnd = offsets[current][(size_t)column + 1];
-    int j = offsets[current ^ 1][(size_t)column], jEnd = offsets[current ^ 1][(size_t)column + 1];
-    // Changed rows gathered while they overlap (or nearly: the gaps are closed later anyway).
-    int pendingFrom = 0, pendingTo = 0;
-    auto mark = [&](int from, int to)
+    // A bar's records in all its columns change together; where its columns and blends stay,
+    // only its edge rows can change. Both frames' bars are in drawing order, each bar named by
+    // its kind and order.
+    const auto* now = drawn[current].data();
+    const auto* was = drawn[current ^ 1].data();
+    const size_t nowCount = drawnCount, wasCount = lastDrawnCount;
+    // Changed rows of one run of columns gathered while they overlap (or nearly).
+    int pendingFirst = 0, pendingLast = -1, pendingFrom = 0, pendingTo = 0;
+    auto flush = [&]
+    {
+        for (int c = pendingFirst; c <= pendingLast; ++c)
+            markRows(c, pendingFrom, pendingTo);
+    };
+    auto mark = [&](const DRAWN_BAR& b, int from, int to)
     {
         if (to <= from)
             return;
-        if (from <= pendingTo + 4 && to >= pendingFrom - 4 && pendingTo > pendingFrom)
+        if (b.firstColumn == pendingFirst && b.lastColumn == pendingLast && from <= pendingTo + 4 &&
+            to >= pendingFrom - 4)
         {
             pendingFrom = juce::jmin(pendingFrom, from);
             pendingTo = juce::jmax(pendingTo, to);
             return;
         }
-        markRows(column, pendingFrom, pendingTo);
+        flush();
+        pendingFirst = b.firstColumn;
+        pendingLast = b.lastColumn;
         pendingFrom = from;
         pendingTo = to;
     };
-    auto whole = [&](const CV_LIVE_BAR& b) { mark(b.startRow(), b.endRow()); };
-    // Bars are kept in drawing order: the spectrum's, then the corrolometer's, each by order.
-    auto key = [](const CV_LIVE_BAR& b) {
-        return (juce::int64)(b.kind() == CV_BARS::spectrum ? 0 : 1) << 32 |
-               (juce::uint32)(int)b.order;
-    };
-    while (i < iEnd && j < jEnd)
+    auto whole = [&](const DRAWN_BAR& b) { mark(b, b.startRow(), b.endRow()); };
+    size_t i = 0, j = 0;
+    while (i < nowCount && j < wasCount)
     {
-        const auto& a = now[(size_t)i];
-        const auto& b = was[(size_t)j];
-        const auto keyA = key(a), keyB = key(b);
+        const auto& a = now[i];
+        const auto& b = was[j];
+        const auto keyA = drawnKey(a.kind(), a.order()), keyB = drawnKey(b.kind(), b.order());
         if (keyA != keyB)
         {
-            whole(keyA < keyB ? now[(size_t)i++] : was[(size_t)j++]);
+            whole(keyA < keyB ? now[i++] : was[j++]);
             continue;
         }
         ++i;
         ++j;
-        if (a == b)
+        if (std::memcmp(&a, &b, sizeof(DRAWN_BAR)) == 0)
             continue;
-        if (a.kind() != b.kind() || a.colour.getNativeARGB() != b.colour.getNativeARGB() ||
-            a.inner() != b.inner())
+        // Other columns, another colour, or one inner row against more (the edge columns'
+        // inner blend differs then): every row of both.
+        if (!a.sameColumns(b) || a.kind() != b.kind() ||
+            (juce::uint32)a.head != (juce::uint32)b.head || a.oneRow() != b.oneRow())
         {
             whole(a);
             whole(b);
             continue;
         }
-        // With the same inner blend the two differ only from the earlier start to the later
-        // inner top, and from the earlier inner bottom to the later end.
-        if (a.hasTop() != b.hasTop() || a.firstRow != b.firstRow || a.innerTop != b.innerTop ||
-            (a.hasTop() && a.top() != b.top()))
-            mark(juce::jmin(a.startRow(), b.startRow()),
-                 juce::jmax((int)a.innerTop, (int)b.innerTop));
-        if (a.hasBottom() != b.hasBottom() || a.innerBottom != b.innerBottom ||
-            (a.hasBottom() && a.bottom() != b.bottom()))
-            mark(juce::jmin((int)a.innerBottom, (int)b.innerBottom),
+        if (a.hasTop() != b.hasTop() || a.firstRow() != b.firstRow() ||
+            a.innerTop() != b.innerTop() || (a.hasTop() && a.topAlpha != b.topAlpha))
+            mark(a, juce::jmin(a.startRow(), b.startRow()), juce::jmax(a.innerTop(), b.innerTop()));
+        if (a.hasBottom() != b.hasBottom() || a.innerBottom() != b.innerBottom() ||
+            (a.hasBottom() && a.bottomAlpha != b.bottomAlpha))
+            mark(a, juce::jmin(a.innerBottom(), b.innerBottom()),
                  juce::jmax(a.endRow(), b.endRow()));
     }
-    while (i < iEnd)
-        whole(now[(size_t)i++]);
-    while (j < jEnd)
-        whole(was[(size_t)j++]);
-    markRows(column, pendingFrom, pendingTo);
+    while (i < nowCount)
+        whole(now[i++]);
+    while (j < wasCount)
+        whole(was[j++]);
+    flush();
 }
 
 void CV_LIVE_LAYERS::markRows(int column, int from, int to)

@@ -141,7 +141,8 @@ class CV_LIVE_LAYERS : public CV_BARS
     void beginBars();
     void bar(juce::Rectangle<float> area, juce::uint32 argb, int order, int kind) override;
     // Sorts the bars into columns and marks the rows that differ from the last frame's (every
-    // row of every column with whole).
+    // row of every column with whole, or when either frame's bars did not come in drawing
+    // order: the spectrum's, then the corrolometer's, each by order).
     void finishBars(bool whole);
 
     // Rows to redraw this frame from base and the bars; and areas to compose again only from
@@ -226,7 +227,48 @@ class CV_LIVE_LAYERS : public CV_BARS
     std::vector<int> stripFrom, stripTo;
     juce::Array<juce::Rectangle<int>> strips, joined, bands;
 
-    void diffColumn(int column);
+    // Each bar of a frame as a display drew it, one entry for all its columns: this frame's in
+    // drawn[current], the last frame's in the other. Frames are compared bar by bar, which takes
+    // half the steps of comparing each column's share (a 1-pixel bar at a content scale short of
+    // 1 reaches two columns).
+    struct DRAWN_BAR
+    {
+        // The head word and the row word of the bar's records, before the columns' levels.
+        juce::uint64 head, rows;
+        juce::int16 topAlpha, bottomAlpha;
+        // The columns' split, and the first and last columns given a record.
+        juce::int16 totalLeft, left, right;
+        juce::uint8 leftAlpha, rightAlpha;
+        juce::int16 firstColumn, lastColumn;
+
+        int kind() const { return (int)(rows >> 56) & CV_LIVE_BAR::kindBits; }
+        int order() const { return (juce::int16)(head >> 32); }
+        int firstRow() const { return (juce::int16)(head >> 48); }
+        int innerTop() const { return (juce::int16)rows; }
+        int innerBottom() const { return (juce::int16)(rows >> 16); }
+        bool hasTop() const { return ((rows >> 56) & CV_LIVE_BAR::hasTopFlag) != 0; }
+        bool hasBottom() const { return ((rows >> 56) & CV_LIVE_BAR::hasBottomFlag) != 0; }
+        bool oneRow() const { return innerBottom() - innerTop() == 1; }
+        int startRow() const { return hasTop() ? firstRow() : innerTop(); }
+        int endRow() const { return hasBottom() ? innerBottom() + 1 : innerBottom(); }
+        bool sameColumns(const DRAWN_BAR& o) const
+        {
+            return totalLeft == o.totalLeft && left == o.left && right == o.right &&
+                   leftAlpha == o.leftAlpha && rightAlpha == o.rightAlpha &&
+                   firstColumn == o.firstColumn && lastColumn == o.lastColumn;
+        }
+    };
+    static_assert(sizeof(DRAWN_BAR) == 32, "compared byte for byte: no padding");
+    // Bars are compared in drawing order: the spectrum's, then the corrolometer's, each by order.
+    static juce::int64 drawnKey(int kind, int order)
+    {
+        return (juce::int64)(kind == CV_BARS::spectrum ? 0 : 1) << 32 | (juce::uint32)order;
+    }
+    std::vector<DRAWN_BAR> drawn[2];
+    size_t drawnCount = 0, lastDrawnCount = 0;
+    bool drawnInOrder = true, lastDrawnInOrder = false;
+    juce::int64 lastDrawnKey = -1;
+    void diffDrawn();
     struct COLUMN_SHADER;
     void shadeColumn(int column);
     void markWrittenRows();
