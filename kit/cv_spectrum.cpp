@@ -10,6 +10,7 @@
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
 #include "kit/large_page_image.h"
+#include "kit/row_blend_clones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,69 @@ constexpr int maxSpectrogramColumns = 4096;
 float decibels(float magnitude)
 {
     return 6.0205999f * std::log2(magnitude);
+}
+
+// The corrolometer's bins, eight at a time: each bin's in-phase level placed in the view's range
+// (`pull` holds its sign), pulled toward in-phase by its amount (not when `pulled` is false),
+// then smoothed; `pull` becomes the pulled figure. Written as vectors: the compiler keeps a
+// choice per bin as a branch (a figure it may not work out ahead could raise a floating-point
+// trap), which no loop takes many at a time.
+typedef float FLOAT8 __attribute__((vector_size(32)));
+typedef int INT8 __attribute__((vector_size(32)));
+
+// Each lane's magnitude with its sign bit cleared, as std::abs gives it (a negative zero becomes
+// zero).
+template <typename F, typename I>
+__attribute__((always_inline)) inline void magnitudeOf(const F& v, F& magnitude)
+{
+    I bits;
+    std::memcpy(&bits, &v, sizeof(v));
+    bits &= 0x7fffffff;
+    std::memcpy(&magnitude, &bits, sizeof(v));
+}
+
+template <typename F, typename I>
+__attribute__((always_inline)) inline void
+pullAndSmoothStep(const float* level, float* pull, const float* amounts, float* smoothed,
+                  bool pulled, float amount, float maxDb, float dbRange, float speed)
+{
+    F lv, pl, am, sm;
+    std::memcpy(&lv, level, sizeof(F));
+    std::memcpy(&pl, pull, sizeof(F));
+    std::memcpy(&am, amounts, sizeof(F));
+    std::memcpy(&sm, smoothed, sizeof(F));
+    const float largest = std::numeric_limits<float>::max();
+    const F m = pulled ? amount * am : F{};
+    F gi = 1.0f - (lv - maxDb) * 0.5f / dbRange;
+    F limited = gi < 0.0f ? 0.0f : gi;
+    limited = 1.0f < limited ? 1.0f : limited;
+    limited *= pl;
+    F magnitude;
+    magnitudeOf<F, I>(gi, magnitude);
+    gi = magnitude <= largest ? limited : 0.0f;
+    magnitudeOf<F, I>(gi, magnitude);
+    const F q = magnitude * m + (1.0f - m) * gi;
+    F s = (1.0f - speed) * sm + q * speed;
+    magnitudeOf<F, I>(s, magnitude);
+    s = magnitude <= largest ? s : 0.0f;
+    std::memcpy(smoothed, &s, sizeof(F));
+    std::memcpy(pull, &q, sizeof(F));
+}
+
+ROW_BLEND_CLONES void pullAndSmooth(int bins, const float* level, float* pull, const float* amounts,
+                                    float* smoothed, bool pulled, float amount, float maxDb,
+                                    float dbRange, float speed)
+{
+    int i = 0;
+    for (; i + 8 <= bins; i += 8)
+        pullAndSmoothStep<FLOAT8, INT8>(level + i, pull + i, amounts + i, smoothed + i, pulled,
+                                        amount, maxDb, dbRange, speed);
+    // The last few one at a time, the same steps on vectors of one.
+    typedef float FLOAT1 __attribute__((vector_size(4)));
+    typedef int INT1 __attribute__((vector_size(4)));
+    for (; i < bins; ++i)
+        pullAndSmoothStep<FLOAT1, INT1>(level + i, pull + i, amounts + i, smoothed + i, pulled,
+                                        amount, maxDb, dbRange, speed);
 }
 
 const juce::String monoWarning{"! Setup -> Mono processing is on, corrolometer bypassed !"};
@@ -364,18 +428,8 @@ void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
     }
     for (int i = 0; i < bins; ++i)
         level[i] = decibels(level[i]);
-    for (int i = 0; i < bins; ++i)
-    {
-        const float m = sideChain ? 0.0f : amount * corrAmount[i];
-        float gi = 1.0f - (level[i] - maxDb) * 0.5f / dbRange;
-        gi = std::isfinite(gi) ? juce::jlimit(0.0f, 1.0f, gi) * pull[i] : 0.0f;
-        const float q = std::abs(gi) * m + (1.0f - m) * gi;
-        float s = (1.0f - speed) * smoothedCorrelation[i] + q * speed;
-        if (!std::isfinite(s))
-            s = 0.0f;
-        smoothedCorrelation[i] = s;
-        pull[i] = q;
-    }
+    pullAndSmooth(bins, level, pull, corrAmount, smoothedCorrelation, !sideChain, amount, maxDb,
+                  dbRange, speed);
 
     const CORRO_ZOOM_KEY zoomKey{zoomed.shift, zoomed.span, bins, binLayout};
     if (!(zoomKey == corroZoomKey))
