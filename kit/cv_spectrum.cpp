@@ -414,6 +414,8 @@ void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
     // loop of its own, and the arithmetic around it many bins at a time.
     float* const level = corroLevel;
     float* const pull = corroPull;
+    // A product where a division stood: the same figure, as FFT sizes are powers of two.
+    const float perSample = 1.0f / n;
     for (int i = 0; i < bins; ++i)
     {
         const float reL = stft.shownSpectrum[0][2 * i].load(std::memory_order_relaxed);
@@ -421,7 +423,7 @@ void CV_EDITOR::advanceCorrolometer(CV_BARS& bars)
         const float reR = stft.shownSpectrum[1][2 * i].load(std::memory_order_relaxed);
         const float imR = stft.shownSpectrum[1][2 * i + 1].load(std::memory_order_relaxed);
         // The in-phase part of the cross spectrum.
-        const float inPhasePart = (reL * reR + imL * imR) / n;
+        const float inPhasePart = (reL * reR + imL * imR) * perSample;
         const float tilt = data->displayTilt[i].load(std::memory_order_relaxed);
         level[i] = std::abs(inPhasePart) * tilt;
         pull[i] = inPhasePart > 0.0f ? 1.0f : (inPhasePart < 0.0f ? -1.0f : 0.0f);
