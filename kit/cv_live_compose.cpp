@@ -61,12 +61,39 @@ ROW_BLEND_CLONES void topOverRow(const juce::uint8* __restrict upper, juce::uint
     }
 }
 
+// One colour of top (premultiplied ARGB) over a row of frame, as topOverRow blends it: many
+// pixels at a time, sixteen pixels' bytes against the colour's bytes repeated as often.
+ROW_BLEND_CLONES void colourOverRow(juce::PixelARGB colour, juce::uint8* __restrict out, int count)
+{
+    using u16 = juce::uint16;
+    static_assert(JUCE_LITTLE_ENDIAN);
+    const auto keep = (u16)(256u - colour.getAlpha());
+    const juce::uint8 channels[3] = {colour.getBlue(), colour.getGreen(), colour.getRed()};
+    constexpr int blockPixels = 16;
+    juce::uint8 pattern[3 * blockPixels];
+    for (int i = 0; i < 3 * blockPixels; ++i)
+        pattern[i] = channels[i % 3];
+    auto blend = [keep](juce::uint8 upper, juce::uint8 below)
+    {
+        const auto v = (u16)(upper + (u16)((u16)(below * keep) >> 8));
+        return (juce::uint8)(v > 255u ? 255u : v);
+    };
+    int i = 0;
+    for (; i + blockPixels <= count; i += blockPixels)
+    {
+        auto* block = out + 3 * i;
+        for (int k = 0; k < 3 * blockPixels; ++k)
+            block[k] = blend(pattern[k], block[k]);
+    }
+    for (int k = 3 * i; k < 3 * count; ++k)
+        out[k] = blend(channels[k % 3], out[k]);
+}
 } // namespace
 
 void CV_LIVE_LAYERS::topChanged()
 {
     // Runs of pixels that are not all zero, joined over a few that are (which blend as nothing).
-    constexpr int joinedGap = 4;
+    constexpr int joinedGap = 4, shortestColourRun = 16;
     const juce::Image::BitmapData pixels(top, juce::Image::BitmapData::readOnly);
     topRuns.clear();
     topPixels.clear();
@@ -86,8 +113,35 @@ void CV_LIVE_LAYERS::topChanged()
             for (int k = x + 1; k < width && k - last <= joinedGap; ++k)
                 if (row[k].getNativeARGB() != 0)
                     last = k;
-            topRuns.push_back({x, last + 1, (int)topPixels.size()});
-            topPixels.insert(topPixels.end(), row + x, row + last + 1);
+            // Stretches of one colour (the shade under the curve covers much of the view) are
+            // kept as that colour alone: nothing to read from memory where they are composed.
+            for (int k = x; k <= last;)
+            {
+                int end = k + 1;
+                while (end <= last && row[end].getNativeARGB() == row[k].getNativeARGB())
+                    ++end;
+                if (end - k >= shortestColourRun)
+                    topRuns.push_back({k, end, -1, row[k]});
+                else
+                {
+                    // A run of pixels up to the next stretch of one colour.
+                    int next = end;
+                    while (next <= last)
+                    {
+                        int same = next + 1;
+                        while (same <= last &&
+                               row[same].getNativeARGB() == row[next].getNativeARGB())
+                            ++same;
+                        if (same - next >= shortestColourRun)
+                            break;
+                        next = same;
+                    }
+                    topRuns.push_back({k, next, (int)topPixels.size(), {}});
+                    topPixels.insert(topPixels.end(), row + k, row + next);
+                    end = next;
+                }
+                k = end;
+            }
             x = last + 1;
         }
     }
@@ -201,7 +255,11 @@ void CV_LIVE_LAYERS::composeSpan(const FRAME_SOURCES& from, int y, int spanFrom,
     {
         const auto& run = topRuns[(size_t)r];
         const int a = juce::jmax(run.from, spanFrom), b = juce::jmin(run.to, spanTo);
-        if (a < b)
+        if (a >= b)
+            continue;
+        if (run.offset < 0)
+            colourOverRow(run.colour, from.out.getPixelPointer(a, y), b - a);
+        else
             topOverRow(reinterpret_cast<const juce::uint8*>(topPixels.data() + run.offset +
                                                             (a - run.from)),
                        from.out.getPixelPointer(a, y), b - a);

@@ -213,10 +213,12 @@ class CV_LIVE_LAYERS : public CV_BARS
     std::vector<juce::uint64> rowMasks;
     // Top where it is not transparent, row by row as runs of its pixels kept side by side (far
     // fewer cache lines than the image's rows): row y's runs in [topRunStart[y],
-    // topRunStart[y + 1]), column x of a run at topPixels[offset + x - from].
+    // topRunStart[y + 1]), column x of a run at topPixels[offset + x - from]; or, for a run of
+    // one colour (offset -1), that colour.
     struct TOP_RUN
     {
         int from, to, offset;
+        juce::PixelARGB colour;
     };
     std::vector<TOP_RUN> topRuns;
     std::vector<int> topRunStart;
