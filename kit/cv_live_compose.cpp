@@ -71,8 +71,10 @@ ROW_BLEND_CLONES void colourOverRow(juce::PixelARGB colour, juce::uint8* __restr
     const juce::uint8 channels[3] = {colour.getBlue(), colour.getGreen(), colour.getRed()};
     constexpr int blockPixels = 16;
     juce::uint8 pattern[3 * blockPixels];
-    for (int i = 0; i < 3 * blockPixels; ++i)
-        pattern[i] = channels[i % 3];
+    std::memcpy(pattern, channels, 3);
+    for (int filled = 3; filled < 3 * blockPixels; filled *= 2)
+        std::memcpy(pattern + filled, pattern,
+                    (size_t)juce::jmin(filled, 3 * blockPixels - filled));
     auto blend = [keep](juce::uint8 upper, juce::uint8 below)
     {
         const auto v = (u16)(upper + (u16)((u16)(below * keep) >> 8));
@@ -86,7 +88,7 @@ ROW_BLEND_CLONES void colourOverRow(juce::PixelARGB colour, juce::uint8* __restr
             block[k] = blend(pattern[k], block[k]);
     }
     for (int k = 3 * i; k < 3 * count; ++k)
-        out[k] = blend(channels[k % 3], out[k]);
+        out[k] = blend(pattern[k - 3 * i], out[k]);
 }
 } // namespace
 
