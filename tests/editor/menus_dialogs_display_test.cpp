@@ -336,20 +336,35 @@ TEST_F(MenusAndDialogsDisplay, TheParentsCloseBoxClosesItsSubMenusAndWhatTheyOpe
         const char* subMenuItem;
         bool opensList;
     };
-    auto curveMenu = [](MenusAndDialogsDisplay& t)
+    // The curve menu opens where the pointer is, so the pointer goes where the opening click
+    // lands, as a user's does: from the menu symbol at the curve area's corner, or by a middle
+    // click in the curve area (there the menus leave room for the parent's close box while the
+    // X grid's list is open; opened from the corner, the list covers it).
+    auto curveMenuAt = [](juce::Point<float> (*where)(juce::Component&), bool middle)
     {
-        auto& d = t.data();
-        d.currentCurveIndex = curve_role::lfo1;
-        d.currentCurve = &d.curves[curve_role::lfo1];
-        gui_events::down(t.editor().cvContainer, {2.0f, 2.0f});
+        return [=](MenusAndDialogsDisplay& t)
+        {
+            auto& d = t.data();
+            d.currentCurveIndex = curve_role::lfo1;
+            d.currentCurve = &d.curves[curve_role::lfo1];
+            juce::Component& area =
+                middle ? static_cast<juce::Component&>(t.editor().cvContainer.editor)
+                       : t.editor().cvContainer;
+            const auto at = where(area);
+            juce::Desktop::setMousePosition(area.localPointToGlobal(at).roundToInt());
+            gui_events::down(area, at,
+                             middle ? Mods::middleButtonModifier : Mods::leftButtonModifier);
+        };
     };
+    auto corner = [](juce::Component&) { return juce::Point<float>{2.0f, 2.0f}; };
+    auto centre = [](juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); };
     const NESTED rows[] = {
         {"Setup > Graphics",
          [](MenusAndDialogsDisplay& t)
          { gui_events::down(t.toolbar(), t.toolbar().setupBox.getCentre()); },
          "Optimize paint", false},
-        {"Curve menu > Grid", curveMenu, "X grid:", false},
-        {"Curve menu > Grid > X grid's list", curveMenu, "X grid:", true},
+        {"Curve menu > Grid", curveMenuAt(corner, false), "X grid:", false},
+        {"Curve menu > Grid > X grid's list", curveMenuAt(centre, true), "X grid:", true},
     };
     for (const auto& row : rows)
     {
@@ -368,6 +383,10 @@ TEST_F(MenusAndDialogsDisplay, TheParentsCloseBoxClosesItsSubMenusAndWhatTheyOpe
         }
         auto* close = shownOfType<zub_button_close>(*parent);
         ASSERT_NE(close, nullptr);
+        // A user can click it: nothing the menus opened lies over it.
+        const auto closeCentre = close->getLocalBounds().getCentre();
+        auto* hit = editor().getComponentAt(editor().getLocalPoint(close, closeCentre));
+        ASSERT_TRUE(hit == close || close->isParentOf(hit)) << "the close box is covered";
         gui_events::peerClick(*close, close->getLocalBounds().getCentre().toFloat());
         EXPECT_TRUE(runUntil(
             [this]
