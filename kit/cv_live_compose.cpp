@@ -45,19 +45,23 @@ ROW_BLEND_CLONES void composeRow(const juce::uint8* __restrict below,
         }
 }
 
+// One channel of a premultiplied pixel over one that keeps `keep` 256ths of itself.
+inline juce::uint8 channelOver(juce::uint8 upper, juce::uint8 below, juce::uint16 keep)
+{
+    using u16 = juce::uint16;
+    const auto v = (u16)(upper + (u16)((u16)(below * keep) >> 8));
+    return (juce::uint8)(v > 255u ? 255u : v);
+}
+
 // Top's pixels (ARGB) over a row of frame, as composeRow blends.
 ROW_BLEND_CLONES void topOverRow(const juce::uint8* __restrict upper, juce::uint8* __restrict out,
                                  int count)
 {
-    using u16 = juce::uint16;
     for (int i = 0; i < count; ++i)
     {
-        const auto keep = (u16)(256u - upper[4 * i + 3]);
+        const auto keep = (juce::uint16)(256u - upper[4 * i + 3]);
         for (int k = 0; k < 3; ++k)
-        {
-            const auto v = (u16)(upper[4 * i + k] + (u16)((u16)(out[3 * i + k] * keep) >> 8));
-            out[3 * i + k] = (juce::uint8)(v > 255u ? 255u : v);
-        }
+            out[3 * i + k] = channelOver(upper[4 * i + k], out[3 * i + k], keep);
     }
 }
 
@@ -65,9 +69,8 @@ ROW_BLEND_CLONES void topOverRow(const juce::uint8* __restrict upper, juce::uint
 // pixels at a time, sixteen pixels' bytes against the colour's bytes repeated as often.
 ROW_BLEND_CLONES void colourOverRow(juce::PixelARGB colour, juce::uint8* __restrict out, int count)
 {
-    using u16 = juce::uint16;
     static_assert(JUCE_LITTLE_ENDIAN);
-    const auto keep = (u16)(256u - colour.getAlpha());
+    const auto keep = (juce::uint16)(256u - colour.getAlpha());
     const juce::uint8 channels[3] = {colour.getBlue(), colour.getGreen(), colour.getRed()};
     constexpr int blockPixels = 16;
     juce::uint8 pattern[3 * blockPixels];
@@ -75,20 +78,15 @@ ROW_BLEND_CLONES void colourOverRow(juce::PixelARGB colour, juce::uint8* __restr
     for (int filled = 3; filled < 3 * blockPixels; filled *= 2)
         std::memcpy(pattern + filled, pattern,
                     (size_t)juce::jmin(filled, 3 * blockPixels - filled));
-    auto blend = [keep](juce::uint8 upper, juce::uint8 below)
-    {
-        const auto v = (u16)(upper + (u16)((u16)(below * keep) >> 8));
-        return (juce::uint8)(v > 255u ? 255u : v);
-    };
     int i = 0;
     for (; i + blockPixels <= count; i += blockPixels)
     {
         auto* block = out + 3 * i;
         for (int k = 0; k < 3 * blockPixels; ++k)
-            block[k] = blend(pattern[k], block[k]);
+            block[k] = channelOver(pattern[k], block[k], keep);
     }
     for (int k = 3 * i; k < 3 * count; ++k)
-        out[k] = blend(pattern[k - 3 * i], out[k]);
+        out[k] = channelOver(pattern[k - 3 * i], out[k], keep);
 }
 } // namespace
 
@@ -117,33 +115,29 @@ void CV_LIVE_LAYERS::topChanged()
                     last = k;
             // Stretches of one colour (the shade under the curve covers much of the view) are
             // kept as that colour alone: nothing to read from memory where they are composed.
+            // The pixels between them are kept as they are.
+            auto keepPixels = [&](int from, int to)
+            {
+                if (from >= to)
+                    return;
+                topRuns.push_back({from, to, (int)topPixels.size(), {}});
+                topPixels.insert(topPixels.end(), row + from, row + to);
+            };
+            int pixelsFrom = x;
             for (int k = x; k <= last;)
             {
                 int end = k + 1;
                 while (end <= last && row[end].getNativeARGB() == row[k].getNativeARGB())
                     ++end;
                 if (end - k >= shortestColourRun)
-                    topRuns.push_back({k, end, -1, row[k]});
-                else
                 {
-                    // A run of pixels up to the next stretch of one colour.
-                    int next = end;
-                    while (next <= last)
-                    {
-                        int same = next + 1;
-                        while (same <= last &&
-                               row[same].getNativeARGB() == row[next].getNativeARGB())
-                            ++same;
-                        if (same - next >= shortestColourRun)
-                            break;
-                        next = same;
-                    }
-                    topRuns.push_back({k, next, (int)topPixels.size(), {}});
-                    topPixels.insert(topPixels.end(), row + k, row + next);
-                    end = next;
+                    keepPixels(pixelsFrom, k);
+                    topRuns.push_back({k, end, -1, row[k]});
+                    pixelsFrom = end;
                 }
                 k = end;
             }
+            keepPixels(pixelsFrom, last + 1);
             x = last + 1;
         }
     }

@@ -44,12 +44,6 @@ int CV_LIVE_OP::keeps(juce::PixelARGB colour) const
     return 256;
 }
 
-bool CV_LIVE_BAR::operator==(const CV_LIVE_BAR& o) const
-{
-    static_assert(sizeof(CV_LIVE_BAR) == 16, "a bar has no padding");
-    return std::memcmp(this, &o, sizeof(CV_LIVE_BAR)) == 0;
-}
-
 // ---- the layers -------------------------------------------------------------------------------
 
 namespace
@@ -286,8 +280,8 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
     const bool hasBottom = bottomAlpha != 0 && bottomEdge < height;
     const bool oneRow = innerBottom - innerTop == 1;
     jassert(order == (juce::int16)order && (kind & ~CV_LIVE_BAR::kindBits) == 0);
-    static_assert(JUCE_LITTLE_ENDIAN && offsetof(CV_LIVE_BAR, firstRow) == 6 &&
-                  offsetof(CV_LIVE_BAR, flags) == 15);
+    static_assert(JUCE_LITTLE_ENDIAN && sizeof(CV_LIVE_BAR) == 16 &&
+                  offsetof(CV_LIVE_BAR, firstRow) == 6 && offsetof(CV_LIVE_BAR, flags) == 15);
     using u64 = juce::uint64;
     const u64 head =
         colour.getNativeARGB() | (u64)(juce::uint16)order << 32 | (u64)(juce::uint16)firstRow << 48;

@@ -27,16 +27,14 @@ struct CV_LIVE_OP
         multiplied
     };
     juce::uint8 level = 0, kind = none;
-    bool operator==(const CV_LIVE_OP& o) const { return level == o.level && kind == o.kind; }
-    bool operator!=(const CV_LIVE_OP& o) const { return !(*this == o); }
     void apply(juce::PixelRGB& pixel, juce::PixelARGB colour) const;
     // What the pixel keeps of what was under it, in 256ths.
     int keeps(juce::PixelARGB colour) const;
 };
 
 // A bar's share of one device column: its top row, its inner rows and its bottom row, each with
-// the blend the renderer gives it there. Sixteen bytes, compared byte for byte (no padding, no
-// unused bits set): a frame holds some ten thousand, sorted and compared twice.
+// the blend the renderer gives it there. Sixteen bytes, written as two words (no padding): a
+// frame holds some ten thousand, sorted by column.
 struct CV_LIVE_BAR
 {
     juce::PixelARGB colour{0, 0, 0, 0};
@@ -76,7 +74,6 @@ struct CV_LIVE_BAR
             return bottom();
         return {};
     }
-    bool operator==(const CV_LIVE_BAR& o) const;
 
   private:
     CV_LIVE_OP op(juce::uint8 level, juce::uint8 multipliedFlag) const

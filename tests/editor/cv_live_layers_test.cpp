@@ -1,6 +1,6 @@
 // The curve editor's layered view on its own: a frame of bars taken after another rewrites every
 // pixel the change of bars reaches, whether the displays gave their bars in drawing order (the
-// frames are compared bar by bar) or not (column by column).
+// frames are compared bar by bar) or not (it is redrawn whole).
 
 #include "kit/cv_live_layers.h"
 
