@@ -587,6 +587,9 @@ TEST_F(CurvePaintTest, TheLayeredViewShowsWhatAFullPaintOfTheSameFrameShows)
                 d.stft.applyPendingSettingsNow();
             feed();
             holdAnalysis();
+            // The engine applies a waiting request itself once it is 200 ms old; a slow run
+            // (sanitizers, a loaded machine) may see that happen between the two paints below.
+            const bool pendingBeforePaints = d.stft.isPending();
             cv().keepsPicture = true;
             if (frame < 2)
                 paint(window, nullptr); // the first paints draw (and settle) the whole view
@@ -606,6 +609,13 @@ TEST_F(CurvePaintTest, TheLayeredViewShowsWhatAFullPaintOfTheSameFrameShows)
             cv().keepsPicture = false;
             paint(direct, nullptr);
             cv().keepsPicture = true;
+            if (d.stft.isPending() != pendingBeforePaints)
+            {
+                // The two paints showed different framings: nothing to compare in this frame;
+                // the next one shows that the layers followed the change.
+                ASSERT_LT(frame, 5) << "the last frame follows an applied change";
+                continue;
+            }
             const auto difference = compareRgb(window, direct);
             EXPECT_LE(difference.largest, 48);
             EXPECT_LE(difference.above24, (int64_t)size.getWidth() * size.getHeight() / 1000);
