@@ -78,11 +78,20 @@ TEST_F(CurveSpectrumTest, OnePeakDrawsItsColumnAndSetsTheNoteFrequency)
 TEST_F(CurveSpectrumTest, NothingIsDrawnOrWrittenWhileSettingsArePending)
 {
     showModule(curve_role::phase);
-    data().stft.shownMag[0][200] = 4096.0f;
-    data().fftSettings.noteFreq = 50.0f;
-    data().stft.requestSettings(8192, 16, 2);
-    ASSERT_TRUE(data().stft.isPending());
-    paintImage();
+    // The engine applies a request itself once it is 200 ms old: a paint that took longer (a
+    // slow sanitizer run) is tried again.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        data().stft.shownMag[0][200] = 4096.0f;
+        data().fftSettings.noteFreq = 50.0f;
+        cv().smoothedSpectrum[200] = 0.0f;
+        data().stft.requestSettings(8192, 16, 2);
+        ASSERT_TRUE(data().stft.isPending());
+        paintImage();
+        if (data().stft.isPending())
+            break;
+    }
+    ASSERT_TRUE(data().stft.isPending()) << "the paint outlasted the request's wait every time";
     EXPECT_EQ(data().fftSettings.noteFreq.load(), 50.0f);
     EXPECT_EQ(cv().smoothedSpectrum[200], 0.0f);
     data().stft.applyPendingSettingsNow();
