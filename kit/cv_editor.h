@@ -445,8 +445,8 @@ class CV_EDITOR : public juce::Component
         float zoomStart = 0.0f, zoomEnd = 0.0f;
         float left = 0.0f;
         // Source rows averaged into each device row, the source column of each device column,
-        // and room to average a row of source columns.
-        std::vector<int> rowFirst, rowEnd, sourceColumn, sums;
+        // and room to average a row of source columns and to note the device columns each shows.
+        std::vector<int> rowFirst, rowEnd, sourceColumn, sums, shownFrom;
         std::vector<juce::uint64> rowReciprocal;
         std::vector<juce::PixelRGB> averages;
         bool matches(const CV_EDITOR& e, int source, float s, float z) const

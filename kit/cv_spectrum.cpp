@@ -586,6 +586,22 @@ juce::uint8 averageOf(int sum, juce::uint64 reciprocal)
     return (juce::uint8)(((juce::uint64)sum * reciprocal) >> 32);
 }
 
+// `count` pixels of one colour, sixteen at a time.
+void fillPixels(juce::PixelRGB* out, juce::PixelRGB colour, int count)
+{
+    constexpr int block = 16;
+    int i = 0;
+    if (count >= block)
+    {
+        juce::PixelRGB pattern[block];
+        std::fill(pattern, pattern + block, colour);
+        for (; i + block <= count; i += block)
+            std::memcpy(out + i, pattern, sizeof(pattern));
+    }
+    for (; i < count; ++i)
+        out[i] = colour;
+}
+
 // The paint's own scale (about the top-left corner, then shifted by half a percent).
 constexpr float paintScale = 0.99f;
 
@@ -687,6 +703,7 @@ bool CV_EDITOR::layOutSpectrogramView()
             0, sourceWidth - 1, (int)std::floor(((double)s + x * unitsPerPixel) * sourceWidth));
     }
     view.sums.resize(3 * (size_t)sourceWidth);
+    view.shownFrom.resize((size_t)sourceWidth + 1);
     view.averages.resize((size_t)sourceWidth);
     view.width = width;
     view.height = height;
@@ -721,6 +738,15 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
     if (i1 <= i0)
         return;
     const int c0 = *i0, c1 = *(i1 - 1) + 1;
+    // Source column c0 + k shows in view columns [shownFrom[k], shownFrom[k + 1]) (a source
+    // column is many device columns wide where the loop holds few hops).
+    auto* shownFrom = view.shownFrom.data();
+    auto from = i0;
+    for (int c = c0; c <= c1; ++c)
+    {
+        from = std::lower_bound(from, i1, c);
+        shownFrom[c - c0] = (int)(from - shows.begin());
+    }
     // Row by row: each source column's rows averaged once, then set into every view column
     // that shows it.
     const juce::Image::BitmapData source(spectroImage, juce::Image::BitmapData::readOnly);
@@ -747,8 +773,8 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
                                 averageOf(sums[3 * c + 1], reciprocal),
                                 averageOf(sums[3 * c + 2], reciprocal));
         auto* out = reinterpret_cast<juce::PixelRGB*>(target.getLinePointer(r));
-        for (auto i = i0; i < i1; ++i)
-            out[i - shows.begin()] = averages[*i - c0];
+        for (int c = 0; c < c1 - c0; ++c)
+            fillPixels(out + shownFrom[c], averages[c], shownFrom[c + 1] - shownFrom[c]);
     }
 }
 
