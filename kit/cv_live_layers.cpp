@@ -231,6 +231,9 @@ void CV_LIVE_LAYERS::takeBase(const juce::Image& base)
 void CV_LIVE_LAYERS::beginBars()
 {
     splitX = splitWidth = std::numeric_limits<float>::quiet_NaN();
+    axesApart = scalesAndShifts(toDevice);
+    colourArgb = 0;
+    colourPremultiplied = premultiplied(0);
     current ^= 1;
     emittedCount = 0;
     drawnCount = 0;
@@ -246,7 +249,7 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
     // The renderer's own split of a rectangle into edge rows and columns with their coverage
     // (in 256ths), clipped to the image.
     EDGE_SPLIT rows, columns;
-    if (scalesAndShifts(toDevice) && area.getWidth() >= 0.0f && area.getHeight() >= 0.0f)
+    if (axesApart && area.getWidth() >= 0.0f && area.getHeight() >= 0.0f)
     {
         // Bars one after another at one x (the corrolometer's bins in one column) share the
         // split of their columns.
@@ -272,7 +275,13 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
 
     // Each column's record is written as two words made once per bar: a record built aside in
     // memory and copied whole would be read back before its parts have reached memory.
-    const auto colour = premultiplied(argb);
+    // Bars one after another mostly share a colour.
+    if (argb != colourArgb)
+    {
+        colourArgb = argb;
+        colourPremultiplied = premultiplied(argb);
+    }
+    const auto colour = colourPremultiplied;
     const auto firstRow = (juce::int16)juce::jmax(-1, totalTop);
     const bool hasTop = topAlpha != 0 && totalTop >= 0;
     const auto innerTop = (juce::int16)juce::jmax(0, topEdge);

@@ -164,6 +164,10 @@ class CV_LIVE_LAYERS : public CV_BARS
     // The last bar's columns, split, and the x and width they were split from (NaN: none).
     float splitX = 0.0f, splitWidth = 0.0f;
     EDGE_SPLIT splitColumns{};
+    // Whether this frame's transform takes each axis alone; the last bar's colour, premultiplied.
+    bool axesApart = false;
+    juce::uint32 colourArgb = 0;
+    juce::PixelARGB colourPremultiplied;
     // Overlay's extent on each of its rows: the columns from its first pixel to its last.
     std::vector<juce::Range<int>> overlayRows;
     // This frame's bars and the last frame's, by column: column c holds [offsets[c],
