@@ -301,7 +301,12 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
     // The rest of the second word: the three blends' levels and which multiply the alpha.
     auto blends = [rowWord](int topLevel, int innerLevel, int bottomLevel, int multiplied)
     {
-        auto level = [](int l) { return (u64)juce::jlimit(0, 255, l); };
+        // Coverages and their products are within a byte already.
+        auto level = [](int l)
+        {
+            jassert(l >= 0 && l <= 255);
+            return (u64)(l & 0xff);
+        };
         return rowWord | level(topLevel) << 32 | level(innerLevel) << 40 |
                level(bottomLevel) << 48 | (u64)multiplied << 56;
     };
@@ -720,7 +725,8 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
             CV_LIVE_OP{255, CV_LIVE_OP::multiplied}.apply(under, layers.centreColour);
     }
 
-    juce::PixelRGB shade(int y) const
+    // The colour of row y as a native ARGB (its low three bytes an RGB pixel).
+    juce::uint32 shade(int y) const
     {
         auto pixel = under;
         if ((covering[0] > 0 && (covering[1] > 0 || !uniform[0])) ||
@@ -728,39 +734,49 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
         {
             for (int k = singles; k < count; ++k)
                 list[k].opAt(y).apply(pixel, list[k].colour);
-            return pixel;
+            return pixel.getNativeARGB();
         }
-        for (int side = 0; side < 2; ++side)
-            if (covering[side] > 0)
-            {
-                // The three channels at once: what the pixel keeps of itself, the rest the bars'
-                // colour, rounded and kept within a byte.
-                const float kp = exp2UpTo0(logKeep[side]);
-                const auto t = target[side];
-                const INT4 channels{pixel.getRed(), pixel.getGreen(), pixel.getBlue(), 0};
-                const auto mixed = t + (__builtin_convertvector(channels, FLOAT4) - t) * kp + 0.5f;
-                auto v = __builtin_convertvector(mixed, INT4);
-                v = v < 0 ? 0 : v;
-                v = v > 255 ? 255 : v;
-                pixel.setARGB(0xff, (juce::uint8)v[0], (juce::uint8)v[1], (juce::uint8)v[2]);
-            }
-        return pixel;
+        // Bars of one side at most cover the row here.
+        const int side = covering[1] > 0 ? 1 : 0;
+        if (covering[side] <= 0)
+            return pixel.getNativeARGB();
+        // The three channels at once: what the pixel keeps of itself, the rest the bars' colour,
+        // rounded and kept within a byte.
+        const float kp = exp2UpTo0(logKeep[side]);
+        const auto t = target[side];
+        const INT4 channels{pixel.getRed(), pixel.getGreen(), pixel.getBlue(), 0};
+        const auto mixed = t + (__builtin_convertvector(channels, FLOAT4) - t) * kp + 0.5f;
+        auto v = __builtin_convertvector(mixed, INT4);
+        v = v < 0 ? 0 : v;
+        v = v > 255 ? 255 : v;
+        return 0xff000000u | (juce::uint32)v[0] << 16 | (juce::uint32)v[1] << 8 |
+               (juce::uint32)v[2];
     }
 
-    // Rows [from, to) of the column in live, one colour.
-    void fill(int from, int to, juce::PixelRGB colour) const
+    // Rows [from, to) of the column in live, one colour (a native ARGB), four rows a step.
+    void fill(int from, int to, juce::uint32 native) const
     {
         // The low three bytes of a native colour are an RGB pixel here; kept in registers.
         static_assert(JUCE_LITTLE_ENDIAN && sizeof(juce::PixelRGB) == 3);
-        const auto native = colour.getNativeARGB();
         const auto low = (juce::uint16)native;
         const auto high = (juce::uint8)(native >> 16);
         const auto stride = layers.liveStride;
-        for (auto* p = pixels + stride * (size_t)from; from < to; ++from, p += stride)
+        auto* p = pixels + stride * (size_t)from;
+        auto set = [low, high](juce::uint8* pixel)
         {
-            std::memcpy(p, &low, 2);
-            p[2] = high;
+            std::memcpy(pixel, &low, 2);
+            pixel[2] = high;
+        };
+        int rows = to - from;
+        for (; rows >= 4; rows -= 4, p += 4 * stride)
+        {
+            set(p);
+            set(p + stride);
+            set(p + 2 * stride);
+            set(p + 3 * stride);
         }
+        for (; rows > 0; --rows, p += stride)
+            set(p);
     }
 
     // Down the span from marked row to marked row: the coverage changes there (by nothing where
@@ -770,7 +786,7 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     {
         int bound = 0, runFrom = 0;
         bool open = false;
-        juce::PixelRGB colour;
+        juce::uint32 colour = 0;
         for (int word = spanFrom >> 6; word <= spanTo >> 6; ++word)
         {
             auto bits = marks[word];
@@ -804,7 +820,7 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
                 else if (open)
                 {
                     const auto next = shade(y);
-                    if (differs(next, colour))
+                    if (next != colour)
                     {
                         fill(runFrom, y, colour);
                         runFrom = y;
