@@ -273,8 +273,6 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
     if (!(totalBottom > 0 && totalTop < height && totalRight > 0 && totalLeft < width))
         return;
 
-    // Each column's record is written as two words made once per bar: a record built aside in
-    // memory and copied whole would be read back before its parts have reached memory.
     // Bars one after another mostly share a colour.
     if (argb != colourArgb)
     {
@@ -282,6 +280,9 @@ void CV_LIVE_LAYERS::bar(juce::Rectangle<float> area, juce::uint32 argb, int ord
         colourPremultiplied = premultiplied(argb);
     }
     const auto colour = colourPremultiplied;
+
+    // Each column's record is written as two words made once per bar: a record built aside in
+    // memory and copied whole would be read back before its parts have reached memory.
     const auto firstRow = (juce::int16)juce::jmax(-1, totalTop);
     const bool hasTop = topAlpha != 0 && totalTop >= 0;
     const auto innerTop = (juce::int16)juce::jmax(0, topEdge);
