@@ -3,6 +3,7 @@
 // live; and what changed, for the refresh to repaint.
 
 #include "kit/cv_live_layers.h"
+#include "kit/pixel_rows.h"
 #include "kit/row_blend_clones.h"
 
 #include <algorithm>
@@ -66,24 +67,21 @@ ROW_BLEND_CLONES void topOverRow(const juce::uint8* __restrict upper, juce::uint
 }
 
 // One colour of top (premultiplied ARGB) over a row of frame, as topOverRow blends it: many
-// pixels at a time, sixteen pixels' bytes against the colour's bytes repeated as often.
+// pixels at a time, a block of pixels' bytes against the colour's bytes repeated as often.
 ROW_BLEND_CLONES void colourOverRow(juce::PixelARGB colour, juce::uint8* __restrict out, int count)
 {
-    static_assert(JUCE_LITTLE_ENDIAN);
     const auto keep = (juce::uint16)(256u - colour.getAlpha());
-    const juce::uint8 channels[3] = {colour.getBlue(), colour.getGreen(), colour.getRed()};
-    constexpr int blockPixels = 16;
-    juce::uint8 pattern[3 * blockPixels];
-    std::memcpy(pattern, channels, 3);
-    for (int filled = 3; filled < 3 * blockPixels; filled *= 2)
-        std::memcpy(pattern + filled, pattern,
-                    (size_t)juce::jmin(filled, 3 * blockPixels - filled));
+    juce::PixelRGB channels;
+    channels.set(colour);
+    const auto block = pixel_rows::repeated(channels);
+    const auto* pattern = reinterpret_cast<const juce::uint8*>(block.data());
+    constexpr int blockPixels = pixel_rows::blockPixels;
     int i = 0;
     for (; i + blockPixels <= count; i += blockPixels)
     {
-        auto* block = out + 3 * i;
+        auto* row = out + 3 * i;
         for (int k = 0; k < 3 * blockPixels; ++k)
-            block[k] = channelOver(pattern[k], block[k], keep);
+            row[k] = channelOver(pattern[k], row[k], keep);
     }
     for (int k = 3 * i; k < 3 * count; ++k)
         out[k] = channelOver(pattern[k - 3 * i], out[k], keep);

@@ -232,8 +232,6 @@ void CV_LIVE_LAYERS::beginBars()
 {
     splitX = splitWidth = std::numeric_limits<float>::quiet_NaN();
     axesApart = scalesAndShifts(toDevice);
-    colourArgb = 0;
-    colourPremultiplied = premultiplied(0);
     current ^= 1;
     emittedCount = 0;
     drawnCount = 0;

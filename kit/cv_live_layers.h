@@ -88,7 +88,8 @@ struct CV_LIVE_BAR
 class CV_LIVE_LAYERS : public CV_BARS
 {
   public:
-    // Device size and the editor-to-device transform the layers are drawn with.
+    // Device size and the editor-to-device transform the layers are drawn with (set before a
+    // frame's beginBars).
     int width = 0, height = 0;
     float scale = 1.0f;
     juce::AffineTransform toDevice;
@@ -164,10 +165,11 @@ class CV_LIVE_LAYERS : public CV_BARS
     // The last bar's columns, split, and the x and width they were split from (NaN: none).
     float splitX = 0.0f, splitWidth = 0.0f;
     EDGE_SPLIT splitColumns{};
-    // Whether this frame's transform takes each axis alone; the last bar's colour, premultiplied.
+    // Whether this frame's transform takes each axis alone (toDevice as beginBars found it);
+    // the last bar's colour, and premultiplied.
     bool axesApart = false;
     juce::uint32 colourArgb = 0;
-    juce::PixelARGB colourPremultiplied;
+    juce::PixelARGB colourPremultiplied{0, 0, 0, 0};
     // Overlay's extent on each of its rows: the columns from its first pixel to its last.
     std::vector<juce::Range<int>> overlayRows;
     // This frame's bars and the last frame's, by column: column c holds [offsets[c],

@@ -10,6 +10,7 @@
 #include "kit/fitted_label.h"
 #include "kit/kit_fonts.h"
 #include "kit/large_page_image.h"
+#include "kit/pixel_rows.h"
 #include "kit/row_blend_clones.h"
 
 #include <algorithm>
@@ -586,22 +587,6 @@ juce::uint8 averageOf(int sum, juce::uint64 reciprocal)
     return (juce::uint8)(((juce::uint64)sum * reciprocal) >> 32);
 }
 
-// `count` pixels of one colour, sixteen at a time.
-void fillPixels(juce::PixelRGB* out, juce::PixelRGB colour, int count)
-{
-    constexpr int block = 16;
-    int i = 0;
-    if (count >= block)
-    {
-        juce::PixelRGB pattern[block];
-        std::fill(pattern, pattern + block, colour);
-        for (; i + block <= count; i += block)
-            std::memcpy(out + i, pattern, sizeof(pattern));
-    }
-    for (; i < count; ++i)
-        out[i] = colour;
-}
-
 // The paint's own scale (about the top-left corner, then shifted by half a percent).
 constexpr float paintScale = 0.99f;
 
@@ -774,7 +759,7 @@ void CV_EDITOR::updateSpectrogramView(bool whole, int firstColumn, int lastColum
                                 averageOf(sums[3 * c + 2], reciprocal));
         auto* out = reinterpret_cast<juce::PixelRGB*>(target.getLinePointer(r));
         for (int c = 0; c < c1 - c0; ++c)
-            fillPixels(out + shownFrom[c], averages[c], shownFrom[c + 1] - shownFrom[c]);
+            pixel_rows::fill(out + shownFrom[c], averages[c], shownFrom[c + 1] - shownFrom[c]);
     }
 }
 
