@@ -588,6 +588,9 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     bool lineHere;
     // The column's top pixel in live.
     juce::uint8* pixels;
+    // Whether the byte after each of the column's pixels lies in its row (every column but the
+    // last): pixels are then written as four bytes.
+    bool wordWrites;
     // The corrolometer's two colours: one step per pixel for each while its bars share a
     // colour and the other colour is not on the same row. Other bars are blended one by one,
     // in drawing order: the spectrum's first.
@@ -614,6 +617,7 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
                 owner.offsets[owner.current][(size_t)column]),
           lineHere(column >= owner.centreLine.getX() && column < owner.centreLine.getRight()),
           pixels(owner.livePixels + owner.livePixelStride * (size_t)column),
+          wordWrites(column + 1 < owner.width),
           baseRun(owner.baseRuns.data() + owner.baseStart[(size_t)column]),
           baseEnd(owner.baseRuns.data() + owner.baseStart[(size_t)column + 1])
     {
@@ -757,25 +761,46 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     {
         // The low three bytes of a native colour are an RGB pixel here; kept in registers.
         static_assert(JUCE_LITTLE_ENDIAN && sizeof(juce::PixelRGB) == 3);
-        const auto low = (juce::uint16)native;
-        const auto high = (juce::uint8)(native >> 16);
         const auto stride = layers.liveStride;
         auto* p = pixels + stride * (size_t)from;
-        auto set = [low, high](juce::uint8* pixel)
+        auto down = [&p, stride, rows = to - from](auto set) mutable
         {
-            std::memcpy(pixel, &low, 2);
-            pixel[2] = high;
+            for (; rows >= 4; rows -= 4, p += 4 * stride)
+            {
+                set(p);
+                set(p + stride);
+                set(p + 2 * stride);
+                set(p + 3 * stride);
+            }
+            for (; rows > 0; --rows, p += stride)
+                set(p);
         };
-        int rows = to - from;
-        for (; rows >= 4; rows -= 4, p += 4 * stride)
+        if (wordWrites)
         {
-            set(p);
-            set(p + stride);
-            set(p + 2 * stride);
-            set(p + 3 * stride);
+            // Each pixel of a column lies on a cache line of its own, and the stores queue for
+            // them: one store a pixel (four bytes, the fourth, the next pixel's first, put back as
+            // it was) rather than two.
+            const auto rgb = native & 0xffffffu;
+            down(
+                [rgb](juce::uint8* pixel)
+                {
+                    juce::uint32 word;
+                    std::memcpy(&word, pixel, 4);
+                    word = (word & 0xff000000u) | rgb;
+                    std::memcpy(pixel, &word, 4);
+                });
         }
-        for (; rows > 0; --rows, p += stride)
-            set(p);
+        else
+        {
+            const auto low = (juce::uint16)native;
+            const auto high = (juce::uint8)(native >> 16);
+            down(
+                [low, high](juce::uint8* pixel)
+                {
+                    std::memcpy(pixel, &low, 2);
+                    pixel[2] = high;
+                });
+        }
     }
 
     // Down the span from marked row to marked row: the coverage changes there (by nothing where
