@@ -759,11 +759,11 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     // Rows [from, to) of the column in live, one colour (a native ARGB), four rows a step.
     void fill(int from, int to, juce::uint32 native) const
     {
-        // The low three bytes of a native colour are an RGB pixel here; kept in registers.
+        // The low three bytes of a native colour are an RGB pixel here.
         static_assert(JUCE_LITTLE_ENDIAN && sizeof(juce::PixelRGB) == 3);
         const auto stride = layers.liveStride;
-        auto* p = pixels + stride * (size_t)from;
-        auto down = [&p, stride, rows = to - from](auto set) mutable
+        // By value: the stores may alias anything a reference would reach.
+        auto down = [stride, p = pixels + stride * (size_t)from, rows = to - from](auto set) mutable
         {
             for (; rows >= 4; rows -= 4, p += 4 * stride)
             {
