@@ -804,8 +804,11 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
     }
 
     // Down the span from marked row to marked row: the coverage changes there (by nothing where
-    // only a colour under the bars does), and runs of one colour are written in the dirty rows.
-    // The colour under the bars changes only on the rows marked in underMarks.
+    // only a colour under the bars does), and the rows from one marked row to the next are
+    // written in the dirty rows as the next is reached, whatever their colours. (Comparing a
+    // row's colour with the last one's to join runs is a branch that waits for the whole shading
+    // of the row, and it goes either way about as often.) The colour under the bars changes only
+    // on the rows marked in underMarks.
     ROW_BLEND_CLONES void shadeRuns()
     {
         int bound = 0, runFrom = 0;
@@ -843,13 +846,9 @@ struct CV_LIVE_LAYERS::COLUMN_SHADER
                 }
                 else if (open)
                 {
-                    const auto next = shade(y);
-                    if (next != colour)
-                    {
-                        fill(runFrom, y, colour);
-                        runFrom = y;
-                        colour = next;
-                    }
+                    fill(runFrom, y, colour);
+                    runFrom = y;
+                    colour = shade(y);
                 }
             }
         }
